@@ -1,0 +1,27 @@
+#pragma once
+// A form module: the design of one form and the handlers bound to it.
+#include <vector>
+
+#include "app/program_state.h"
+#include "ui/toolkit.h"
+
+namespace kivoran {
+
+class FormModule {
+ public:
+  FormModule(ui::Toolkit& ui, ProgramState& state) : ui_(ui), state_(state) {}
+  virtual ~FormModule() = default;
+  FormModule(const FormModule&) = delete;
+  FormModule& operator=(const FormModule&) = delete;
+
+  virtual const ui::FormDesign& design() const = 0;
+  virtual std::vector<ui::Binding> bindings() = 0;
+
+ protected:
+  ui::FormRef form(std::string_view name) const { return ui::FormRef(ui_, std::string(name)); }
+
+  ui::Toolkit& ui_;
+  ProgramState& state_;
+};
+
+}  // namespace kivoran

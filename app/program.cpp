@@ -1,0 +1,34 @@
+#include "app/program.h"
+
+#include "help/docs.h"
+#include "printing/dspinp.h"
+#include "printing/setup.h"
+#include "records/kivsrch.h"
+#include "records/names.h"
+#include "shell/about.h"
+#include "shell/kivmain.h"
+
+namespace kivoran {
+
+Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit_, state_) {
+  auto kivmain = std::make_unique<Kivmain>(toolkit_, state_, settings_);
+  auto names = std::make_unique<Names>(toolkit_, state_);
+  kivmain_ = kivmain.get();
+  names_ = names.get();
+  modules_.push_back(std::move(kivmain));
+  modules_.push_back(std::make_unique<About>(toolkit_, state_, settings_));
+  modules_.push_back(std::move(names));
+  modules_.push_back(std::make_unique<Kivsrch>(toolkit_, state_));
+  modules_.push_back(std::make_unique<Setup>(toolkit_, state_, settings_));
+  modules_.push_back(std::make_unique<Docs>(toolkit_, state_));
+  modules_.push_back(std::make_unique<Dspinp>(toolkit_, state_));
+  for (auto& module : modules_) toolkit_.declare(module->design(), module->bindings());
+  // SIGTERM and SIGHUP end the program as Exit does.
+  toolkit_.setTerminateHandler([this] { kivmain_->exitProgram(); });
+}
+
+Program::~Program() = default;
+
+int Program::run() { return toolkit_.run("Kivmain"); }
+
+}  // namespace kivoran

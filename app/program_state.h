@@ -1,0 +1,23 @@
+#pragma once
+// The program-wide variables the form modules share, and the one open
+// handle on the contact table.
+#include <string>
+
+#include "records/people_record.h"
+#include "records/people_table.h"
+
+namespace kivoran {
+
+struct ProgramState {
+  std::string printerPort;     // "LPT1", "LPT2" or "LPT3"; empty until the settings load
+  std::string helpFile;        // "KIVORAN.HLP", set when the main form loads
+  int helpTopic = 0;           // topic the help viewer shows and prints
+  int addingRecord = 0;        // 1 while a new record is being entered
+  int configNoticeShown = 0;   // the missing-settings notice was shown
+  std::string searchOperator;  // "=", ">", "<", ">=" or "<="
+  records::PeopleRecord peopleRecord;
+  records::PeopleRecord foundRecord;
+  records::PeopleTable people;
+};
+
+}  // namespace kivoran

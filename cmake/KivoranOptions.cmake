@@ -1,0 +1,13 @@
+# One place that sets warnings and sanitizers for every target.
+function(kivoran_set_options target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wshadow -Wpedantic -Wconversion -Wno-sign-conversion)
+  if(KIVORAN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KIVORAN_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()

@@ -1,0 +1,42 @@
+#include "printing/setup.h"
+
+namespace kivoran {
+
+using namespace ui;
+
+namespace {
+
+const ControlDesign kControls[] = {
+    {"Frame1", ControlKind::Frame, 0, 0, 11, 18, 0, "Printer Port", kLightGrey, kBlack},
+    {"lpt1choice", ControlKind::OptionButton, 1, 2, 3, 12, 1, "LPT1", kLightGrey, kBlack},
+    {"LPT2choice", ControlKind::OptionButton, 4, 2, 3, 12, 2, "LPT2", kLightGrey, kBlack},
+    {"LPT3choice", ControlKind::OptionButton, 7, 2, 3, 12, 3, "LPT3", kLightGrey, kBlack, kSelected},
+    {"Savebutton", ControlKind::CommandButton, 1, 21, 3, 12, 4, "&Save", kLightGrey, kBlack},
+    {"Exitbutton", ControlKind::CommandButton, 5, 21, 3, 12, 5, "E&Xit", kLightGrey, kBlack},
+};
+
+const FormDesign kDesign{"Setup", "Printer Setup", 3, 15, 13, 36, BorderStyle::SingleSizable,
+                         WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
+                         kControls};
+
+}  // namespace
+
+const FormDesign& Setup::design() const { return kDesign; }
+
+std::vector<Binding> Setup::bindings() {
+  return {
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {"Savebutton", EventKind::Click, [this](EventArgs&) { settings_.savePrinterPort(); }},
+      {"Exitbutton", EventKind::Click, [this](EventArgs&) { ui_.unload("Setup"); }},
+  };
+}
+
+void Setup::load() {
+  if (state_.printerPort.empty()) state_.printerPort = "LPT1";
+  // An exact match only: any other text leaves LPT3 selected as designed.
+  if (state_.printerPort == "LPT1") ui_.setValue("Setup", "lpt1choice", true);
+  if (state_.printerPort == "LPT2") ui_.setValue("Setup", "LPT2choice", true);
+  if (state_.printerPort == "LPT3") ui_.setValue("Setup", "LPT3choice", true);
+}
+
+}  // namespace kivoran

@@ -1,0 +1,21 @@
+#pragma once
+// The printer setup dialog: chooses LPT1, LPT2 or LPT3 and stores it.
+#include "app/form_module.h"
+#include "shell/settings.h"
+
+namespace kivoran {
+
+class Setup : public FormModule {
+ public:
+  Setup(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
+
+  const ui::FormDesign& design() const override;
+  std::vector<ui::Binding> bindings() override;
+
+ private:
+  void load();
+
+  Settings& settings_;
+};
+
+}  // namespace kivoran

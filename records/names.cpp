@@ -1,0 +1,194 @@
+#include "records/names.h"
+
+#include <filesystem>
+
+#include "app/file_lookup.h"
+#include "ui/failure.h"
+
+namespace kivoran {
+
+using namespace ui;
+
+namespace {
+
+constexpr int kText = kBlack, kTextFore = kYellow;
+
+const ControlDesign kControls[] = {
+    // name, kind, top, left, height, width, tab index, caption, back, fore, flags
+    {"Text1", ControlKind::TextBox, 2, 12, 1, 36, 0, "Text1", kText, kTextFore},
+    {"Text2", ControlKind::TextBox, 3, 12, 1, 36, 1, "Text2", kText, kTextFore},
+    {"Text3", ControlKind::TextBox, 4, 12, 1, 36, 25, "Text3", kText, kTextFore},
+    {"Text4", ControlKind::TextBox, 5, 12, 1, 36, 2, "Text4", kText, kTextFore},
+    {"Text5", ControlKind::TextBox, 6, 12, 1, 36, 3, "Text5", kText, kTextFore},
+    {"Text6", ControlKind::TextBox, 7, 12, 1, 36, 4, "Text6", kText, kTextFore},
+    {"Label1", ControlKind::Label, 2, 0, 1, 11, 5, "Name:", kLightGrey, kBlack, kAlignRight},
+    {"Label2", ControlKind::Label, 3, 0, 1, 11, 6, "Phone:", kLightGrey, kBlack, kAlignRight},
+    {"Label3", ControlKind::Label, 4, 0, 1, 11, 7, "Notes:", kLightGrey, kBlack, kAlignRight},
+    {"Label4", ControlKind::Label, 5, 0, 1, 11, 9, "Label4:", kLightGrey, kBlack, kAlignRight},
+    {"Label5", ControlKind::Label, 6, 0, 1, 11, 10, "Label5:", kLightGrey, kBlack, kAlignRight},
+    {"Label6", ControlKind::Label, 7, 0, 1, 11, 11, "Label6:", kLightGrey, kBlack, kAlignRight},
+    {"Frame1", ControlKind::Frame, 0, 49, 9, 17, 8, "Sort by...", kLightGrey, kBlack},
+    {"Option1", ControlKind::OptionButton, 2, 50, 1, 15, 12, "", kLightGrey, kBlack, kSelected},
+    {"Option2", ControlKind::OptionButton, 3, 50, 1, 15, 13, "", kLightGrey, kBlack},
+    {"Option3", ControlKind::OptionButton, 4, 50, 1, 15, 14, "", kLightGrey, kBlack},
+    {"Option4", ControlKind::OptionButton, 5, 50, 1, 15, 15, "", kLightGrey, kBlack},
+    {"Option5", ControlKind::OptionButton, 6, 50, 1, 15, 16, "", kLightGrey, kBlack},
+    {"Option6", ControlKind::OptionButton, 7, 50, 1, 15, 17, "", kLightGrey, kBlack},
+    {"Frame2", ControlKind::Frame, 9, 3, 8, 63, 18, "Search/Edit", kLightGrey, kBlue},
+    {"UpdateBtn", ControlKind::CommandButton, 10, 6, 3, 13, 19, "&Save", kLightGrey, kBlack},
+    {"CreateBtn", ControlKind::CommandButton, 13, 6, 3, 13, 20, "&Add", kLightGrey, kBlack},
+    {"FindBtn", ControlKind::CommandButton, 10, 28, 3, 13, 21, "&Find", kLightGrey, kBlack},
+    {"DeleteBtn", ControlKind::CommandButton, 13, 28, 3, 13, 22, "&Delete", kRed, kBlack},
+    {"NextBtn", ControlKind::CommandButton, 10, 50, 3, 13, 23, "&Next   >>", kLightGrey, kBlack},
+    {"PreviousBtn", ControlKind::CommandButton, 13, 50, 3, 13, 24, "&Last   <<", kLightGrey, kBlack},
+};
+
+const FormDesign kDesign{"Names", "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
+                         kLightGrey, kBlue, 0, kControls};
+
+// The index each sort option selects.
+constexpr std::string_view kSortIndexes[] = {"NamIndex", "TelIndex", "NotesIndex",
+                                             "F4Index", "F5Index", "F6Index"};
+
+std::string textBox(int field) { return "Text" + std::to_string(field); }
+
+}  // namespace
+
+const FormDesign& Names::design() const { return kDesign; }
+
+std::vector<Binding> Names::bindings() {
+  std::vector<Binding> b{
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {"UpdateBtn", EventKind::Click, [this](EventArgs&) { save(); }},
+      {"CreateBtn", EventKind::Click, [this](EventArgs&) { add(); }},
+      {"DeleteBtn", EventKind::Click, [this](EventArgs&) { remove(); }},
+      {"NextBtn", EventKind::Click, [this](EventArgs&) { next(); }},
+      {"PreviousBtn", EventKind::Click, [this](EventArgs&) { previous(); }},
+      {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal("frmSearch"); }},
+  };
+  for (int n = 1; n <= 6; ++n) {
+    b.push_back({"Option" + std::to_string(n), EventKind::Click, [this, n](EventArgs&) { sortBy(n); }});
+    b.push_back({textBox(n), EventKind::KeyDown, [this](EventArgs& args) { RecordKeyDown(args); }});
+    if (n < 6) {
+      b.push_back({textBox(n), EventKind::KeyPress, [this, n](EventArgs& args) { enterToNextBox(n, args); }});
+    }
+  }
+  b.push_back({"Text6", EventKind::KeyPress, [this](EventArgs& args) { enterAsksToSave(args); }});
+  return b;
+}
+
+void Names::load() {
+  try {
+    openOrCreate();
+    // Option1 is selected by the design, so selecting it raises no Click:
+    // the first sort order is set up here.
+    state_.people.selectIndex(kSortIndexes[0]);
+    ShowFirstRecord();
+  } catch (const Failure& failure) {
+    ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly);
+    ui_.unload("Names");
+    ui_.endProgram(1);
+  }
+}
+
+void Names::openOrCreate() {
+  records::PeopleTable& people = state_.people;
+  if (people.isOpen()) people.close();
+  if (auto existing = findFileIgnoringCase(records::kDataFileName)) {
+    people.open(*existing);
+    return;
+  }
+  std::error_code ignored;
+  std::string directory = std::filesystem::current_path(ignored).string();
+  ui_.setAppearance(kDesktopFillCharacter, 0);
+  ui_.messageBox("'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + directory +
+                     "/KIVORAN.MDB.\r\r  This will take a moment. . .",
+                 kOkOnly, "Creating New Data File");
+  people.create(fileForName(records::kDataFileName));
+}
+
+void Names::ShowCurrentRecord() {
+  state_.people.read(state_.peopleRecord);
+  for (int n = 1; n <= 6; ++n) ui_.setText("Names", textBox(n), state_.peopleRecord.field(n));
+}
+
+void Names::ShowFirstRecord() {
+  state_.people.first();
+  ShowCurrentRecord();
+}
+
+void Names::save() {
+  for (int n = 1; n <= 6; ++n) state_.peopleRecord.setField(n, ui_.text("Names", textBox(n)));
+  if (state_.addingRecord == 0) {
+    state_.people.updateCurrent(state_.peopleRecord);
+  } else {
+    state_.people.insert(state_.peopleRecord);
+  }
+  state_.addingRecord = 0;
+  ShowFirstRecord();
+}
+
+void Names::add() {
+  for (int n = 1; n <= 6; ++n) ui_.setText("Names", textBox(n), " ");
+  state_.addingRecord = 1;
+  ui_.setFocus("Names", "Text1");
+}
+
+void Names::remove() {
+  if (state_.people.holdsMoreThanOneRecord()) {
+    if (ui_.messageBox("Remove Current Record?", kOkCancel, "Delete Record") == kCancel) return;
+    state_.people.deleteCurrent();
+  }
+  ShowFirstRecord();
+  ui_.setFocus("Names", "Text1");
+}
+
+void Names::next() {
+  state_.people.next();
+  if (state_.people.atEnd()) {
+    state_.people.last();
+    ui_.messageBox("No more Records", kOkOnly, "End of File");
+  }
+  ShowCurrentRecord();
+}
+
+void Names::previous() {
+  state_.people.previous();
+  if (state_.people.atStart()) {
+    state_.people.first();
+    ui_.messageBox("No more Records", kOkOnly, "Start of File");
+  }
+  ShowCurrentRecord();
+}
+
+void Names::sortBy(int field) {
+  state_.people.selectIndex(kSortIndexes[field - 1]);
+  ShowFirstRecord();
+}
+
+void Names::enterToNextBox(int field, EventArgs& args) {
+  if (args.charCode != 13) return;
+  args.charCode = 9;
+  ui_.setFocus("Names", textBox(field + 1));
+}
+
+void Names::enterAsksToSave(EventArgs& args) {
+  if (args.charCode != 13) return;
+  args.charCode = 9;
+  if (ui_.messageBox("Save record?", kOkCancel, "SAVE?") == kOk) save();
+}
+
+void Names::RecordKeyDown(EventArgs& args) {
+  switch (args.keyCode) {
+    case 38: next(); break;      // Up steps forward
+    case 40: previous(); break;  // Down steps back
+    case 35:
+      state_.people.last();
+      ShowCurrentRecord();
+      break;
+    case 36: ShowFirstRecord(); break;
+    default: break;
+  }
+}
+
+}  // namespace kivoran

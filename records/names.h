@@ -1,0 +1,32 @@
+#pragma once
+// The record form: shows one contact of the People table in six boxes and
+// browses, adds, saves and deletes records in one of six sort orders.
+#include "app/form_module.h"
+
+namespace kivoran {
+
+class Names : public FormModule {
+ public:
+  using FormModule::FormModule;
+
+  const ui::FormDesign& design() const override;
+  std::vector<ui::Binding> bindings() override;
+
+  void ShowCurrentRecord();
+  void ShowFirstRecord();
+
+ private:
+  void load();
+  void openOrCreate();
+  void save();
+  void add();
+  void remove();
+  void next();
+  void previous();
+  void sortBy(int field);
+  void enterToNextBox(int field, ui::EventArgs& args);
+  void enterAsksToSave(ui::EventArgs& args);
+  void RecordKeyDown(ui::EventArgs& args);
+};
+
+}  // namespace kivoran

@@ -1,0 +1,592 @@
+#include "records/people_table.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "records/text_compare.h"
+#include "ui/failure.h"
+
+namespace kivoran::records {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::Failure;
+
+constexpr std::string_view kNoCurrentRecord = "No current record";
+
+struct ConnectionCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+[[noreturn]] void failDatabase(std::string_view text) {
+  throw Failure(ui::error::kDatabase, std::string(text));
+}
+
+[[noreturn]] void failDatabase(sqlite3* db) { failDatabase(sqlite3_errmsg(db)); }
+
+void check(int code, sqlite3* db) {
+  if (code != SQLITE_OK) failDatabase(db);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+std::string quotedName(std::string_view identifier) {
+  std::string result = "\"";
+  for (char c : identifier) {
+    result += c;
+    if (c == '"') result += '"';
+  }
+  return result + '"';
+}
+
+std::optional<std::size_t> columnSlot(std::string_view column) {
+  for (std::size_t slot = 0; slot < kPeopleColumns.size(); ++slot) {
+    if (equalsIgnoringCase(kPeopleColumns[slot], column)) return slot;
+  }
+  return std::nullopt;
+}
+
+Statement prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  check(sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                           nullptr),
+        db);
+  return Statement(raw);
+}
+
+void execute(sqlite3* db, const std::string& sql) {
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
+
+// Resets a statement when the scope ends, so that no read stays open and no
+// lock is held between calls.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
+  ~ResetOnExit() { sqlite3_reset(statement_); }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// One step: true with a row, false when done, a Failure otherwise.
+bool stepRow(sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  failDatabase(sqlite3_db_handle(statement));
+}
+
+void bindText(sqlite3_stmt* statement, int parameter, std::string_view text) {
+  check(sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+        sqlite3_db_handle(statement));
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string();
+}
+
+sqlite3_int64 singleInteger(sqlite3_stmt* statement) {
+  ResetOnExit reset(statement);
+  return stepRow(statement) ? sqlite3_column_int64(statement, 0) : 0;
+}
+
+std::string columnList() {
+  std::string list;
+  for (std::string_view column : kPeopleColumns) list += (list.empty() ? "" : ", ") + quotedName(column);
+  return list;
+}
+
+// SQLite opens a path beginning "file:" as a URI when URIs are enabled; an
+// absolute path never does.
+Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTimeout) {
+  sqlite3* raw = nullptr;
+  const std::string name = fs::absolute(path).string();
+  const int code = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  Connection db(raw);
+  if (code != SQLITE_OK) failDatabase(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
+  check(registerTextCollation(db.get()), db.get());
+  check(sqlite3_busy_timeout(db.get(), static_cast<int>(busyTimeout.count())), db.get());
+  execute(db.get(), "PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
+  if (sqlite3_db_readonly(db.get(), "main") == 1) failDatabase(sqlite3_errstr(SQLITE_READONLY));
+  return db;
+}
+
+// The statements of the moves and seeks through one index.
+struct IndexMoves {
+  std::string name;  // as created
+  std::size_t column = 0;
+  Statement first, last, next, previous, seekEqual, seekAtLeast, seekGreater;
+
+  std::vector<std::pair<std::string, sqlite3_stmt*>> named() const {
+    return {{"first", first.get()},         {"last", last.get()},
+            {"next", next.get()},           {"previous", previous.get()},
+            {"seekEqual", seekEqual.get()}, {"seekAtLeast", seekAtLeast.get()},
+            {"seekGreater", seekGreater.get()}};
+  }
+};
+
+// Each move is one query that the index answers in its own order, without
+// sorting. Next is "the same value with a later rowid, else the first greater
+// value": a row-value range (col, rowid) > (?, ?) would seek on the value
+// alone and then walk every duplicate, so a column of many equal values
+// (empty F6 on every card) would turn each step into a scan. UNION ALL yields
+// its arms in order, so LIMIT 1 takes the first arm's row when there is one.
+void prepareMoves(sqlite3* db, IndexMoves& moves) {
+  const std::string column = quotedName(kPeopleColumns[moves.column]);
+  const std::string select =
+      "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) + " INDEXED BY " + quotedName(moves.name);
+  const std::string ascending = " ORDER BY " + column + ", rowid LIMIT 1";
+  const std::string descending = " ORDER BY " + column + " DESC, rowid DESC LIMIT 1";
+  const auto either = [](const std::string& sameValue, const std::string& otherValue) {
+    return "SELECT * FROM (" + sameValue + ") UNION ALL SELECT * FROM (" + otherValue + ") LIMIT 1";
+  };
+  moves.first = prepare(db, select + ascending);
+  moves.last = prepare(db, select + descending);
+  moves.next = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid > ?2" + ascending,
+                                  select + " WHERE " + column + " > ?1" + ascending));
+  moves.previous = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid < ?2" + descending,
+                                      select + " WHERE " + column + " < ?1" + descending));
+  moves.seekEqual = prepare(db, select + " WHERE " + column + " = ?1" + ascending);
+  moves.seekAtLeast = prepare(db, select + " WHERE " + column + " >= ?1" + ascending);
+  moves.seekGreater = prepare(db, select + " WHERE " + column + " > ?1" + ascending);
+}
+
+bool hasTextAffinity(std::string declaredType) {
+  for (char& c : declaredType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (declaredType.find("INT") != std::string::npos) return false;
+  return declaredType.find("CHAR") != std::string::npos || declaredType.find("CLOB") != std::string::npos ||
+         declaredType.find("TEXT") != std::string::npos;
+}
+
+// Throws unless the data file holds table People with the six text columns
+// in order, each compared by our collation. Reads only.
+void validateColumns(sqlite3* db) {
+  const std::string table(kPeopleTableName);
+  Statement tables =
+      prepare(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+  bindText(tables.get(), 1, table);
+  if (singleInteger(tables.get()) == 0) failDatabase("no such table: " + table);
+
+  Statement columns = prepare(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
+  bindText(columns.get(), 1, table);
+  ResetOnExit reset(columns.get());
+  std::size_t count = 0;
+  while (stepRow(columns.get())) {
+    if (count >= kPeopleColumns.size() || !equalsIgnoringCase(columnText(columns.get(), 0), kPeopleColumns[count]) ||
+        !hasTextAffinity(columnText(columns.get(), 1))) {
+      failDatabase("table People does not have the text columns " + columnList() + " in that order");
+    }
+    const char* collation = nullptr;
+    const std::string column(kPeopleColumns[count]);
+    check(sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), nullptr, &collation, nullptr,
+                                        nullptr, nullptr),
+          db);
+    if (!collation || !equalsIgnoringCase(collation, kTextCollationName)) {
+      failDatabase("column " + column + " of table People is not compared by " + std::string(kTextCollationName));
+    }
+    ++count;
+  }
+  if (count != kPeopleColumns.size()) {
+    failDatabase("table People does not have the text columns " + columnList() + " in that order");
+  }
+}
+
+// Whether the named index is a plain index (not unique, not partial) over
+// exactly the given column with our collation.
+bool isPlainIndexOver(sqlite3* db, const std::string& index, std::string_view column) {
+  Statement keys = prepare(db, "SELECT name, coll FROM pragma_index_xinfo(?1) WHERE key = 1");
+  bindText(keys.get(), 1, index);
+  ResetOnExit reset(keys.get());
+  int count = 0;
+  while (stepRow(keys.get())) {
+    if (!equalsIgnoringCase(columnText(keys.get(), 0), column) ||
+        !equalsIgnoringCase(columnText(keys.get(), 1), kTextCollationName)) {
+      return false;
+    }
+    ++count;
+  }
+  return count == 1;
+}
+
+struct IndexEntry {
+  std::string name;
+  std::size_t column;
+};
+
+// The six indexes as the data file names them. Throws when one is missing or
+// is not a plain index over its column. Extra indexes are left alone.
+std::vector<IndexEntry> validateIndexes(sqlite3* db) {
+  Statement list = prepare(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?1)");
+  bindText(list.get(), 1, kPeopleTableName);
+  std::vector<IndexEntry> found;
+  for (std::size_t slot = 0; slot < kPeopleIndexes.size(); ++slot) {
+    const IndexDefinition& wanted = kPeopleIndexes[slot];
+    std::optional<std::string> name;
+    bool plain = false;
+    {
+      ResetOnExit reset(list.get());
+      while (!name && stepRow(list.get())) {
+        if (!equalsIgnoringCase(columnText(list.get(), 0), wanted.name)) continue;
+        name = columnText(list.get(), 0);
+        plain = sqlite3_column_int(list.get(), 1) == 0 && sqlite3_column_int(list.get(), 2) == 0;
+      }
+    }
+    if (!name) failDatabase("no such index: " + std::string(wanted.name));
+    if (!plain || !isPlainIndexOver(db, *name, wanted.column)) {
+      failDatabase("index " + *name + " is not an index over column " + std::string(wanted.column) + " alone");
+    }
+    found.push_back({*name, *columnSlot(wanted.column)});
+  }
+  return found;
+}
+
+// A hidden file beside the data file, removed with its journal unless kept.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const fs::path& finalPath) {
+    const fs::path directory = finalPath.parent_path().empty() ? fs::path(".") : finalPath.parent_path();
+    for (int attempt = 0;; ++attempt) {
+      path_ = directory / ("." + finalPath.filename().string() + "-" + std::to_string(getpid()) + "-" +
+                           std::to_string(attempt) + ".new");
+      const int fd = ::open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      if (errno != EEXIST || attempt >= 100) throw ui::systemFailure(errno, path_.string());
+    }
+  }
+  ~TemporaryFile() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    fs::remove(path_.string() + "-journal", ignored);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const fs::path& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+void syncPath(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw ui::systemFailure(errno, path.string());
+  const int result = ::fsync(fd);
+  const int savedErrno = errno;
+  ::close(fd);
+  if (result != 0) throw ui::systemFailure(savedErrno, path.string());
+}
+
+// Moves from to to unless to exists; returns whether it moved. Falls back to
+// link and unlink where the file system cannot rename without replacing.
+bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw ui::systemFailure(errno, to.string());
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    throw ui::systemFailure(errno, to.string());
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+enum class Place { kAtStart, kOnRecord, kAtEnd, kRemoved };
+
+}  // namespace
+
+struct PeopleTable::Impl {
+  std::chrono::milliseconds busyTimeout;
+  Connection db;
+  std::vector<std::unique_ptr<IndexMoves>> indexes;  // statements prepared on first selection
+  IndexMoves* current = nullptr;
+  Statement insert, update, remove, countAll, countUpToTwo;
+
+  // The position: the current record's rowid and stored values; after a
+  // delete, those of the record that was removed.
+  Place place = Place::kAtStart;
+  sqlite3_int64 rowid = 0;
+  std::array<std::string, PeopleRecord::kFieldCount> row;
+
+  sqlite3* handle() const {
+    if (!db) failDatabase("The data file is not open");
+    return db.get();
+  }
+  IndexMoves& moves() const {
+    handle();
+    if (!current) failDatabase("No index is selected");
+    return *current;
+  }
+  void requireCurrent() const {
+    if (place != Place::kOnRecord) failDatabase(kNoCurrentRecord);
+  }
+
+  void addIndex(std::string name, std::size_t column) {
+    auto moves = std::make_unique<IndexMoves>();
+    moves->name = std::move(name);
+    moves->column = column;
+    indexes.push_back(std::move(moves));
+  }
+
+  void prepareRecordStatements() {
+    const std::string table = quotedName(kPeopleTableName);
+    insert = prepare(db.get(), "INSERT INTO " + table + " (" + columnList() + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    std::string assignments;
+    for (std::size_t slot = 0; slot < kPeopleColumns.size(); ++slot) {
+      assignments += (slot ? ", " : "") + quotedName(kPeopleColumns[slot]) + " = ?" + std::to_string(slot + 1);
+    }
+    update = prepare(db.get(), "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?7");
+    remove = prepare(db.get(), "DELETE FROM " + table + " WHERE rowid = ?1");
+    countAll = prepare(db.get(), "SELECT count(*) FROM " + table);
+    countUpToTwo = prepare(db.get(), "SELECT count(*) FROM (SELECT 1 FROM " + table + " LIMIT 2)");
+  }
+
+  // Runs a move or seek statement; without a row the handle goes to whenNone.
+  bool runMove(sqlite3_stmt* statement, Place whenNone) {
+    ResetOnExit reset(statement);
+    if (!stepRow(statement)) {
+      place = whenNone;
+      return false;
+    }
+    rowid = sqlite3_column_int64(statement, 0);
+    for (std::size_t slot = 0; slot < row.size(); ++slot) row[slot] = columnText(statement, static_cast<int>(slot) + 1);
+    place = Place::kOnRecord;
+    return true;
+  }
+
+  bool moveFromPosition(sqlite3_stmt* statement, Place whenNone) {
+    bindText(statement, 1, row[current->column]);
+    check(sqlite3_bind_int64(statement, 2, rowid), db.get());
+    return runMove(statement, whenNone);
+  }
+
+  bool seek(sqlite3_stmt* statement, std::string_view key) {
+    bindText(statement, 1, key);
+    return runMove(statement, Place::kAtEnd);
+  }
+
+  // Binds the six stored fields as parameters 1..6.
+  void bindRecord(sqlite3_stmt* statement, const PeopleRecord& record) {
+    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) bindText(statement, n, record.storedField(n));
+  }
+
+  void buildNewFile(PeopleTable& table, const fs::path& path);
+};
+
+PeopleTable::PeopleTable(std::chrono::milliseconds busyTimeout) : impl_(std::make_unique<Impl>()) {
+  impl_->busyTimeout = busyTimeout;
+}
+PeopleTable::~PeopleTable() = default;
+PeopleTable::PeopleTable(PeopleTable&&) noexcept = default;
+PeopleTable& PeopleTable::operator=(PeopleTable&&) noexcept = default;
+
+void PeopleTable::close() {
+  // Statements go before the connection they belong to.
+  impl_->current = nullptr;
+  impl_->indexes.clear();
+  impl_->insert.reset();
+  impl_->update.reset();
+  impl_->remove.reset();
+  impl_->countAll.reset();
+  impl_->countUpToTwo.reset();
+  impl_->db.reset();
+  impl_->place = Place::kAtStart;
+}
+
+bool PeopleTable::isOpen() const { return impl_->db != nullptr; }
+
+void PeopleTable::open(const fs::path& path) {
+  close();
+  Connection db = openConnection(path, impl_->busyTimeout);
+  validateColumns(db.get());
+  std::vector<IndexEntry> indexes = validateIndexes(db.get());
+  impl_->db = std::move(db);
+  try {
+    for (IndexEntry& index : indexes) impl_->addIndex(std::move(index.name), index.column);
+    impl_->prepareRecordStatements();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
+  db = openConnection(path, busyTimeout);
+  execute(db.get(), "BEGIN IMMEDIATE");
+  std::string columns;
+  for (std::string_view column : kPeopleColumns) {
+    columns += (columns.empty() ? "" : ", ") + quotedName(column) + " TEXT NOT NULL COLLATE " +
+               std::string(kTextCollationName);
+  }
+  execute(db.get(), "CREATE TABLE " + quotedName(kPeopleTableName) + " (" + columns + ")");
+  for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
+  prepareRecordStatements();
+  table.insert(PeopleRecord{});
+  execute(db.get(), "COMMIT");
+}
+
+void PeopleTable::create(const fs::path& finalPath) {
+  close();
+  TemporaryFile temporary(finalPath);
+  try {
+    impl_->buildNewFile(*this, temporary.path());
+  } catch (...) {
+    close();
+    throw;
+  }
+  close();
+  syncPath(temporary.path(), O_RDONLY);
+  if (moveWithoutReplacing(temporary.path(), finalPath)) temporary.keep();
+  const fs::path directory = finalPath.parent_path().empty() ? fs::path(".") : finalPath.parent_path();
+  syncPath(directory, O_RDONLY | O_DIRECTORY);
+  open(finalPath);
+}
+
+void PeopleTable::createIndex(std::string_view name, std::string_view column) {
+  sqlite3* db = impl_->handle();
+  const std::optional<std::size_t> slot = columnSlot(column);
+  if (!slot) failDatabase("no such column: " + std::string(column));
+  execute(db, "CREATE INDEX " + quotedName(name) + " ON " + quotedName(kPeopleTableName) + " (" +
+                  quotedName(kPeopleColumns[*slot]) + ")");
+  impl_->addIndex(std::string(name), *slot);
+}
+
+void PeopleTable::selectIndex(std::string_view name) {
+  sqlite3* db = impl_->handle();
+  for (const std::unique_ptr<IndexMoves>& index : impl_->indexes) {
+    if (!equalsIgnoringCase(index->name, name)) continue;
+    if (!index->first) prepareMoves(db, *index);
+    impl_->current = index.get();
+    return;
+  }
+  failDatabase("no such index: " + std::string(name));
+}
+
+std::string PeopleTable::currentIndex() const { return impl_->current ? impl_->current->name : std::string(); }
+
+bool PeopleTable::first() { return impl_->runMove(impl_->moves().first.get(), Place::kAtEnd); }
+
+bool PeopleTable::last() { return impl_->runMove(impl_->moves().last.get(), Place::kAtStart); }
+
+bool PeopleTable::next() {
+  IndexMoves& moves = impl_->moves();
+  switch (impl_->place) {
+    case Place::kAtStart: return first();
+    case Place::kAtEnd: return false;
+    default: return impl_->moveFromPosition(moves.next.get(), Place::kAtEnd);
+  }
+}
+
+bool PeopleTable::previous() {
+  IndexMoves& moves = impl_->moves();
+  switch (impl_->place) {
+    case Place::kAtEnd: return last();
+    case Place::kAtStart: return false;
+    default: return impl_->moveFromPosition(moves.previous.get(), Place::kAtStart);
+  }
+}
+
+bool PeopleTable::seekEqual(std::string_view key) { return impl_->seek(impl_->moves().seekEqual.get(), key); }
+
+bool PeopleTable::seekAtLeast(std::string_view key) { return impl_->seek(impl_->moves().seekAtLeast.get(), key); }
+
+bool PeopleTable::seekGreater(std::string_view key) { return impl_->seek(impl_->moves().seekGreater.get(), key); }
+
+bool PeopleTable::atStart() const { return impl_->place == Place::kAtStart; }
+bool PeopleTable::atEnd() const { return impl_->place == Place::kAtEnd; }
+bool PeopleTable::hasCurrent() const { return impl_->place == Place::kOnRecord; }
+
+void PeopleTable::read(PeopleRecord& record) const {
+  impl_->handle();
+  impl_->requireCurrent();
+  for (std::size_t slot = 0; slot < impl_->row.size(); ++slot) {
+    record.setField(static_cast<int>(slot) + 1, impl_->row[slot]);
+  }
+}
+
+void PeopleTable::insert(const PeopleRecord& record) {
+  impl_->handle();
+  sqlite3_stmt* statement = impl_->insert.get();
+  ResetOnExit reset(statement);
+  impl_->bindRecord(statement, record);
+  stepRow(statement);
+}
+
+void PeopleTable::updateCurrent(const PeopleRecord& record) {
+  sqlite3* db = impl_->handle();
+  impl_->requireCurrent();
+  sqlite3_stmt* statement = impl_->update.get();
+  {
+    ResetOnExit reset(statement);
+    impl_->bindRecord(statement, record);
+    check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
+    stepRow(statement);
+  }
+  if (sqlite3_changes(db) == 0) failDatabase(kNoCurrentRecord);
+  for (std::size_t slot = 0; slot < impl_->row.size(); ++slot) {
+    impl_->row[slot] = record.storedField(static_cast<int>(slot) + 1);
+  }
+}
+
+void PeopleTable::deleteCurrent() {
+  sqlite3* db = impl_->handle();
+  impl_->requireCurrent();
+  sqlite3_stmt* statement = impl_->remove.get();
+  {
+    ResetOnExit reset(statement);
+    check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
+    stepRow(statement);
+  }
+  impl_->place = Place::kRemoved;
+}
+
+std::uint32_t PeopleTable::recordCount() {
+  impl_->handle();
+  const sqlite3_int64 count = singleInteger(impl_->countAll.get());
+  return static_cast<std::uint32_t>(std::min<sqlite3_int64>(count, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool PeopleTable::holdsMoreThanOneRecord() {
+  impl_->handle();
+  return singleInteger(impl_->countUpToTwo.get()) > 1;
+}
+
+std::vector<std::pair<std::string, std::string>> PeopleTable::movePlans() {
+  sqlite3* db = impl_->handle();
+  std::vector<std::pair<std::string, std::string>> plans;
+  for (const auto& [name, statement] : impl_->moves().named()) {
+    Statement explain = prepare(db, std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(statement));
+    ResetOnExit reset(explain.get());
+    std::string details;
+    while (stepRow(explain.get())) details += columnText(explain.get(), 3) + "\n";
+    plans.emplace_back(name, details);
+  }
+  return plans;
+}
+
+}  // namespace kivoran::records

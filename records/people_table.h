@@ -1,0 +1,135 @@
+#pragma once
+// The one open handle on the People table of the data file, with its current
+// index and current position.
+//
+// The data file is an SQLite 3 database. Table People has the six text
+// columns Nam, Tel, Notes, F4, F5 and F6, each compared by compareText (the
+// collation of text_compare.h, registered on every open), and six indexes of
+// one column each that allow duplicates. Fields are stored without their
+// trailing spaces and always read back at 35 characters.
+//
+// The position is the current record (its indexed value and its rowid), at
+// start or at end. Equal values keep insertion (rowid) order. Every move and
+// seek is one indexed query, so its cost grows with the logarithm of the
+// table size; nothing loads the table into memory.
+//
+// Every insert, update and delete is committed to disk before it returns:
+// the rollback journal with synchronous=FULL. It leaves no file beside the
+// data file while idle (a write-ahead log would keep two), and a single user
+// gains nothing from the log's concurrent readers.
+//
+// Engine failures throw ui::Failure with number ui::error::kDatabase and
+// SQLite's own text; failures of the file system throw ui::systemFailure.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/people_record.h"
+
+namespace kivoran::records {
+
+inline constexpr std::string_view kDataFileName = "KIVORAN.MDB";
+inline constexpr std::string_view kPeopleTableName = "People";
+
+// The columns, in order: column n holds field n of PeopleRecord.
+inline constexpr std::array<std::string_view, PeopleRecord::kFieldCount> kPeopleColumns = {
+    "Nam", "Tel", "Notes", "F4", "F5", "F6"};
+
+struct IndexDefinition {
+  std::string_view name;  // as created; selected without regard to case
+  std::string_view column;
+};
+
+// The indexes of a new data file, in the order they are created.
+inline constexpr std::array<IndexDefinition, 6> kPeopleIndexes = {{
+    {"NamIndex", "Nam"},
+    {"TelIndex", "Tel"},
+    {"NotesIndex", "Notes"},
+    {"F4index", "F4"},
+    {"F5index", "F5"},
+    {"F6index", "F6"},
+}};
+
+class PeopleTable {
+ public:
+  // How long a write waits for another process's lock before it fails.
+  static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
+  explicit PeopleTable(std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  ~PeopleTable();
+  PeopleTable(PeopleTable&&) noexcept;
+  PeopleTable& operator=(PeopleTable&&) noexcept;
+  PeopleTable(const PeopleTable&) = delete;
+  PeopleTable& operator=(const PeopleTable&) = delete;
+
+  // Opens an existing data file, closing the handle first if it is open. The
+  // file must hold table People with its six columns and the six indexes;
+  // otherwise the call fails and leaves the file exactly as it was.
+  void open(const std::filesystem::path& path);
+
+  // Makes a new data file at finalPath: the table, the six indexes in order
+  // and one blank record, built under a hidden temporary name in the same
+  // directory and moved into place only when complete, so an interrupted
+  // creation never leaves a half-made data file. A file that appears at
+  // finalPath meanwhile is kept and opened instead. Then opens finalPath.
+  void create(const std::filesystem::path& finalPath);
+
+  // Adds an index over one of the six columns, duplicates allowed.
+  void createIndex(std::string_view name, std::string_view column);
+
+  void close();
+  bool isOpen() const;
+
+  // Makes the named index (any letter case) the order of the following moves
+  // and seeks. The current record, if any, stays current.
+  void selectIndex(std::string_view name);
+  // The current index as created, or empty when none is selected.
+  std::string currentIndex() const;
+
+  // Moves. Each returns whether a record is current afterwards.
+  bool first();     // on an empty table: at end
+  bool last();      // on an empty table: at start
+  bool next();      // past the last: at end; from at end it stays there; from at start: first
+  bool previous();  // before the first: at start; from at start it stays there; from at end: last
+
+  // Seeks by compareText through the current index; finding nothing leaves
+  // the handle at end.
+  bool seekEqual(std::string_view key);
+  bool seekAtLeast(std::string_view key);
+  bool seekGreater(std::string_view key);
+
+  bool atStart() const;
+  bool atEnd() const;
+  // False at start, at end and after the current record was deleted. After a
+  // delete, next and previous move on from where the record was.
+  bool hasCurrent() const;
+
+  // Copies the current record, each field at 35 characters.
+  void read(PeopleRecord& record) const;
+  // Adds a record; the position does not change.
+  void insert(const PeopleRecord& record);
+  // Replaces the current record, which stays current with its new value.
+  void updateCurrent(const PeopleRecord& record);
+  void deleteCurrent();
+
+  // Counts every record: the cost grows with the table size.
+  std::uint32_t recordCount();
+  // Looks at no more than two records.
+  bool holdsMoreThanOneRecord();
+
+  // The query plan (EXPLAIN QUERY PLAN details, one per line) of each move
+  // and seek statement of the current index, by the move's name.
+  std::vector<std::pair<std::string, std::string>> movePlans();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kivoran::records

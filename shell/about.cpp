@@ -1,0 +1,48 @@
+#include "shell/about.h"
+
+#include "ui/failure.h"
+
+namespace kivoran {
+
+using namespace ui;
+
+namespace {
+
+const ControlDesign kControls[] = {
+    {"Label1", ControlKind::Label, 1, 2, 1, 35, 0, "Kivoran v1.3", kLightGrey, kBlack, kAlignCentre},
+    {"Command1", ControlKind::CommandButton, 7, 11, 1, 15, 1, "Press Enter", kLightGrey, kBlack},
+};
+
+const FormDesign kDesign{"About", "About", 8, 20, 8, 38, BorderStyle::None, WindowState::Normal,
+                         kLightGrey, kBlack, kVisibleAtDesign, kControls};
+
+}  // namespace
+
+const FormDesign& About::design() const { return kDesign; }
+
+std::vector<Binding> About::bindings() {
+  return {
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {"Command1", EventKind::Click, [this](EventArgs&) { pressEnter(); }},
+  };
+}
+
+void About::load() {
+  try {
+    // The desktop keeps what the screen shows now; active frames turn magenta.
+    ui_.setAppearance(kDesktopFillCharacter, 0);
+    ui_.setAppearance(kActiveFrameBackground, 5);
+    settings_.load();
+  } catch (const Failure&) {
+    ui_.messageBox("Setup file corrupted", kOkOnly, "Message");
+  }
+}
+
+void About::pressEnter() {
+  for (std::string_view title : {"SETUPMNU", "PRINTMNU", "HELPMNU", "OPTMNU"})
+    ui_.setVisible("Kivmain", title, true);
+  ui_.unload("About");
+  ui_.show("Names");
+}
+
+}  // namespace kivoran

@@ -1,0 +1,23 @@
+#pragma once
+// The start screen: it loads the settings and, at its button, brings back
+// the menu and shows the record form.
+#include "app/form_module.h"
+#include "shell/settings.h"
+
+namespace kivoran {
+
+class About : public FormModule {
+ public:
+  About(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
+
+  const ui::FormDesign& design() const override;
+  std::vector<ui::Binding> bindings() override;
+
+ private:
+  void load();
+  void pressEnter();
+
+  Settings& settings_;
+};
+
+}  // namespace kivoran

@@ -1,0 +1,83 @@
+#include "shell/kivmain.h"
+
+#include "help/help_file.h"
+
+namespace kivoran {
+
+using namespace ui;
+
+namespace {
+
+const MenuDesign kMenu[] = {
+    {"exitmnu", 0, "E&Xit"},
+    {"printmnu", 0, "&Print"},
+    {"prinrcrd", 1, "Print Record\tCtrl+P", 'p'},
+    {"prinenv", 1, "Print Envelope\tCtrl+A", 'a'},
+    {"prset", 1, "Printer Setup"},
+    {"helpmnu", 0, "&Help"},
+    {"genhelp", 1, "General"},
+    {"printhlp", 1, "Print Help"},
+    {"envhlp", 1, "Envelope Help"},
+    {"confighlp", 1, "Configure Help"},
+    {"invopt", 1, "Invoice"},
+    {"optmnu", 0, "&Options"},
+    {"retaddr", 1, "Return Address"},
+    {"reton", 2, "On"},
+    {"retoff", 2, "Off", 0, kMenuChecked},
+    {"setupmnu", 0, "&Configure"},
+};
+
+// Borderless and maximized: row 0 is the menu bar, the rows below are blue.
+const FormDesign kDesign{"Kivmain", "Kivmain", 3, 9, 17, 63, BorderStyle::None, WindowState::Maximized,
+                         kBlue, kBlack, kCloseAllowed | kVisibleAtDesign, {}, kMenu};
+
+// The help entries and the topics they show.
+struct HelpEntry {
+  std::string_view entry;
+  int topic;
+};
+constexpr HelpEntry kHelpEntries[] = {
+    {"genhelp", 1}, {"confighlp", 3}, {"printhlp", 4}, {"envhlp", 5}, {"invopt", 6},
+};
+
+}  // namespace
+
+const FormDesign& Kivmain::design() const { return kDesign; }
+
+std::vector<Binding> Kivmain::bindings() {
+  std::vector<Binding> b{
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {"exitmnu", EventKind::Click, [this](EventArgs&) { exitProgram(); }},
+      {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal("Setup"); }},
+      {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
+      {"helpmnu", EventKind::Click, [](EventArgs&) {}},
+  };
+  for (const HelpEntry& h : kHelpEntries)
+    b.push_back({std::string(h.entry), EventKind::Click, [this, topic = h.topic](EventArgs&) { showHelp(topic); }});
+  return b;
+}
+
+void Kivmain::load() {
+  state_.helpFile = "KIVORAN.HLP";
+  for (std::string_view title : {"setupmnu", "printmnu", "helpmnu", "optmnu"})
+    ui_.setVisible("Kivmain", title, false);
+  ui_.show("About");
+}
+
+void Kivmain::exitProgram() {
+  for (std::string_view name : {"About", "frmSearch", "Names", "Docs", "Kivmain"}) ui_.unload(name);
+  ui_.clearScreen(kBlack, kLightGrey);
+  ui_.endProgram(0);
+}
+
+void Kivmain::showHelp(int topic) {
+  if (locateHelpFile(state_.helpFile)) {
+    state_.helpTopic = topic;
+    ui_.show("Docs");
+    return;
+  }
+  ui_.messageBox(state_.helpFile + " not found", kOkOnly, "Error!");
+  ui_.unload("Docs");
+}
+
+}  // namespace kivoran

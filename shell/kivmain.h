@@ -1,0 +1,26 @@
+#pragma once
+// The menu-bar form: start-up, the menu commands and Exit.
+#include "app/form_module.h"
+#include "shell/settings.h"
+
+namespace kivoran {
+
+class Kivmain : public FormModule {
+ public:
+  Kivmain(ui::Toolkit& ui, ProgramState& state, Settings& settings)
+      : FormModule(ui, state), settings_(settings) {}
+
+  const ui::FormDesign& design() const override;
+  std::vector<ui::Binding> bindings() override;
+
+  // Exit: unloads the forms, clears the screen and ends the program.
+  [[noreturn]] void exitProgram();
+
+ private:
+  void load();
+  void showHelp(int topic);
+
+  Settings& settings_;
+};
+
+}  // namespace kivoran

@@ -1,0 +1,85 @@
+#pragma once
+// The cell screen: 80 columns by the terminal's rows, each cell a character
+// and an attribute (background * 16 + foreground, PC text palette). All
+// drawing goes here; a terminal backend shows it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivoran::ui {
+
+// The 16 colours of the PC text palette.
+enum Colour : std::uint8_t {
+  kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
+  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
+};
+
+constexpr std::uint8_t attribute(int background, int foreground) {
+  return static_cast<std::uint8_t>((background & 15) * 16 + (foreground & 15));
+}
+constexpr int backgroundOf(std::uint8_t attr) { return attr >> 4; }
+constexpr int foregroundOf(std::uint8_t attr) { return attr & 15; }
+
+struct Cell {
+  char32_t ch = U' ';
+  std::uint8_t attr = attribute(kBlack, kLightGrey);
+  bool operator==(const Cell&) const = default;
+};
+
+struct Rect {
+  int top = 0, left = 0, height = 0, width = 0;
+  int bottom() const { return top + height; }  // one past the last row
+  int right() const { return left + width; }   // one past the last column
+  bool contains(int row, int column) const {
+    return row >= top && row < bottom() && column >= left && column < right();
+  }
+  Rect intersect(const Rect& other) const;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Cursor {
+  int row = 0, column = 0;
+  bool visible = false;
+};
+
+class CellScreen {
+ public:
+  static constexpr int kColumns = 80;
+
+  explicit CellScreen(int rows = 25);
+
+  int rows() const { return rows_; }
+  int columns() const { return kColumns; }
+  Rect bounds() const { return {0, 0, rows_, kColumns}; }
+  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+  const Cursor& cursor() const { return cursor_; }
+  // The row's characters as UTF-8, trailing blanks kept (80 columns).
+  std::string rowText(int row) const;
+
+  void resize(int rows);
+  void clear(Cell fill = {});
+  void put(int row, int column, char32_t ch, std::uint8_t attr);  // clipped
+  void setAttr(int row, int column, std::uint8_t attr);            // clipped
+  void setCursor(int row, int column) { cursor_ = {row, column, true}; }
+  void hideCursor() { cursor_.visible = false; }
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
+  }
+
+  int rows_;
+  std::vector<Cell> cells_;
+  Cursor cursor_;
+};
+
+// Unicode <-> UTF-8 for the toolkit's strings.
+std::u32string toUtf32(std::string_view utf8);
+std::string toUtf8(std::u32string_view text);
+std::string toUtf8(char32_t ch);
+
+// The character of a PC code-page byte (176 light shade, 219 full block...).
+char32_t pcCharacter(std::uint8_t code);
+
+}  // namespace kivoran::ui

@@ -1,0 +1,348 @@
+// Keyboard and mouse dispatch. The order of handleKey is the order in which
+// a key is offered: the menu bar, the window keys, access keys, the form,
+// then the focused control's KeyDown, KeyPress and its own handling.
+#include <algorithm>
+
+#include "ui/menu_state.h"
+#include "ui/text_box.h"
+#include "ui/text_layout.h"
+#include "ui/toolkit.h"
+
+namespace kivoran::ui {
+
+namespace {
+
+// The key code a KeyDown handler sees.
+int keyCodeOf(const KeyEvent& k) {
+  switch (k.key) {
+    case Key::Char:
+      if (k.ch >= U'a' && k.ch <= U'z') return static_cast<int>(k.ch - U'a') + 65;
+      if ((k.ch >= U'A' && k.ch <= U'Z') || (k.ch >= U'0' && k.ch <= U'9') || k.ch == U' ')
+        return static_cast<int>(k.ch);
+      return 0;
+    case Key::Enter: return 13;
+    case Key::Esc: return 27;
+    case Key::Tab: case Key::BackTab: return 9;
+    case Key::Backspace: return 8;
+    case Key::Delete: return 46;
+    case Key::Insert: return 45;
+    case Key::PageUp: return 33;
+    case Key::PageDown: return 34;
+    case Key::End: return 35;
+    case Key::Home: return 36;
+    case Key::Left: return 37;
+    case Key::Up: return 38;
+    case Key::Right: return 39;
+    case Key::Down: return 40;
+    default: return 112 + (static_cast<int>(k.key) - static_cast<int>(Key::F1));
+  }
+}
+
+// The character a key produces for KeyPress, or 0.
+int charCodeOf(const KeyEvent& k) {
+  if (k.alt) return 0;
+  switch (k.key) {
+    case Key::Char:
+      if (k.ctrl) return k.ch >= U'a' && k.ch <= U'z' ? static_cast<int>(k.ch - U'a') + 1 : 0;
+      return static_cast<int>(k.ch);
+    case Key::Enter: return 13;
+    case Key::Esc: return 27;
+    case Key::Backspace: return 8;
+    case Key::Tab: return 9;
+    default: return 0;
+  }
+}
+
+int shiftOf(const KeyEvent& k) { return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0); }
+
+bool plain(const KeyEvent& k) { return !k.ctrl && !k.alt; }
+
+}  // namespace
+
+Form* Toolkit::inputForm() {
+  if (!modal_.empty()) return modal_.back();
+  if (active_ && active_->visible) return active_;
+  return nullptr;
+}
+
+void Toolkit::handleKey(const KeyEvent& key) {
+  Form* form = inputForm();
+  if (modal_.empty() && menuBarKey(key)) return;
+  if (!form) return;
+  if (windowKey(*form, key)) return;
+  if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
+  if (formConsumes(*form, key)) return;
+  controlKey(*form, key);
+}
+
+Form& Toolkit::menuOwner() {
+  Form* candidate = active_;
+  if (!modal_.empty()) candidate = nullptr;
+  if (candidate && candidate->visible && candidate->hasVisibleMenu()) return *candidate;
+  return *main_;
+}
+
+bool Toolkit::menuBarKey(const KeyEvent& key) {
+  if (!main_ || !main_->visible) return false;
+  Form& owner = menuOwner();
+  if (key.ctrl && !key.alt && key.key == Key::Char) {
+    for (std::size_t i = 0; i < owner.menu.size(); ++i) {
+      if (owner.menu[i].shortcut == 0 || static_cast<char32_t>(owner.menu[i].shortcut) != key.ch) continue;
+      bool usable = true;
+      for (int e = static_cast<int>(i); e >= 0; e = owner.menu[static_cast<std::size_t>(e)].parent)
+        usable = usable && owner.menu[static_cast<std::size_t>(e)].visible &&
+                 owner.menu[static_cast<std::size_t>(e)].enabled;
+      if (!usable) continue;
+      raiseMenuClick(owner, static_cast<int>(i));
+      return true;
+    }
+    return false;
+  }
+  int title = -1;
+  if (key.alt && !key.ctrl && key.key == Key::Char) {
+    for (int t : owner.menuChildren(-1)) {
+      const MenuItem& m = owner.menu[static_cast<std::size_t>(t)];
+      if (m.visible && parseAccess(m.caption).accessKey() == lowerAscii(key.ch)) {
+        title = t;
+        break;
+      }
+    }
+    if (title < 0) return false;
+  } else if (key.key == Key::F10 && plain(key)) {
+    for (int t : owner.menuChildren(-1))
+      if (owner.menu[static_cast<std::size_t>(t)].visible) {
+        title = t;
+        break;
+      }
+    if (title < 0) return false;
+    int chosen = runMenu(owner, title, false);
+    if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+    return true;
+  } else {
+    return false;
+  }
+  if (!owner.menu[static_cast<std::size_t>(title)].enabled) {
+    beep();
+    return true;
+  }
+  int chosen = runMenu(owner, title, true);
+  if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+  return true;
+}
+
+bool Toolkit::windowKey(Form& form, const KeyEvent& key) {
+  if (!form.framed()) return false;
+  if (key.alt && key.key == Key::Char && key.ch == U' ') {
+    runControlMenu(form);
+    return true;
+  }
+  if (!key.ctrl || key.alt) return false;
+  int command = -1;
+  switch (key.key) {
+    case Key::F5: command = kRestore; break;
+    case Key::F7: command = kMove; break;
+    case Key::F8: command = kSize; break;
+    case Key::F9: command = kMinimize; break;
+    case Key::F10: command = kMaximize; break;
+    case Key::F4: command = kClose; break;
+    case Key::F6: command = kNextWindow; break;
+    default: return false;
+  }
+  runWindowCommand(form, command);
+  return true;
+}
+
+bool Toolkit::accessKey(Form& form, char32_t letter) {
+  char32_t wanted = lowerAscii(letter);
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    Control& c = form.controls[i];
+    if (c.kind == ControlKind::TextBox || !c.enabled || !form.effectivelyVisible(static_cast<int>(i)))
+      continue;
+    if (parseAccess(c.caption).accessKey() != wanted) continue;
+    int at = static_cast<int>(i);
+    switch (c.kind) {
+      case ControlKind::CommandButton:
+        focusControl(form, at);
+        raiseClick(form, at);
+        return true;
+      case ControlKind::OptionButton:
+        focusControl(form, at);
+        if (form.selectOption(at)) raiseClick(form, at);
+        return true;
+      default: {
+        // A label or frame passes the focus to the next control after it.
+        int next = form.nextInTabOrder(at, +1);
+        if (next >= 0) focusControl(form, next);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
+  if (!plain(key)) return false;
+  const Control* focused = form.focus >= 0 ? &form.controls[static_cast<std::size_t>(form.focus)] : nullptr;
+  auto usable = [&](int button) {
+    return button >= 0 && form.controls[static_cast<std::size_t>(button)].enabled &&
+           form.effectivelyVisible(button);
+  };
+  switch (key.key) {
+    case Key::Tab:
+    case Key::BackTab: {
+      int next = form.nextInTabOrder(form.focus, key.key == Key::Tab ? +1 : -1);
+      if (next >= 0) focusControl(form, next);
+      return true;
+    }
+    case Key::Enter:
+      // A focused command button takes Enter itself.
+      if (focused && focused->kind == ControlKind::CommandButton) return false;
+      if (!usable(form.enterButton())) return false;
+      raiseClick(form, form.enterButton());
+      return true;
+    case Key::Esc:
+      if (!usable(form.escButton())) return false;
+      raiseClick(form, form.escButton());
+      return true;
+    case Key::Up:
+    case Key::Left:
+    case Key::Down:
+    case Key::Right:
+      if (!focused || focused->kind != ControlKind::OptionButton) return false;
+      moveOption(form, key.key == Key::Up || key.key == Key::Left ? -1 : +1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Toolkit::moveOption(Form& form, int direction) {
+  auto group = form.optionGroup(form.focus);
+  std::erase_if(group, [&](int g) { return !form.canFocus(g); });
+  auto at = std::find(group.begin(), group.end(), form.focus);
+  if (group.empty() || at == group.end()) return;
+  auto n = static_cast<long>(group.size());
+  long pos = ((at - group.begin()) + direction + n) % n;
+  int next = group[static_cast<std::size_t>(pos)];
+  focusControl(form, next);
+  if (form.selectOption(next)) raiseClick(form, next);
+}
+
+void Toolkit::controlKey(Form& form, const KeyEvent& key) {
+  int focus = form.focus;
+  if (focus < 0) return;
+  std::string name = form.controls[static_cast<std::size_t>(focus)].name;
+  auto stillHere = [&] { return alive(&form) && form.focus == focus && inputForm() == &form; };
+
+  EventArgs down;
+  down.keyCode = keyCodeOf(key);
+  down.shift = shiftOf(key);
+  if (down.keyCode != 0) {
+    raise(form, name, EventKind::KeyDown, down);
+    if (!stillHere() || down.keyCode == 0) return;
+  }
+  EventArgs press;
+  press.charCode = charCodeOf(key);
+  if (press.charCode != 0) {
+    raise(form, name, EventKind::KeyPress, press);
+    if (!stillHere() || press.charCode == 0) return;
+  }
+  Control& c = form.controls[static_cast<std::size_t>(focus)];
+  switch (c.kind) {
+    case ControlKind::TextBox:
+      editTextBox(c, key, press.charCode);
+      break;
+    case ControlKind::CommandButton:
+      if (press.charCode == 13 || press.charCode == 32) raiseClick(form, focus);
+      break;
+    case ControlKind::OptionButton:
+      if (press.charCode == 32 && form.selectOption(focus)) raiseClick(form, focus);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- geometry and the mouse -------------------------------------------------
+
+Rect Toolkit::screenRect(const Form& form) const {
+  if (&form == main_) {
+    if (form.state == WindowState::Maximized) return screen_.bounds();
+    return form.rect;
+  }
+  if (form.onScreen || !main_) return form.rect;
+  Rect client = clientScreenRect(*main_);
+  if (form.state == WindowState::Maximized) return client;
+  Rect r = form.rect;
+  r.top += client.top;
+  r.left += client.left;
+  if (form.state == WindowState::Minimized) {
+    // A minimized form shows its title alone, at the bottom of the main form.
+    return {client.bottom() - 1, r.left, 1, std::min<int>(static_cast<int>(form.caption.size()) + 6, r.width)};
+  }
+  return r;
+}
+
+Rect Toolkit::clientScreenRect(const Form& form) const {
+  Rect r = screenRect(form);
+  if (form.framed()) r = {r.top + 1, r.left + 1, r.height - 2, r.width - 2};
+  if (&form == main_ && !form.menu.empty()) r = {r.top + 1, r.left, r.height - 1, r.width};
+  return r;
+}
+
+Rect Toolkit::availableArea() const {
+  if (main_ && main_->visible) return clientScreenRect(*main_);
+  return screen_.bounds();
+}
+
+Form* Toolkit::formAt(int row, int column) {
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
+    if ((*it)->visible && screenRect(**it).contains(row, column)) return *it;
+  return nullptr;
+}
+
+void Toolkit::handleMouse(const MouseEvent& mouse) {
+  if (mouse.row == 0 && modal_.empty() && main_ && main_->visible && !main_->menu.empty()) {
+    if (int title = menuTitleAt(mouse.column); title >= 0) {
+      Form& owner = menuOwner();
+      int chosen = runMenu(owner, title, true);
+      if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+    }
+    return;
+  }
+  Form* form = formAt(mouse.row, mouse.column);
+  if (!form) return;
+  if (!modal_.empty() && form != modal_.back()) {
+    beep();
+    return;
+  }
+  if (form != active_) activate(form);
+  Rect outer = screenRect(*form);
+  if (form->state == WindowState::Minimized) {
+    form->state = WindowState::Normal;
+    return;
+  }
+  if (form->framed() && mouse.row == outer.top && mouse.column == outer.left) {
+    runControlMenu(*form);
+    return;
+  }
+  Rect client = clientScreenRect(*form);
+  int row = mouse.row - client.top, column = mouse.column - client.left;
+  for (std::size_t i = form->controls.size(); i-- > 0;) {
+    int at = static_cast<int>(i);
+    Control& c = form->controls[i];
+    if (!form->canFocus(at) || !form->clientRectOf(at).contains(row, column)) continue;
+    focusControl(*form, at);
+    if (c.kind == ControlKind::CommandButton) {
+      raiseClick(*form, at);
+    } else if (c.kind == ControlKind::OptionButton) {
+      if (form->selectOption(at)) raiseClick(*form, at);
+    } else {
+      Rect r = form->clientRectOf(at);
+      placeCaret(c, row - r.top, column - r.left);
+    }
+    return;
+  }
+}
+
+}  // namespace kivoran::ui

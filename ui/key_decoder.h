@@ -1,0 +1,52 @@
+#pragma once
+// Turns what a terminal reads into key events. The terminal library already
+// decodes escape sequences (arrows, function keys); what is left here is the
+// meaning of control bytes and of Esc, which starts Alt+key when another key
+// follows within a short delay and is the Esc key otherwise.
+// Pure: time comes in as elapsed milliseconds, so it is tested with logical time.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/event.h"
+
+namespace kivoran::ui {
+
+// One token as read from the terminal: a character exactly as it arrived
+// (control bytes included), or a key the terminal library decoded from an
+// escape sequence, with the modifiers it reported.
+struct RawInput {
+  enum class Kind : std::uint8_t { Character, DecodedKey };
+
+  Kind kind = Kind::Character;
+  char32_t ch = 0;   // Kind::Character
+  KeyEvent decoded;  // Kind::DecodedKey
+
+  static RawInput character(char32_t c) { return {Kind::Character, c, {}}; }
+  static RawInput decodedKey(KeyEvent k) { return {Kind::DecodedKey, 0, k}; }
+};
+
+class KeyDecoder {
+ public:
+  // A key that follows Esc sooner than this makes Esc its Alt modifier.
+  static constexpr std::int64_t kEscDelayMs = 50;
+
+  // One token read at nowMs; returns the keys it completes, oldest first.
+  std::vector<KeyEvent> feed(const RawInput& input, std::int64_t nowMs);
+  // Nothing was read until nowMs: an Esc whose delay is over becomes the Esc key.
+  std::vector<KeyEvent> expire(std::int64_t nowMs);
+  // Something other than a key arrived (a click, a resize): a waiting Esc is the Esc key now.
+  std::vector<KeyEvent> flush();
+
+  // While an Esc waits for a following key: the time at which expire() settles it.
+  std::optional<std::int64_t> deadline() const;
+
+ private:
+  std::optional<std::int64_t> escReadAt_;
+};
+
+// The key of a single character read without Esc before it: control bytes
+// become Enter, Tab, Backspace or Ctrl+letter; nothing for bytes without a key.
+std::optional<KeyEvent> keyOfCharacter(char32_t ch);
+
+}  // namespace kivoran::ui

@@ -1,0 +1,685 @@
+#include "ui/ncurses_terminal.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/kd.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <exception>
+#include <langinfo.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/failure.h"
+#include "ui/key_decoder.h"
+
+namespace kivoran::ui {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Process-wide state the signal handlers may touch: plain data only.
+
+std::atomic<bool> gInstanceActive{false};
+std::atomic<bool> gRestoreArmed{false};
+volatile std::sig_atomic_t gTerminateRequested = 0;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+
+// What emergencyRestore() writes and sets, prepared while curses is running.
+int gTtyFd = -1;
+termios gShellModes{};
+char gRestoreBytes[512];
+std::size_t gRestoreLength = 0;
+
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+struct SavedAction {
+  int signal = 0;
+  struct sigaction action {};
+};
+std::array<SavedAction, 10> gSavedActions{};
+std::size_t gSavedActionCount = 0;
+struct sigaction gCursesWinch {};
+std::terminate_handler gPreviousTerminate = nullptr;
+
+void wakeEventLoop() {
+  if (gWakeWrite < 0) return;
+  int savedErrno = errno;
+  char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void onTerminateSignal(int) {
+  gTerminateRequested = 1;
+  wakeEventLoop();
+}
+
+// ncurses notes the new size in its own handler; ours runs it and then wakes the poll.
+void onWindowChange(int sig, siginfo_t* info, void* context) {
+  if (gCursesWinch.sa_flags & SA_SIGINFO) {
+    if (gCursesWinch.sa_sigaction != nullptr) gCursesWinch.sa_sigaction(sig, info, context);
+  } else if (gCursesWinch.sa_handler != SIG_DFL && gCursesWinch.sa_handler != SIG_IGN) {
+    gCursesWinch.sa_handler(sig);
+  }
+  wakeEventLoop();
+}
+
+const struct sigaction* savedActionOf(int sig) {
+  for (std::size_t i = 0; i < gSavedActionCount; ++i) {
+    if (gSavedActions[i].signal == sig) return &gSavedActions[i].action;
+  }
+  return nullptr;
+}
+
+// Put the terminal back, then let the signal take its previous course: a
+// signal that was sent is raised again; a fault recurs when the handler returns.
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+  NcursesTerminal::emergencyRestore();
+  const struct sigaction* previous = savedActionOf(sig);
+  if (previous != nullptr) {
+    sigaction(sig, previous, nullptr);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void onTerminate() {
+  NcursesTerminal::emergencyRestore();
+  if (gPreviousTerminate != nullptr) gPreviousTerminate();
+  std::abort();
+}
+
+void restoreAtExit() { NcursesTerminal::emergencyRestore(); }
+
+void installHandler(int sig, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | flags;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(sig, &action, &previous);
+  if (gSavedActionCount < gSavedActions.size()) gSavedActions[gSavedActionCount++] = {sig, previous};
+}
+
+void installPlainHandler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;  // the wake pipe interrupts the poll; other calls carry on
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(sig, &action, &previous);
+  if (gSavedActionCount < gSavedActions.size()) gSavedActions[gSavedActionCount++] = {sig, previous};
+}
+
+void restoreSavedActions() {
+  for (std::size_t i = gSavedActionCount; i-- > 0;) {
+    sigaction(gSavedActions[i].signal, &gSavedActions[i].action, nullptr);
+  }
+  gSavedActionCount = 0;
+}
+
+void appendRestoreBytes(const char* text) {
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+  std::size_t length = std::strlen(text);
+  if (gRestoreLength + length > sizeof gRestoreBytes) return;
+  std::memcpy(gRestoreBytes + gRestoreLength, text, length);
+  gRestoreLength += length;
+}
+
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+// The bytes that undo what curses set up: mouse reports, keypad mode,
+// attributes, the hidden cursor and the alternate screen.
+void prepareRestoreBytes() {
+  gRestoreLength = 0;
+  if (capability("kmous") != nullptr) appendRestoreBytes("\033[?1000l\033[?1006l");
+  appendRestoreBytes(capability("rmkx"));
+  appendRestoreBytes(capability("sgr0"));
+  appendRestoreBytes(capability("cnorm"));
+  const char* leaveAlternate = capability("rmcup");
+  appendRestoreBytes(leaveAlternate != nullptr ? leaveAlternate : "\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Colours.
+
+// The PC palette in the terminal's colour numbers: PC 1 blue is curses 4, and so on.
+constexpr short kCursesColour[16] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+                                     8,           12,            10,           14,
+                                     9,           13,            11,           15};
+
+enum class ColourMode { Sixteen, Eight, Monochrome };
+
+struct CellStyle {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Keys the terminal library decodes.
+
+KeyEvent modified(Key k, bool shift, bool alt, bool ctrlHeld) {
+  KeyEvent event{k};
+  event.shift = shift;
+  event.alt = alt;
+  event.ctrl = ctrlHeld;
+  return event;
+}
+
+// F1..F12, then the same with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift: the
+// numbering of xterm-like terminal descriptions (Ctrl+F5 is KEY_F(29)).
+std::optional<KeyEvent> functionKey(int code) {
+  if (code < KEY_F(1) || code > KEY_F(63)) return std::nullopt;
+  int index = code - KEY_F(1);
+  int group = index / 12;
+  Key k = static_cast<Key>(static_cast<int>(Key::F1) + index % 12);
+  return modified(k, group % 2 == 1, group >= 4, group == 2 || group == 3);
+}
+
+std::optional<KeyEvent> keyOfCode(int code) {
+  switch (code) {
+    case KEY_UP: return key(Key::Up);
+    case KEY_DOWN: return key(Key::Down);
+    case KEY_LEFT: return key(Key::Left);
+    case KEY_RIGHT: return key(Key::Right);
+    case KEY_HOME: case KEY_A1: return key(Key::Home);
+    case KEY_END: case KEY_C1: return key(Key::End);
+    case KEY_PPAGE: case KEY_A3: return key(Key::PageUp);
+    case KEY_NPAGE: case KEY_C3: return key(Key::PageDown);
+    case KEY_DC: return key(Key::Delete);
+    case KEY_IC: return key(Key::Insert);
+    case KEY_BACKSPACE: return key(Key::Backspace);
+    case KEY_ENTER: return key(Key::Enter);
+    case KEY_BTAB: return key(Key::BackTab);
+    case KEY_SR: return modified(Key::Up, true, false, false);
+    case KEY_SF: return modified(Key::Down, true, false, false);
+    case KEY_SLEFT: return modified(Key::Left, true, false, false);
+    case KEY_SRIGHT: return modified(Key::Right, true, false, false);
+    case KEY_SHOME: return modified(Key::Home, true, false, false);
+    case KEY_SEND: return modified(Key::End, true, false, false);
+    case KEY_SPREVIOUS: return modified(Key::PageUp, true, false, false);
+    case KEY_SNEXT: return modified(Key::PageDown, true, false, false);
+    case KEY_SDC: return modified(Key::Delete, true, false, false);
+    case KEY_SIC: return modified(Key::Insert, true, false, false);
+    default: return functionKey(code);
+  }
+}
+
+// Modified cursor keys (Ctrl+Up and the like) get key codes only at run time,
+// from the extended capabilities kUP5, kLFT3 ... of the terminal description.
+std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
+  struct Named {
+    const char* capability;
+    Key key;
+  };
+  static constexpr Named kNames[] = {{"kUP", Key::Up},     {"kDN", Key::Down},     {"kLFT", Key::Left},
+                                     {"kRIT", Key::Right}, {"kHOM", Key::Home},    {"kEND", Key::End},
+                                     {"kPRV", Key::PageUp}, {"kNXT", Key::PageDown}, {"kDC", Key::Delete},
+                                     {"kIC", Key::Insert}};
+  std::unordered_map<int, KeyEvent> keys;
+  for (const Named& named : kNames) {
+    for (int modifier = 2; modifier <= 8; ++modifier) {
+      std::string name = named.capability + (modifier == 2 ? std::string() : std::to_string(modifier));
+      const char* sequence = capability(name.c_str());
+      int code = sequence != nullptr ? key_defined(sequence) : 0;
+      int bits = modifier - 1;
+      if (code > 0) keys[code] = modified(named.key, bits & 1, bits & 2, bits & 4);
+    }
+  }
+  return keys;
+}
+
+// ---------------------------------------------------------------------------
+// Characters.
+
+// Line and block characters as the terminal's alternate character set, for a
+// locale that cannot show them as Unicode.
+const cchar_t* alternateCharacter(char32_t ch) {
+  switch (ch) {
+    case U'\u2500': return WACS_HLINE;
+    case U'\u2502': return WACS_VLINE;
+    case U'\u250C': return WACS_ULCORNER;
+    case U'\u2510': return WACS_URCORNER;
+    case U'\u2514': return WACS_LLCORNER;
+    case U'\u2518': return WACS_LRCORNER;
+    case U'\u251C': return WACS_LTEE;
+    case U'\u2524': return WACS_RTEE;
+    case U'\u252C': return WACS_TTEE;
+    case U'\u2534': return WACS_BTEE;
+    case U'\u253C': return WACS_PLUS;
+    case U'\u2550': return WACS_D_HLINE;
+    case U'\u2551': return WACS_D_VLINE;
+    case U'\u2554': return WACS_D_ULCORNER;
+    case U'\u2557': return WACS_D_URCORNER;
+    case U'\u255A': return WACS_D_LLCORNER;
+    case U'\u255D': return WACS_D_LRCORNER;
+    case U'\u2560': return WACS_D_LTEE;
+    case U'\u2563': return WACS_D_RTEE;
+    case U'\u2566': return WACS_D_TTEE;
+    case U'\u2569': return WACS_D_BTEE;
+    case U'\u256C': return WACS_D_PLUS;
+    case U'\u2591': case U'\u2592': case U'\u2593': return WACS_CKBOARD;
+    case U'\u2588': case U'\u2580': case U'\u2584': case U'\u258C': case U'\u2590': case U'\u25A0':
+      return WACS_BLOCK;
+    case U'\u25BA': case U'\u25B6': return WACS_RARROW;
+    case U'\u25C4': case U'\u25C0': return WACS_LARROW;
+    case U'\u25B2': return WACS_UARROW;
+    case U'\u25BC': return WACS_DARROW;
+    case U'\u00B7': case U'\u2022': return WACS_BULLET;
+    case U'\u00B0': return WACS_DEGREE;
+    default: return nullptr;
+  }
+}
+
+// A character that takes exactly one cell, or '?' for one that does not
+// (controls, combining marks, double-width characters would shift the row).
+wchar_t singleCellCharacter(char32_t ch) {
+  if (ch >= 32 && ch < 127) return static_cast<wchar_t>(ch);
+  if (ch == U'\u221A' && MB_CUR_MAX == 1) return L'v';  // the check mark without Unicode
+  auto wide = static_cast<wchar_t>(ch);
+  return ch > 127 && ch <= 0x10FFFF && wcwidth(wide) == 1 ? wide : L'?';
+}
+
+bool localeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// ---------------------------------------------------------------------------
+// The speaker of a Linux virtual console.
+
+bool isVirtualConsole(int fd) {
+#ifdef __linux__
+  const char* name = ttyname(fd);
+  if (name != nullptr) {
+    std::string path = name;
+    auto digitsAfter = [&](const std::string& prefix) {
+      return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+             path.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+    };
+    if (digitsAfter("/dev/tty") || digitsAfter("/dev/vc/")) return true;
+  }
+  int mode = 0;
+  return ioctl(fd, KDGETMODE, &mode) == 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+void sleepForTicks(double ticks) {
+  double seconds = std::clamp(ticks / 18.2, 0.0, 10.0);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct NcursesTerminal::State {
+  SCREEN* screen = nullptr;
+  ColourMode colourMode = ColourMode::Monochrome;
+  std::array<std::optional<CellStyle>, 256> styles{};
+  std::array<short, 256> pairOfColours{};  // by curses background * 16 + foreground
+  short nextPair = 1;
+  bool unicode = true;
+  bool consoleSpeaker = false;
+  int cursorShown = -1;  // as last set with curs_set; -1 not yet
+  bool fullRedrawDue = false;
+  bool hungUp = false;
+  KeyDecoder decoder;
+  std::deque<Event> pending;
+  std::unordered_map<int, KeyEvent> cursorKeys;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::vector<cchar_t> rowCells;
+
+  std::int64_t elapsedMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        .count();
+  }
+  static bool tooSmall() { return COLS < kMinimumColumns || LINES < kMinimumRows; }
+
+  void setUpColours();
+  CellStyle styleOf(std::uint8_t attr);
+  short pairFor(short foreground, short background);
+  cchar_t cellFor(const Cell& cell);
+
+  void showEnlargeRequest();
+  void waitForInput();
+  void readInput();
+  void acceptKeyCode(int code, std::int64_t nowMs);
+  void queueKeys(const std::vector<KeyEvent>& keys);
+  void queue(Event event);
+  Event waitUntilLargeEnough();
+};
+
+void NcursesTerminal::State::setUpColours() {
+  if (!has_colors() || start_color() == ERR) {
+    colourMode = ColourMode::Monochrome;
+    return;
+  }
+  colourMode = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
+}
+
+short NcursesTerminal::State::pairFor(short foreground, short background) {
+  short& pair = pairOfColours[static_cast<std::size_t>(background * 16 + foreground)];
+  if (pair == 0 && nextPair < COLOR_PAIRS && init_pair(nextPair, foreground, background) == OK) {
+    pair = nextPair++;
+  }
+  return pair;  // 0, the terminal's default colours, once the pairs run out
+}
+
+// The curses look of a PC attribute, worked out at its first use.
+CellStyle NcursesTerminal::State::styleOf(std::uint8_t attr) {
+  std::optional<CellStyle>& cached = styles[attr];
+  if (cached) return *cached;
+  int foreground = foregroundOf(attr), background = backgroundOf(attr);
+  CellStyle style;
+  switch (colourMode) {
+    case ColourMode::Sixteen:
+      style.pair = pairFor(kCursesColour[foreground], kCursesColour[background]);
+      break;
+    case ColourMode::Eight:
+      // Bright foregrounds as bold dark ones; bright backgrounds as their dark twins.
+      style.pair = pairFor(kCursesColour[foreground & 7], kCursesColour[background & 7]);
+      if (foreground >= 8) style.attrs |= A_BOLD;
+      break;
+    case ColourMode::Monochrome:
+      if (background != kBlack) style.attrs |= A_REVERSE;
+      if (foreground >= 8) style.attrs |= A_BOLD;
+      break;
+  }
+  cached = style;
+  return style;
+}
+
+cchar_t NcursesTerminal::State::cellFor(const Cell& cell) {
+  CellStyle style = styleOf(cell.attr);
+  cchar_t result{};
+  const cchar_t* alternate = unicode ? nullptr : alternateCharacter(cell.ch);
+  if (alternate != nullptr) {
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attrs = A_NORMAL;
+    short ignoredPair = 0;
+    getcchar(alternate, text, &attrs, &ignoredPair, nullptr);
+    setcchar(&result, text, attrs | style.attrs, style.pair, nullptr);
+    return result;
+  }
+  const wchar_t text[2] = {singleCellCharacter(cell.ch), L'\0'};
+  setcchar(&result, text, style.attrs, style.pair, nullptr);
+  return result;
+}
+
+void NcursesTerminal::State::showEnlargeRequest() {
+  std::string request = "Please enlarge the terminal to at least " + std::to_string(kMinimumColumns) + " x " +
+                        std::to_string(kMinimumRows) + " (now " + std::to_string(COLS) + " x " +
+                        std::to_string(LINES) + ")";
+  erase();
+  mvaddnstr(0, 0, request.c_str(), COLS);
+  if (cursorShown != 0) curs_set(0);
+  cursorShown = 0;
+  refresh();
+}
+
+// Sleep until input arrives, a signal wakes us, or a waiting Esc is due.
+void NcursesTerminal::State::waitForInput() {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+  int timeout = -1;
+  if (std::optional<std::int64_t> due = decoder.deadline()) {
+    timeout = static_cast<int>(std::clamp<std::int64_t>(*due - elapsedMs(), 0, 60'000));
+  }
+  if (poll(fds, 2, timeout) <= 0) return;
+  if (fds[1].revents & POLLIN) {
+    char drained[64];
+    while (read(gWakeRead, drained, sizeof drained) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp = true;
+}
+
+// Take everything curses has for us, without waiting.
+void NcursesTerminal::State::readInput() {
+  for (;;) {
+    wint_t ch = 0;
+    int result = get_wch(&ch);
+    if (result == ERR) break;
+    std::int64_t now = elapsedMs();
+    if (result == KEY_CODE_YES) {
+      acceptKeyCode(static_cast<int>(ch), now);
+    } else {
+      queueKeys(decoder.feed(RawInput::character(static_cast<char32_t>(ch)), now));
+    }
+  }
+  queueKeys(decoder.expire(elapsedMs()));
+}
+
+void NcursesTerminal::State::acceptKeyCode(int code, std::int64_t nowMs) {
+  if (code == KEY_RESIZE) {
+    fullRedrawDue = true;
+    queue(ResizeEvent{});
+    return;
+  }
+  if (code == KEY_MOUSE) {
+    MEVENT mouse{};
+    if (getmouse(&mouse) == OK && (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) &&
+        mouse.x < CellScreen::kColumns) {
+      queue(MouseEvent{mouse.y, mouse.x});
+    }
+    return;
+  }
+  auto found = cursorKeys.find(code);
+  std::optional<KeyEvent> k = found != cursorKeys.end() ? std::optional(found->second) : keyOfCode(code);
+  if (k) queueKeys(decoder.feed(RawInput::decodedKey(*k), nowMs));
+}
+
+void NcursesTerminal::State::queueKeys(const std::vector<KeyEvent>& keys) {
+  for (const KeyEvent& k : keys) pending.emplace_back(k);
+}
+
+// A click or a resize settles a waiting Esc first; resizes in a row become one.
+void NcursesTerminal::State::queue(Event event) {
+  queueKeys(decoder.flush());
+  bool resize = std::holds_alternative<ResizeEvent>(event);
+  if (resize && !pending.empty() && std::holds_alternative<ResizeEvent>(pending.back())) return;
+  pending.push_back(event);
+}
+
+// Show the enlarge request and let only a terminate request through until the
+// terminal is large enough again.
+Event NcursesTerminal::State::waitUntilLargeEnough() {
+  for (;;) {
+    pending.clear();
+    decoder.flush();
+    if (gTerminateRequested || hungUp) return TerminateEvent{};
+    if (!tooSmall()) {
+      fullRedrawDue = true;
+      return ResizeEvent{std::max(LINES, kMinimumRows)};
+    }
+    showEnlargeRequest();
+    waitForInput();
+    readInput();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+NcursesTerminal::NcursesTerminal() {
+  if (gInstanceActive.exchange(true)) throw Failure(error::kDeviceUnavailable, "The terminal is in use already");
+  std::setlocale(LC_ALL, "");
+  auto state = std::make_unique<State>();
+  state->unicode = localeIsUtf8();
+
+  gTtyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+  tcgetattr(gTtyFd, &gShellModes);
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    gInstanceActive = false;
+    throw systemFailure(errno, "Cannot start the terminal");
+  }
+  gWakeRead = wake[0];
+  gWakeWrite = wake[1];
+  gTerminateRequested = 0;
+  gSavedActionCount = 0;
+  // Before curses starts, so that it leaves these signals to us.
+  for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
+
+  state->screen = newterm(nullptr, stdout, stdin);
+  if (state->screen == nullptr) {
+    restoreSavedActions();
+    close(gWakeRead);
+    close(gWakeWrite);
+    gWakeRead = gWakeWrite = -1;
+    gInstanceActive = false;
+    const char* term = std::getenv("TERM");
+    throw Failure(error::kDeviceUnavailable, std::string("Cannot start the terminal: the terminal type \"") +
+                                                 (term != nullptr ? term : "") + "\" is not known");
+  }
+  set_term(state->screen);
+  set_escdelay(25);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  state->setUpColours();
+  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+  mouseinterval(0);
+  state->cursorKeys = modifiedCursorKeys();
+  state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
+  prepareRestoreBytes();
+
+  struct sigaction chained {};
+  chained.sa_sigaction = onWindowChange;
+  chained.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&chained.sa_mask);
+  sigaction(SIGWINCH, &chained, &gCursesWinch);
+  for (int sig : kFatalSignals) installHandler(sig, onFatalSignal, SA_NODEFER);
+  gPreviousTerminate = std::set_terminate(onTerminate);
+  static bool exitHookRegistered = false;
+  if (!exitHookRegistered) exitHookRegistered = std::atexit(restoreAtExit) == 0;
+  gRestoreArmed = true;
+  state_ = std::move(state);
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  gRestoreArmed = false;
+  mousemask(0, nullptr);
+  curs_set(1);
+  endwin();
+  delscreen(state_->screen);
+  std::set_terminate(gPreviousTerminate);
+  sigaction(SIGWINCH, &gCursesWinch, nullptr);
+  restoreSavedActions();
+  close(gWakeRead);
+  close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+  gInstanceActive = false;
+}
+
+void NcursesTerminal::emergencyRestore() {
+  if (!gRestoreArmed.exchange(false)) return;
+  std::size_t written = 0;
+  while (written < gRestoreLength) {
+    ssize_t n = write(STDOUT_FILENO, gRestoreBytes + written, gRestoreLength - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  tcsetattr(gTtyFd, TCSADRAIN, &gShellModes);
+}
+
+int NcursesTerminal::rows() const { return std::max(LINES, kMinimumRows); }
+
+void NcursesTerminal::present(const CellScreen& screen) {
+  State& s = *state_;
+  if (State::tooSmall()) {
+    s.showEnlargeRequest();
+    return;
+  }
+  if (s.fullRedrawDue) clearok(curscr, TRUE);
+  s.fullRedrawDue = false;
+  // The screen's 80 columns at the left; the rest of a larger terminal blank.
+  const Cell blank{};
+  s.rowCells.resize(static_cast<std::size_t>(COLS));
+  for (int row = 0; row < LINES; ++row) {
+    for (int column = 0; column < COLS; ++column) {
+      bool inside = row < screen.rows() && column < CellScreen::kColumns;
+      s.rowCells[static_cast<std::size_t>(column)] = s.cellFor(inside ? screen.at(row, column) : blank);
+    }
+    mvadd_wchnstr(row, 0, s.rowCells.data(), COLS);
+  }
+  const Cursor& cursor = screen.cursor();
+  bool showCursor = cursor.visible && cursor.row >= 0 && cursor.row < std::min(screen.rows(), LINES) &&
+                    cursor.column >= 0 && cursor.column < CellScreen::kColumns;
+  if (s.cursorShown != (showCursor ? 1 : 0)) curs_set(showCursor ? 1 : 0);
+  s.cursorShown = showCursor ? 1 : 0;
+  leaveok(stdscr, showCursor ? FALSE : TRUE);
+  if (showCursor) move(cursor.row, cursor.column);
+  refresh();
+}
+
+Event NcursesTerminal::nextEvent() {
+  State& s = *state_;
+  for (;;) {
+    if (gTerminateRequested || s.hungUp) return TerminateEvent{};
+    if (State::tooSmall()) return s.waitUntilLargeEnough();
+    if (!s.pending.empty()) {
+      Event event = s.pending.front();
+      s.pending.pop_front();
+      if (std::holds_alternative<ResizeEvent>(event)) return ResizeEvent{rows()};
+      return event;
+    }
+    s.waitForInput();
+    s.readInput();
+  }
+}
+
+void NcursesTerminal::tone(int hertz, double ticks) {
+#ifdef __linux__
+  // The console's tone generator counts down from 1193180 Hz in 16 bits.
+  constexpr int kClockHz = 1193180;
+  if (state_->consoleSpeaker && hertz > kClockHz / 65536 &&
+      ioctl(STDIN_FILENO, KIOCSOUND, kClockHz / hertz) == 0) {
+    sleepForTicks(ticks);
+    ioctl(STDIN_FILENO, KIOCSOUND, 0);
+    return;
+  }
+#endif
+  (void)ticks;
+  beep();
+}
+
+}  // namespace kivoran::ui

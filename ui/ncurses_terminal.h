@@ -1,0 +1,41 @@
+#pragma once
+// The real terminal: the cell screen shown through ncursesw, keys and mouse
+// clicks read from it, SIGTERM/SIGHUP turned into a TerminateEvent and the
+// terminal put back in order on every way out (destructor, fatal signal,
+// std::terminate). Only one can exist at a time.
+#include <memory>
+
+#include "ui/terminal.h"
+
+namespace kivoran::ui {
+
+class NcursesTerminal : public Terminal {
+ public:
+  // Takes over the terminal on stdin/stdout, which must be a tty. Throws
+  // Failure when curses cannot start (an unknown TERM, for instance).
+  NcursesTerminal();
+  // Leaves the alternate screen and restores the terminal modes.
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  int rows() const override;
+  void present(const CellScreen& screen) override;
+  Event nextEvent() override;
+  void tone(int hertz, double ticks) override;
+
+  // Puts the terminal back as it was before the constructor, using only
+  // async-signal-safe calls; for a fatal-signal or terminate handler. Does
+  // nothing when no terminal is active or it was restored already.
+  static void emergencyRestore();
+
+  // The smallest terminal the screen fits in.
+  static constexpr int kMinimumColumns = 80;
+  static constexpr int kMinimumRows = 25;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kivoran::ui

@@ -1,0 +1,341 @@
+#include "ui/painter.h"
+
+#include <algorithm>
+
+#include "ui/menu_state.h"
+#include "ui/text_box.h"
+#include "ui/text_layout.h"
+
+namespace kivoran::ui {
+
+namespace {
+
+constexpr char32_t kSingle[] = {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
+constexpr char32_t kDouble[] = {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
+constexpr char32_t kControlMenuMark = U'■';
+
+// The colour of an access character on a background.
+int accessColour(int back) {
+  if (back == kRed || back == kLightRed) return kWhite;
+  bool light = back == kLightGrey || back >= kLightGreen;
+  return light ? kRed : kYellow;
+}
+
+std::uint8_t withAccess(std::uint8_t attr) {
+  return attribute(backgroundOf(attr), accessColour(backgroundOf(attr)));
+}
+
+std::uint8_t controlAttr(const Control& c) {
+  return attribute(c.back, c.enabled ? c.fore : kDarkGrey);
+}
+
+Rect offset(Rect r, Rect by) { return {r.top + by.top, r.left + by.left, r.height, r.width}; }
+
+}  // namespace
+
+void Toolkit::draw() { Painter(*this).paint(); }
+
+void Painter::paint() {
+  desktop();
+  for (const Form* f : tk_.zOrder_)
+    if (f->visible) form(*f);
+  menuBar();
+  openMenus();
+  cursor();
+}
+
+void Painter::fill(Rect r, char32_t ch, std::uint8_t attr) {
+  for (int row = r.top; row < r.bottom(); ++row)
+    for (int col = r.left; col < r.right(); ++col) screen_.put(row, col, ch, attr);
+}
+
+void Painter::box(Rect r, std::uint8_t attr, bool doubleLine) {
+  const char32_t* g = doubleLine ? kDouble : kSingle;
+  if (r.height < 2 || r.width < 2) return;
+  for (int col = r.left + 1; col < r.right() - 1; ++col) {
+    screen_.put(r.top, col, g[4], attr);
+    screen_.put(r.bottom() - 1, col, g[4], attr);
+  }
+  for (int row = r.top + 1; row < r.bottom() - 1; ++row) {
+    screen_.put(row, r.left, g[5], attr);
+    screen_.put(row, r.right() - 1, g[5], attr);
+  }
+  screen_.put(r.top, r.left, g[0], attr);
+  screen_.put(r.top, r.right() - 1, g[1], attr);
+  screen_.put(r.bottom() - 1, r.left, g[2], attr);
+  screen_.put(r.bottom() - 1, r.right() - 1, g[3], attr);
+}
+
+int Painter::write(int row, int column, std::u32string_view text, std::uint8_t attr, int width) {
+  int n = std::min(static_cast<int>(text.size()), std::max(width, 0));
+  for (int i = 0; i < n; ++i) screen_.put(row, column + i, text[static_cast<std::size_t>(i)], attr);
+  return n;
+}
+
+void Painter::writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
+                          bool literal) {
+  if (literal) {
+    write(row, column, toUtf32(caption), attr, width);
+    return;
+  }
+  AccessText t = parseAccess(caption);
+  write(row, column, t.text, attr, width);
+  if (t.accessAt >= 0 && t.accessAt < width) {
+    screen_.put(row, column + t.accessAt, t.text[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
+  }
+}
+
+void Painter::desktop() {
+  if (tk_.fillCharacter_ == 0 && tk_.desktop_.rows() == screen_.rows()) {
+    screen_ = tk_.desktop_;
+  } else {
+    screen_.clear({pcCharacter(static_cast<std::uint8_t>(tk_.fillCharacter_ ? tk_.fillCharacter_ : 32)),
+                   attribute(kBlack, kLightGrey)});
+  }
+  screen_.hideCursor();
+}
+
+void Painter::form(const Form& f) {
+  Rect outer = tk_.screenRect(f);
+  std::uint8_t attr = attribute(f.design().back, f.design().fore);
+  if (f.state == WindowState::Minimized) {
+    std::u32string stub = U"[" + std::u32string(1, kControlMenuMark) + U" " + toUtf32(f.caption) + U"]";
+    write(outer.top, outer.left, stub, attribute(kLightGrey, kBlack), outer.width);
+    return;
+  }
+  fill(outer, U' ', attr);
+  if (f.framed()) frame(f, outer);
+  Rect client = tk_.clientScreenRect(f);
+  // Frames first: they are drawn behind the controls that lie inside them.
+  for (bool frames : {true, false})
+    for (std::size_t i = 0; i < f.controls.size(); ++i)
+      if ((f.controls[i].kind == ControlKind::Frame) == frames && f.effectivelyVisible(static_cast<int>(i)))
+        control(f, static_cast<int>(i), client);
+}
+
+void Painter::frame(const Form& f, Rect outer) {
+  bool active = &f == tk_.active_ || (!tk_.modal_.empty() && &f == tk_.modal_.back());
+  std::uint8_t attr = active ? attribute(tk_.activeFrameBackground_, kWhite)
+                             : attribute(f.design().back, f.design().fore);
+  auto border = f.design().border;
+  if (border == BorderStyle::Blank || border == BorderStyle::BlankSizable) {
+    fill({outer.top, outer.left, 1, outer.width}, U' ', attr);
+    fill({outer.bottom() - 1, outer.left, 1, outer.width}, U' ', attr);
+    fill({outer.top, outer.left, outer.height, 1}, U' ', attr);
+    fill({outer.top, outer.right() - 1, outer.height, 1}, U' ', attr);
+  } else {
+    box(outer, attr, border == BorderStyle::Double || border == BorderStyle::DoubleSizable);
+  }
+  screen_.put(outer.top, outer.left, kControlMenuMark, attr);
+  int right = outer.right() - 1;
+  if (f.maximizeAllowed()) screen_.put(outer.top, --right, f.state == WindowState::Maximized ? U'↕' : U'▲', attr);
+  if (f.minimizeAllowed()) screen_.put(outer.top, --right, U'▼', attr);
+  std::u32string title = U" " + toUtf32(f.caption) + U" ";
+  int room = right - outer.left - 2;
+  if (room <= 0 || f.caption.empty()) return;
+  int width = std::min(static_cast<int>(title.size()), room);
+  write(outer.top, outer.left + (outer.width - width) / 2, title, attr, width);
+}
+
+void Painter::control(const Form& f, int index, Rect client) {
+  const Control& c = f.controls[static_cast<std::size_t>(index)];
+  Rect r = offset(f.clientRectOf(index), client);
+  // Controls inside a frame are clipped to the frame's inside.
+  Rect clip = client;
+  if (c.container >= 0) {
+    Rect fr = offset(f.clientRectOf(c.container), client);
+    clip = clip.intersect({fr.top + 1, fr.left + 1, fr.height - 2, fr.width - 2});
+  }
+  bool clipped = !(clip.intersect(r) == r);
+  CellScreen saved = clipped ? screen_ : CellScreen(1);
+  switch (c.kind) {
+    case ControlKind::Label: label(c, r); break;
+    case ControlKind::Frame: frameControl(c, r); break;
+    case ControlKind::OptionButton: optionButton(c, r); break;
+    case ControlKind::CommandButton: commandButton(c, r, f.focus == index); break;
+    case ControlKind::TextBox: textBox(c, r); break;
+  }
+  // Restore what the control drew outside its clip rectangle.
+  if (!clipped) return;
+  Rect drawn = r;
+  for (int row = drawn.top; row < drawn.bottom(); ++row)
+    for (int col = drawn.left; col < drawn.right(); ++col)
+      if (!clip.contains(row, col) && saved.bounds().contains(row, col))
+        screen_.put(row, col, saved.at(row, col).ch, saved.at(row, col).attr);
+}
+
+void Painter::label(const Control& c, Rect r) {
+  std::uint8_t attr = controlAttr(c);
+  fill(r, U' ', attr);
+  bool literal = c.has(kLiteral);
+  AccessText t = literal ? AccessText{toUtf32(c.caption)} : parseAccess(c.caption);
+  auto lines = wrapText(t.text, r.width);
+  for (int i = 0; i < r.height && i < static_cast<int>(lines.size()); ++i) {
+    const std::u32string& line = lines[static_cast<std::size_t>(i)];
+    int len = std::min(static_cast<int>(line.size()), r.width);
+    int col = r.left;
+    if (c.has(kAlignRight)) col = r.right() - len;
+    if (c.has(kAlignCentre)) col = r.left + (r.width - len) / 2;
+    write(r.top + i, col, line, attr, r.width);
+    if (lines.size() == 1 && t.accessAt >= 0 && t.accessAt < len)
+      screen_.put(r.top, col + t.accessAt, line[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
+  }
+}
+
+void Painter::frameControl(const Control& c, Rect r) {
+  std::uint8_t attr = controlAttr(c);
+  fill(r, U' ', attr);
+  box(r, attr, false);
+  if (!c.caption.empty()) writeAccess(r.top, r.left + 1, c.caption, attr, r.width - 2);
+}
+
+void Painter::optionButton(const Control& c, Rect r) {
+  std::uint8_t attr = controlAttr(c);
+  fill(r, U' ', attr);
+  int row = r.top + (r.height - 1) / 2;
+  write(row, r.left, c.value ? U"(•)" : U"( )", attr, r.width);
+  if (r.width > 4) writeAccess(row, r.left + 4, c.caption, attr, r.width - 4);
+}
+
+void Painter::commandButton(const Control& c, Rect r, bool focused) {
+  std::uint8_t attr = controlAttr(c);
+  fill(r, U' ', attr);
+  AccessText t = parseAccess(c.caption);
+  int len = std::min(static_cast<int>(t.text.size()), std::max(r.width - 2, 0));
+  int row = r.top + (r.height - 1) / 2;
+  int col = r.left + (r.width - len) / 2;
+  if (r.height >= 3) {
+    box(r, attr, focused);
+  } else {
+    screen_.put(row, col - 2, focused ? U'►' : U'[', attr);
+    screen_.put(row, col + len + 1, focused ? U'◄' : U']', attr);
+  }
+  writeAccess(row, col, c.caption, attr, len);
+}
+
+void Painter::textBox(const Control& c, Rect r) {
+  std::uint8_t attr = controlAttr(c);
+  fill(r, U' ', attr);
+  if (c.has(kBordered) && r.height >= 3) box(r, attr, false);
+  Rect area = offset(textArea(c), r);
+  if (c.has(kMultiLine)) {
+    auto lines = boxLines(c.text);
+    for (int i = 0; i < area.height; ++i) {
+      std::size_t line = c.topLine + static_cast<std::size_t>(i);
+      if (line >= lines.size()) break;
+      const std::u32string& text = lines[line];
+      if (c.scroll < text.size()) write(area.top + i, area.left, std::u32string_view(text).substr(c.scroll), attr, area.width);
+    }
+    if (c.has(kVScroll)) {
+      int col = area.right();
+      for (int row = area.top; row < area.bottom(); ++row) screen_.put(row, col, U'░', attr);
+      screen_.put(area.top, col, U'▲', attr);
+      screen_.put(area.bottom() - 1, col, U'▼', attr);
+      int span = std::max(area.height - 2, 1);
+      auto total = std::max<std::size_t>(lines.size(), 1);
+      int thumb = area.top + 1 + static_cast<int>(c.topLine * static_cast<std::size_t>(span) / total);
+      if (area.height > 2) screen_.put(std::min(thumb, area.bottom() - 2), col, U'█', attr);
+    }
+    if (c.has(kHScroll)) {
+      int row = area.bottom();
+      for (int col = area.left; col < area.right(); ++col) screen_.put(row, col, U'░', attr);
+      screen_.put(row, area.left, U'◄', attr);
+      screen_.put(row, area.right() - 1, U'►', attr);
+    }
+    return;
+  }
+  if (c.scroll < c.text.size()) write(area.top, area.left, std::u32string_view(c.text).substr(c.scroll), attr, area.width);
+}
+
+void Painter::menuBar() {
+  const Form* main = tk_.main_;
+  if (!main || !main->visible || main->menu.empty()) return;
+  const Form& owner = tk_.menuOwner();
+  std::uint8_t attr = attribute(kLightGrey, kBlack);
+  std::uint8_t selected = attribute(kBlack, kWhite);
+  fill({0, 0, 1, screen_.columns()}, U' ', attr);
+  const auto* open = tk_.menu_ && tk_.menu_->owner == &owner ? tk_.menu_.get() : nullptr;
+  for (const BarSlot& s : barLayout(owner)) {
+    const MenuItem& m = owner.menu[static_cast<std::size_t>(s.entry)];
+    std::uint8_t a = open && open->title == s.entry ? selected : attr;
+    if (!m.enabled) a = attribute(backgroundOf(a), kDarkGrey);
+    fill({0, s.column, 1, s.width}, U' ', a);
+    writeAccess(0, s.column + 1, m.caption, a, s.width - 2);
+  }
+}
+
+void Painter::menuBox(const Form& owner, const std::vector<int>& entries, Rect r, int selectedEntry) {
+  std::uint8_t attr = attribute(kLightGrey, kBlack);
+  fill(r, U' ', attr);
+  box(r, attr, false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuItem& m = owner.menu[static_cast<std::size_t>(entries[i])];
+    int row = r.top + 1 + static_cast<int>(i);
+    std::uint8_t a = entries[i] == selectedEntry ? attribute(kBlack, kWhite) : attr;
+    if (!m.enabled) a = attribute(backgroundOf(a), kDarkGrey);
+    fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
+    if (m.checked) screen_.put(row, r.left + 1, U'√', a);
+    auto tab = m.caption.find('\t');
+    writeAccess(row, r.left + 2, m.caption.substr(0, tab), a, r.width - 4);
+    if (tab != std::string::npos) {
+      std::u32string shortcut = toUtf32(m.caption.substr(tab + 1));
+      write(row, r.right() - 3 - static_cast<int>(shortcut.size()), shortcut, a);
+    }
+    if (!visibleChildren(owner, entries[i]).empty()) screen_.put(row, r.right() - 2, U'►', a);
+  }
+}
+
+void Painter::openMenus() {
+  if (!tk_.menu_) return;
+  const auto& m = *tk_.menu_;
+  if (m.controlMenuOf) {
+    controlMenu(*m.controlMenuOf);
+    return;
+  }
+  if (!m.dropped || !m.owner) return;
+  auto entries = visibleChildren(*m.owner, m.title);
+  int column = 0;
+  for (const BarSlot& s : barLayout(*m.owner))
+    if (s.entry == m.title) column = s.column - 1;
+  Rect r = dropDownBox(*m.owner, entries, 1, column);
+  menuBox(*m.owner, entries, r, m.entry);
+  if (m.subEntry >= 0) {
+    auto sub = visibleChildren(*m.owner, m.entry);
+    int row = r.top + static_cast<int>(std::find(entries.begin(), entries.end(), m.entry) - entries.begin());
+    menuBox(*m.owner, sub, dropDownBox(*m.owner, sub, row, r.right() - 1), m.subEntry);
+  }
+}
+
+void Painter::controlMenu(const Form& f) {
+  Rect outer = tk_.screenRect(f);
+  Rect r = controlMenuBox(outer.top + 1, outer.left);
+  std::uint8_t attr = attribute(kLightGrey, kBlack);
+  fill(r, U' ', attr);
+  box(r, attr, false);
+  for (int i = 0; i < static_cast<int>(std::size(kControlMenu)); ++i) {
+    int row = r.top + 1 + i;
+    std::uint8_t a = i == tk_.menu_->controlEntry ? attribute(kBlack, kWhite) : attr;
+    if (!tk_.windowCommandAllowed(f, i)) a = attribute(backgroundOf(a), kDarkGrey);
+    fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
+    writeAccess(row, r.left + 2, kControlMenu[i].caption, a, r.width - 4);
+    std::u32string shortcut = toUtf32(kControlMenu[i].shortcut);
+    write(row, r.right() - 2 - static_cast<int>(shortcut.size()), shortcut, a);
+  }
+}
+
+void Painter::cursor() {
+  if (tk_.menu_) return;
+  Form* f = tk_.inputForm();
+  if (!f || f->focus < 0 || f->state == WindowState::Minimized) return;
+  const Control& c = f->controls[static_cast<std::size_t>(f->focus)];
+  Rect client = tk_.clientScreenRect(*f);
+  Rect r = offset(f->clientRectOf(f->focus), client);
+  if (c.kind == ControlKind::TextBox) {
+    auto [row, col] = caretCell(c);
+    if (client.contains(r.top + row, r.left + col)) screen_.setCursor(r.top + row, r.left + col);
+  } else if (c.kind == ControlKind::OptionButton) {
+    screen_.setCursor(r.top + (r.height - 1) / 2, r.left + 1);
+  }
+}
+
+}  // namespace kivoran::ui

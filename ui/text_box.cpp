@@ -1,0 +1,160 @@
+#include "ui/text_box.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kivoran::ui {
+
+namespace {
+
+struct LineSpan {
+  std::size_t start, length;
+};
+
+// Lines of a multi-line box as spans of its text; CR (or CR LF) ends a line.
+std::vector<LineSpan> lineSpans(const std::u32string& text) {
+  std::vector<LineSpan> spans;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != U'\r') continue;
+    spans.push_back({start, i - start});
+    if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+    start = i + 1;
+  }
+  spans.push_back({start, text.size() - start});
+  return spans;
+}
+
+std::size_t lineOf(const std::vector<LineSpan>& spans, std::size_t caret) {
+  std::size_t line = 0;
+  while (line + 1 < spans.size() && spans[line + 1].start <= caret) ++line;
+  return line;
+}
+
+void keepCaretVisible(Control& box) {
+  Rect area = textArea(box);
+  auto width = static_cast<std::size_t>(std::max(area.width, 1));
+  auto height = static_cast<std::size_t>(std::max(area.height, 1));
+  std::size_t column = box.caret;
+  if (box.has(kMultiLine)) {
+    auto spans = lineSpans(box.text);
+    std::size_t line = lineOf(spans, box.caret);
+    column = box.caret - spans[line].start;
+    if (line < box.topLine) box.topLine = line;
+    if (line >= box.topLine + height) box.topLine = line - height + 1;
+  }
+  if (column < box.scroll) box.scroll = column;
+  if (column >= box.scroll + width) box.scroll = column - width + 1;
+}
+
+void moveLines(Control& box, long delta) {
+  auto spans = lineSpans(box.text);
+  std::size_t line = lineOf(spans, box.caret);
+  std::size_t column = box.caret - spans[line].start;
+  long target = std::clamp(static_cast<long>(line) + delta, 0L, static_cast<long>(spans.size()) - 1);
+  const LineSpan& to = spans[static_cast<std::size_t>(target)];
+  box.caret = to.start + std::min(column, to.length);
+}
+
+void eraseAt(Control& box, std::size_t at) {
+  std::size_t count = 1;
+  // A CR LF is removed as one line break.
+  if (box.text[at] == U'\r' && at + 1 < box.text.size() && box.text[at + 1] == U'\n') count = 2;
+  if (box.text[at] == U'\n' && at > 0 && box.text[at - 1] == U'\r') {
+    --at;
+    count = 2;
+  }
+  box.text.erase(at, count);
+  box.caret = at;
+}
+
+}  // namespace
+
+Rect textArea(const Control& box) {
+  Rect r{0, 0, box.rect.height, box.rect.width};
+  // A border needs three rows; a one-row box shows its text without it.
+  if (box.has(kBordered) && box.rect.height >= 3) r = {1, 1, box.rect.height - 2, box.rect.width - 2};
+  if (box.has(kMultiLine)) {
+    if (box.has(kVScroll)) r.width -= 1;
+    if (box.has(kHScroll)) r.height -= 1;
+  } else {
+    // A single-line box shows its one line in the middle row.
+    r.top += std::max(r.height - 1, 0) / 2;
+    r.height = 1;
+  }
+  r.height = std::max(r.height, 0);
+  r.width = std::max(r.width, 0);
+  return r;
+}
+
+void editTextBox(Control& box, const KeyEvent& key, int charCode) {
+  bool multi = box.has(kMultiLine);
+  std::size_t size = box.text.size();
+  if (charCode >= 32 || (multi && charCode == 13)) {
+    box.text.insert(box.caret, 1, static_cast<char32_t>(charCode));
+    ++box.caret;
+  } else if (charCode == 8 || (charCode == 0 && key.key == Key::Backspace && !key.alt)) {
+    if (box.caret > 0) eraseAt(box, box.caret - 1);
+  } else if (charCode == 0 && !key.alt) {
+    auto page = static_cast<long>(std::max(textArea(box).height, 1));
+    switch (key.key) {
+      case Key::Delete:
+        if (box.caret < size) eraseAt(box, box.caret);
+        break;
+      case Key::Left:
+        if (box.caret > 0) --box.caret;
+        if (box.caret > 0 && box.text[box.caret] == U'\n' && box.text[box.caret - 1] == U'\r') --box.caret;
+        break;
+      case Key::Right:
+        if (box.caret < size) ++box.caret;
+        if (box.caret < size && box.text[box.caret] == U'\n' && box.text[box.caret - 1] == U'\r') ++box.caret;
+        break;
+      case Key::Home:
+        box.caret = multi ? lineSpans(box.text)[lineOf(lineSpans(box.text), box.caret)].start : 0;
+        break;
+      case Key::End:
+        if (multi) {
+          auto spans = lineSpans(box.text);
+          const LineSpan& line = spans[lineOf(spans, box.caret)];
+          box.caret = line.start + line.length;
+        } else {
+          box.caret = size;
+        }
+        break;
+      case Key::Up: if (multi) moveLines(box, -1); break;
+      case Key::Down: if (multi) moveLines(box, +1); break;
+      case Key::PageUp: if (multi) moveLines(box, -page); break;
+      case Key::PageDown: if (multi) moveLines(box, +page); break;
+      default: break;
+    }
+  }
+  keepCaretVisible(box);
+}
+
+void placeCaret(Control& box, int row, int column) {
+  Rect area = textArea(box);
+  auto col = static_cast<std::size_t>(std::max(column - area.left, 0)) + box.scroll;
+  if (box.has(kMultiLine)) {
+    auto spans = lineSpans(box.text);
+    std::size_t line = std::min(static_cast<std::size_t>(std::max(row - area.top, 0)) + box.topLine,
+                                spans.size() - 1);
+    box.caret = spans[line].start + std::min(col, spans[line].length);
+  } else {
+    box.caret = std::min(col, box.text.size());
+  }
+  keepCaretVisible(box);
+}
+
+std::pair<int, int> caretCell(const Control& box) {
+  Rect area = textArea(box);
+  std::size_t line = 0, column = box.caret;
+  if (box.has(kMultiLine)) {
+    auto spans = lineSpans(box.text);
+    line = lineOf(spans, box.caret);
+    column = box.caret - spans[line].start;
+  }
+  return {area.top + static_cast<int>(line) - static_cast<int>(box.topLine),
+          area.left + static_cast<int>(column) - static_cast<int>(box.scroll)};
+}
+
+}  // namespace kivoran::ui

@@ -1,0 +1,30 @@
+#pragma once
+// Laying out captions and messages: access characters and word wrap.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/cell_screen.h"
+
+namespace kivoran::ui {
+
+// A caption with its "&" marks resolved: "&&" shows one "&", "&x" makes x
+// the access character.
+struct AccessText {
+  std::u32string text;
+  int accessAt = -1;  // position of the access character in text, or -1
+  char32_t accessKey() const;  // lower case, 0 when there is none
+};
+AccessText parseAccess(std::string_view caption);
+
+// Splits at line breaks (CR, LF, CR LF, LF CR) and wraps each line at blanks
+// within `width` columns; a word longer than the width is cut.
+std::vector<std::u32string> wrapText(std::u32string_view text, int width);
+
+// Splits at CR (a CR LF is one break) without wrapping: the lines of a
+// multi-line text box.
+std::vector<std::u32string> boxLines(std::u32string_view text);
+
+char32_t lowerAscii(char32_t ch);
+
+}  // namespace kivoran::ui

@@ -1,0 +1,410 @@
+// Form registry, form operations, properties and the event loop.
+#include "ui/toolkit.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/failure.h"
+#include "ui/menu_state.h"
+
+namespace kivoran::ui {
+
+struct Toolkit::Declared {
+  const FormDesign* design;
+  std::vector<Binding> handlers;
+  std::unique_ptr<Form> live;
+};
+
+Toolkit::Toolkit(Terminal& terminal)
+    : terminal_(terminal), screen_(terminal.rows()), desktop_(terminal.rows()) {}
+
+Toolkit::~Toolkit() = default;
+
+void Toolkit::declare(const FormDesign& design, std::vector<Binding> handlers) {
+  if (findDeclared(design.name)) throw std::logic_error("form declared twice: " + std::string(design.name));
+  forms_.push_back(std::make_unique<Declared>(Declared{&design, std::move(handlers), nullptr}));
+}
+
+void Toolkit::undeclare(std::string_view form) {
+  unload(form);
+  std::erase_if(forms_, [&](const auto& d) { return !d->live && sameName(d->design->name, form); });
+}
+
+const Toolkit::Declared* Toolkit::findDeclared(std::string_view form) const {
+  for (const auto& d : forms_)
+    if (sameName(d->design->name, form)) return d.get();
+  return nullptr;
+}
+
+Toolkit::Declared& Toolkit::declared(std::string_view form) {
+  auto* d = const_cast<Declared*>(findDeclared(form));
+  if (!d) throw std::logic_error("no such form: " + std::string(form));
+  return *d;
+}
+
+Form* Toolkit::liveForm(std::string_view form) const {
+  const Declared* d = findDeclared(form);
+  return d ? d->live.get() : nullptr;
+}
+
+bool Toolkit::alive(const Form* form) const {
+  return form && std::any_of(forms_.begin(), forms_.end(),
+                             [form](const auto& d) { return d->live.get() == form; });
+}
+
+Form& Toolkit::loaded(std::string_view name) {
+  Declared& d = declared(name);
+  if (d.live) return *d.live;
+  d.live = std::make_unique<Form>(*d.design);
+  Form* form = d.live.get();
+  if (!main_) main_ = form;
+  if (form == main_) {
+    zOrder_.insert(zOrder_.begin(), form);
+  } else {
+    zOrder_.push_back(form);
+  }
+  EventArgs args;
+  raise(*form, {}, EventKind::Load, args);
+  if (!alive(form)) throw std::logic_error("form unloaded during its Load: " + std::string(name));
+  return *form;
+}
+
+void Toolkit::load(std::string_view form) { loaded(form); }
+bool Toolkit::isLoaded(std::string_view form) const { return liveForm(form) != nullptr; }
+
+bool Toolkit::isVisible(std::string_view form) const {
+  Form* f = liveForm(form);
+  return f && f->visible;
+}
+
+std::string Toolkit::activeForm() const {
+  return active_ ? std::string(active_->name()) : std::string();
+}
+
+std::string Toolkit::focusedControl() const {
+  if (!active_ || active_->focus < 0) return {};
+  return active_->controls[static_cast<std::size_t>(active_->focus)].name;
+}
+
+void Toolkit::show(std::string_view name) {
+  Form& form = loaded(name);
+  form.visible = true;
+  if (&form != main_) {
+    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), &form), zOrder_.end());
+    zOrder_.push_back(&form);
+  }
+  if (form.focus < 0 || !form.canFocus(form.focus)) {
+    form.focus = -1;
+    if (int first = form.firstInTabOrder(); first >= 0) focusControl(form, first);
+  }
+  activate(&form);
+}
+
+void Toolkit::showModal(std::string_view name) {
+  Form& form = loaded(name);
+  modal_.push_back(&form);
+  Form* formPtr = &form;
+  struct PopModal {
+    Toolkit& tk;
+    Form* form;
+    ~PopModal() { tk.modal_.erase(std::remove(tk.modal_.begin(), tk.modal_.end(), form), tk.modal_.end()); }
+  } pop{*this, formPtr};
+  show(name);
+  runLoop([this, formPtr] { return alive(formPtr) && formPtr->visible; });
+}
+
+void Toolkit::hide(std::string_view name) {
+  Form& form = loaded(name);
+  form.visible = false;
+  if (active_ == &form) activateTopmost();
+}
+
+void Toolkit::unload(std::string_view name) {
+  Declared* d = const_cast<Declared*>(findDeclared(name));
+  if (!d || !d->live) return;
+  Form* form = d->live.get();
+  zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), form), zOrder_.end());
+  modal_.erase(std::remove(modal_.begin(), modal_.end(), form), modal_.end());
+  if (menu_ && menu_->owner == form) menu_->closed = true;
+  unloaded_.push_back(std::move(d->live));
+  if (form == main_) main_ = nullptr;
+  if (active_ == form) activateTopmost();
+}
+
+void Toolkit::setFocus(std::string_view name, std::string_view controlName, int index) {
+  Form& form = loaded(name);
+  if (!controlName.empty()) {
+    int c = form.find(controlName, index);
+    if (!form.canFocus(c)) throw std::logic_error("cannot focus " + std::string(controlName));
+    if (!form.visible) throw std::logic_error("cannot focus a control of a hidden form");
+    focusControl(form, c);
+  }
+  activate(&form);
+}
+
+void Toolkit::clear(std::string_view name) {
+  // Nothing is printed on forms, so clearing only forgets the text position.
+  loaded(name);
+}
+
+void Toolkit::focusControl(Form& form, int control) {
+  if (form.focus == control) return;
+  form.focus = control;
+  Control& c = form.controls[static_cast<std::size_t>(control)];
+  if (c.kind == ControlKind::TextBox) {
+    // A text box takes the focus with the caret at the start of its text.
+    c.caret = 0;
+    c.scroll = 0;
+  }
+}
+
+void Toolkit::activate(Form* form) {
+  active_ = form;
+  if (form && form != main_ && form->visible) {
+    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), form), zOrder_.end());
+    zOrder_.push_back(form);
+  }
+}
+
+void Toolkit::activateTopmost() {
+  active_ = nullptr;
+  if (!modal_.empty()) {
+    active_ = modal_.back();
+    return;
+  }
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
+    if ((*it)->visible && (*it)->state != WindowState::Minimized) {
+      active_ = *it;
+      return;
+    }
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
+    if ((*it)->visible) {
+      active_ = *it;
+      return;
+    }
+}
+
+bool Toolkit::anyVisible() const {
+  return std::any_of(zOrder_.begin(), zOrder_.end(), [](const Form* f) { return f->visible; });
+}
+
+// --- properties -------------------------------------------------------------
+
+Control& Toolkit::control(std::string_view form, std::string_view name, int index) {
+  Form& f = loaded(form);
+  int c = f.find(name, index);
+  if (c < 0) throw std::logic_error("no control " + std::string(name) + " on " + std::string(form));
+  return f.controls[static_cast<std::size_t>(c)];
+}
+
+std::string Toolkit::caption(std::string_view form, std::string_view name, int index) {
+  Form& f = loaded(form);
+  if (name.empty()) return f.caption;
+  if (int m = f.findMenu(name); m >= 0) return f.menu[static_cast<std::size_t>(m)].caption;
+  return control(form, name, index).caption;
+}
+
+void Toolkit::setCaption(std::string_view form, std::string_view name, std::string_view v, int index) {
+  Form& f = loaded(form);
+  if (name.empty()) {
+    f.caption = std::string(v);
+  } else if (int m = f.findMenu(name); m >= 0) {
+    f.menu[static_cast<std::size_t>(m)].caption = std::string(v);
+  } else {
+    control(form, name, index).caption = std::string(v);
+  }
+}
+
+std::string Toolkit::text(std::string_view form, std::string_view name, int index) {
+  return toUtf8(control(form, name, index).text);
+}
+
+void Toolkit::setText(std::string_view form, std::string_view name, std::string_view v, int index) {
+  Control& c = control(form, name, index);
+  c.text = toUtf32(v);
+  c.caret = std::min(c.caret, c.text.size());
+  c.scroll = std::min(c.scroll, c.caret);
+  c.topLine = 0;
+}
+
+bool Toolkit::value(std::string_view form, std::string_view name, int index) {
+  return control(form, name, index).value;
+}
+
+void Toolkit::setValue(std::string_view form, std::string_view name, bool v, int index) {
+  Form& f = loaded(form);
+  int c = f.find(name, index);
+  if (c < 0 || f.controls[static_cast<std::size_t>(c)].kind != ControlKind::OptionButton)
+    throw std::logic_error("no option button " + std::string(name));
+  // Setting false, or true on the selected button, does nothing.
+  if (v && f.selectOption(c)) raiseClick(f, c);
+}
+
+bool Toolkit::checked(std::string_view form, std::string_view entry) {
+  Form& f = loaded(form);
+  int m = f.findMenu(entry);
+  if (m < 0) throw std::logic_error("no menu entry " + std::string(entry));
+  return f.menu[static_cast<std::size_t>(m)].checked;
+}
+
+void Toolkit::setChecked(std::string_view form, std::string_view entry, bool v) {
+  Form& f = loaded(form);
+  int m = f.findMenu(entry);
+  if (m < 0 || f.menu[static_cast<std::size_t>(m)].level == 0)
+    throw std::logic_error("Checked cannot be set on " + std::string(entry));
+  f.menu[static_cast<std::size_t>(m)].checked = v;
+}
+
+bool Toolkit::visible(std::string_view form, std::string_view name, int index) {
+  Form& f = loaded(form);
+  if (name.empty()) return f.visible;
+  if (int m = f.findMenu(name); m >= 0) return f.menu[static_cast<std::size_t>(m)].visible;
+  return control(form, name, index).visible;
+}
+
+void Toolkit::setVisible(std::string_view form, std::string_view name, bool v, int index) {
+  Form& f = loaded(form);
+  if (name.empty()) {
+    v ? show(form) : hide(form);
+    return;
+  }
+  if (int m = f.findMenu(name); m >= 0) {
+    MenuItem& entry = f.menu[static_cast<std::size_t>(m)];
+    if (!v && entry.parent >= 0) {
+      // Hiding the last visible entry of a drop-down is refused.
+      auto siblings = f.menuChildren(entry.parent);
+      int shown = static_cast<int>(std::count_if(siblings.begin(), siblings.end(), [&](int s) {
+        return f.menu[static_cast<std::size_t>(s)].visible;
+      }));
+      if (entry.visible && shown <= 1) throw std::logic_error("cannot hide the last entry of a menu");
+    }
+    entry.visible = v;
+    return;
+  }
+  Control& c = control(form, name, index);
+  c.visible = v;
+  if (!v && f.focus >= 0 && !f.canFocus(f.focus)) f.focus = f.nextInTabOrder(f.focus, +1);
+}
+
+bool Toolkit::enabled(std::string_view form, std::string_view name, int index) {
+  Form& f = loaded(form);
+  if (int m = f.findMenu(name); m >= 0) return f.menu[static_cast<std::size_t>(m)].enabled;
+  return control(form, name, index).enabled;
+}
+
+void Toolkit::setEnabled(std::string_view form, std::string_view name, bool v, int index) {
+  Form& f = loaded(form);
+  if (int m = f.findMenu(name); m >= 0) {
+    f.menu[static_cast<std::size_t>(m)].enabled = v;
+    return;
+  }
+  control(form, name, index).enabled = v;
+  if (!v && f.focus >= 0 && !f.canFocus(f.focus)) f.focus = f.nextInTabOrder(f.focus, +1);
+}
+
+// --- events -----------------------------------------------------------------
+
+void Toolkit::raise(Form& form, std::string_view controlName, EventKind event, EventArgs& args) {
+  const Declared* d = findDeclared(form.name());
+  if (!d) return;
+  for (const Binding& b : d->handlers) {
+    if (b.event == event && sameName(b.control, controlName)) {
+      Handler handler = b.handler;  // the form may be unloaded while it runs
+      handler(args);
+      return;
+    }
+  }
+}
+
+void Toolkit::raiseClick(Form& form, int control) {
+  EventArgs args;
+  const Control& c = form.controls[static_cast<std::size_t>(control)];
+  args.index = c.index;
+  std::string name = c.name;
+  raise(form, name, EventKind::Click, args);
+}
+
+void Toolkit::raiseMenuClick(Form& form, int entry) {
+  EventArgs args;
+  std::string name = form.menu[static_cast<std::size_t>(entry)].name;
+  raise(form, name, EventKind::Click, args);
+}
+
+// --- services ---------------------------------------------------------------
+
+void Toolkit::tone(int hertz, double ticks) { terminal_.tone(hertz, ticks); }
+
+void Toolkit::setAppearance(int item, int v) {
+  if (item == kDesktopFillCharacter) {
+    fillCharacter_ = v & 0xFF;
+    if (fillCharacter_ == 0) desktop_ = screen_;  // the screen of this moment becomes the desktop
+  } else if (item == kActiveFrameBackground) {
+    activeFrameBackground_ = v & 15;
+  }
+  present();
+}
+
+int Toolkit::appearance(int item) const {
+  if (item == kDesktopFillCharacter) return fillCharacter_;
+  if (item == kActiveFrameBackground) return activeFrameBackground_;
+  return 0;
+}
+
+void Toolkit::clearScreen(int background, int foreground) {
+  screen_.clear({U' ', attribute(background, foreground)});
+  screen_.hideCursor();
+  terminal_.present(screen_);
+}
+
+void Toolkit::endProgram(int status) { throw ProgramEnd{status}; }
+
+// --- the loop ---------------------------------------------------------------
+
+void Toolkit::present() {
+  draw();
+  terminal_.present(screen_);
+}
+
+void Toolkit::runLoop(const std::function<bool()>& keepGoing) {
+  ++loopDepth_;
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  } depth{loopDepth_};
+  while (keepGoing()) {
+    // Forms unloaded by handlers are freed only where no handler runs any more.
+    if (loopDepth_ == 1) unloaded_.clear();
+    present();
+    handle(terminal_.nextEvent());
+  }
+}
+
+void Toolkit::handle(const Event& event) {
+  if (auto* k = std::get_if<KeyEvent>(&event)) {
+    handleKey(*k);
+  } else if (auto* m = std::get_if<MouseEvent>(&event)) {
+    handleMouse(*m);
+  } else if (auto* r = std::get_if<ResizeEvent>(&event)) {
+    screen_.resize(r->rows);
+    if (desktop_.rows() != r->rows) desktop_.resize(r->rows);
+  } else if (std::holds_alternative<TerminateEvent>(event)) {
+    if (onTerminate_) onTerminate_();
+    endProgram(0);
+  }
+}
+
+int Toolkit::run(std::string_view startForm) {
+  try {
+    Form& start = loaded(startForm);
+    if (start.design().flags & kVisibleAtDesign) show(startForm);
+    runLoop([this] { return anyVisible(); });
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const Failure& failure) {
+    failureText_ = failure.what();
+    return 1;
+  }
+}
+
+}  // namespace kivoran::ui
