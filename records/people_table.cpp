@@ -190,25 +190,26 @@ void validateColumns(sqlite3* db) {
 
   Statement columns = prepare(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
   bindText(columns.get(), 1, table);
-  ResetOnExit reset(columns.get());
-  std::size_t count = 0;
-  while (stepRow(columns.get())) {
-    if (count >= kPeopleColumns.size() || !equalsIgnoringCase(columnText(columns.get(), 0), kPeopleColumns[count]) ||
-        !hasTextAffinity(columnText(columns.get(), 1))) {
-      failDatabase("table People does not have the text columns " + columnList() + " in that order");
-    }
+  std::vector<std::pair<std::string, std::string>> found;  // name, declared type
+  {
+    ResetOnExit reset(columns.get());
+    while (stepRow(columns.get())) found.emplace_back(columnText(columns.get(), 0), columnText(columns.get(), 1));
+  }
+  bool matches = found.size() == kPeopleColumns.size();
+  for (std::size_t slot = 0; matches && slot < found.size(); ++slot) {
+    matches = equalsIgnoringCase(found[slot].first, kPeopleColumns[slot]) && hasTextAffinity(found[slot].second);
+  }
+  if (!matches) failDatabase("table People does not have the text columns Nam, Tel, Notes, F4, F5, F6 in that order");
+
+  for (std::string_view name : kPeopleColumns) {
+    const std::string column(name);
     const char* collation = nullptr;
-    const std::string column(kPeopleColumns[count]);
     check(sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), nullptr, &collation, nullptr,
                                         nullptr, nullptr),
           db);
     if (!collation || !equalsIgnoringCase(collation, kTextCollationName)) {
       failDatabase("column " + column + " of table People is not compared by " + std::string(kTextCollationName));
     }
-    ++count;
-  }
-  if (count != kPeopleColumns.size()) {
-    failDatabase("table People does not have the text columns " + columnList() + " in that order");
   }
 }
 

@@ -36,6 +36,10 @@
 #include "ui/failure.h"
 #include "ui/key_decoder.h"
 
+// Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".
+#include <term.h>
+#undef tone
+
 namespace kivoran::ui {
 
 namespace {
@@ -264,7 +268,8 @@ std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
 // Characters.
 
 // Line and block characters as the terminal's alternate character set, for a
-// locale that cannot show them as Unicode.
+// locale that cannot show them as Unicode (double lines become single ones:
+// the alternate set has no others).
 const cchar_t* alternateCharacter(char32_t ch) {
   switch (ch) {
     case U'\u2500': return WACS_HLINE;
@@ -278,17 +283,17 @@ const cchar_t* alternateCharacter(char32_t ch) {
     case U'\u252C': return WACS_TTEE;
     case U'\u2534': return WACS_BTEE;
     case U'\u253C': return WACS_PLUS;
-    case U'\u2550': return WACS_D_HLINE;
-    case U'\u2551': return WACS_D_VLINE;
-    case U'\u2554': return WACS_D_ULCORNER;
-    case U'\u2557': return WACS_D_URCORNER;
-    case U'\u255A': return WACS_D_LLCORNER;
-    case U'\u255D': return WACS_D_LRCORNER;
-    case U'\u2560': return WACS_D_LTEE;
-    case U'\u2563': return WACS_D_RTEE;
-    case U'\u2566': return WACS_D_TTEE;
-    case U'\u2569': return WACS_D_BTEE;
-    case U'\u256C': return WACS_D_PLUS;
+    case U'\u2550': return WACS_HLINE;
+    case U'\u2551': return WACS_VLINE;
+    case U'\u2554': return WACS_ULCORNER;
+    case U'\u2557': return WACS_URCORNER;
+    case U'\u255A': return WACS_LLCORNER;
+    case U'\u255D': return WACS_LRCORNER;
+    case U'\u2560': return WACS_LTEE;
+    case U'\u2563': return WACS_RTEE;
+    case U'\u2566': return WACS_TTEE;
+    case U'\u2569': return WACS_BTEE;
+    case U'\u256C': return WACS_PLUS;
     case U'\u2591': case U'\u2592': case U'\u2593': return WACS_CKBOARD;
     case U'\u2588': case U'\u2580': case U'\u2584': case U'\u258C': case U'\u2590': case U'\u25A0':
       return WACS_BLOCK;
@@ -554,7 +559,11 @@ NcursesTerminal::NcursesTerminal() {
   // Before curses starts, so that it leaves these signals to us.
   for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
 
-  state->screen = newterm(nullptr, stdout, stdin);
+  // Asking the terminal database first: a failed newterm() leaks its screen.
+  int databaseError = 0;
+  bool known = setupterm(nullptr, STDOUT_FILENO, &databaseError) == OK;
+  if (known) del_curterm(cur_term);
+  state->screen = known ? newterm(nullptr, stdout, stdin) : nullptr;
   if (state->screen == nullptr) {
     restoreSavedActions();
     close(gWakeRead);

@@ -97,7 +97,9 @@ void Toolkit::show(std::string_view name) {
     form.focus = -1;
     if (int first = form.firstInTabOrder(); first >= 0) focusControl(form, first);
   }
-  activate(&form);
+  // The main form stays behind its children: showing it activates it only
+  // when no other form is active.
+  if (&form != main_ || !active_ || !active_->visible) activate(&form);
 }
 
 void Toolkit::showModal(std::string_view name) {

@@ -1,0 +1,324 @@
+// The cost of each table operation at a thousand and at a million records,
+// and the ratio of the two: moves, seeks and writes should grow with the
+// logarithm of the table size only. The generated tables are cached in the
+// build folder; each run works on a fresh copy of them.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/people_table.h"
+#include "records/text_compare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kivoran::records::PeopleRecord;
+using kivoran::records::PeopleTable;
+
+constexpr std::int64_t kSmall = 1000;
+constexpr std::int64_t kLarge = 1000000;
+constexpr double kStartupTargetMicroseconds = 20000;
+constexpr double kRatioTarget = 2.0;
+
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Card number i of a generated table. Names repeat now and then; F6 is empty
+// on every card, as unused fields are, which makes a long run of equal values.
+std::array<std::string, 6> cardFields(std::uint64_t i) {
+  static constexpr std::array<std::string_view, 16> kSurnames = {
+      "Adams", "Baker", "Clark", "Davis", "Evans", "Fischer", "Garcia", "Hughes",
+      "Ito",   "Jones", "Kowalski", "Lopez", "Müller", "Nguyen", "Olsen", "Pérez"};
+  static constexpr std::array<std::string_view, 8> kCities = {"Aachen", "Bergen", "Cádiz", "Dublin",
+                                                              "Espoo",  "Faro",   "Graz",  "Haarlem"};
+  const std::uint64_t h = mix(i);
+  return {std::string(kSurnames[h % kSurnames.size()]) + " " + std::to_string((h >> 8) % 100000),
+          "0" + std::to_string(100000000 + (h >> 24) % 900000000),
+          "met " + std::to_string(1990 + i % 35),
+          std::string(kCities[(h >> 40) % kCities.size()]),
+          std::to_string((h >> 48) % 100),
+          ""};
+}
+
+// The Nam of a card that exists in a table of n records.
+std::string existingName(std::int64_t n, std::uint64_t k) {
+  return cardFields(1 + mix(k) % static_cast<std::uint64_t>(n - 1))[0];
+}
+
+fs::path dataDirectory() { return KIVORAN_BENCH_DATA_DIR; }
+fs::path cachedTable(std::int64_t n) { return dataDirectory() / ("people-" + std::to_string(n) + ".mdb"); }
+fs::path workingTable(std::int64_t n) { return dataDirectory() / ("work-" + std::to_string(n) + ".mdb"); }
+
+void check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Adds cards 1..n-1 to a new table (card 0 is its blank record), in one
+// transaction with syncing off: the file is renamed into the cache only
+// when complete.
+void fillTable(const fs::path& path, std::int64_t n) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open(path.c_str(), &db), db);
+  check(kivoran::records::registerTextCollation(db), db);
+  check(sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -1000000; BEGIN",
+                     nullptr, nullptr, nullptr),
+        db);
+  sqlite3_stmt* insert = nullptr;
+  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr), db);
+  for (std::int64_t i = 1; i < n; ++i) {
+    const std::array<std::string, 6> fields = cardFields(static_cast<std::uint64_t>(i));
+    for (int column = 0; column < 6; ++column) {
+      const std::string& text = fields[static_cast<std::size_t>(column)];
+      sqlite3_bind_text(insert, column + 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    check(sqlite3_step(insert), db);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_close(db);
+}
+
+void prepareTable(std::int64_t n) {
+  const fs::path cached = cachedTable(n);
+  if (!fs::exists(cached)) {
+    std::cerr << "Generating a table of " << n << " records in " << cached << "...\n";
+    const fs::path partial = cached.string() + ".partial";
+    fs::remove(partial);
+    PeopleTable table;
+    table.create(partial);
+    table.close();
+    fillTable(partial, n);
+    fs::rename(partial, cached);
+  }
+  fs::copy_file(cached, workingTable(n), fs::copy_options::overwrite_existing);
+}
+
+// One open handle per table size, sorted by Nam, shared by the benchmarks.
+PeopleTable& tableOf(std::int64_t n) {
+  static std::map<std::int64_t, std::unique_ptr<PeopleTable>> tables;
+  std::unique_ptr<PeopleTable>& table = tables[n];
+  if (!table) {
+    table = std::make_unique<PeopleTable>();
+    table->open(workingTable(n));
+  }
+  table->selectIndex("NamIndex");
+  return *table;
+}
+
+std::vector<std::string> keysFor(std::int64_t n) {
+  std::vector<std::string> keys;
+  for (std::uint64_t k = 0; k < 4096; ++k) keys.push_back(existingName(n, k));
+  return keys;
+}
+
+void BM_Open(benchmark::State& state) {
+  const fs::path path = workingTable(state.range(0));
+  for (auto _ : state) {
+    PeopleTable table;
+    table.open(path);
+    benchmark::DoNotOptimize(table.isOpen());
+  }
+}
+
+void BM_StartupToFirstRecord(benchmark::State& state) {
+  const fs::path path = workingTable(state.range(0));
+  PeopleRecord record;
+  for (auto _ : state) {
+    PeopleTable table;
+    table.open(path);
+    table.selectIndex("NamIndex");
+    table.first();
+    table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+void BM_First(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  PeopleRecord record;
+  for (auto _ : state) {
+    table.first();
+    table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+void BM_Next(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  PeopleRecord record;
+  table.first();
+  for (auto _ : state) {
+    if (!table.next()) table.first();
+    table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+void BM_Previous(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  PeopleRecord record;
+  table.last();
+  for (auto _ : state) {
+    if (!table.previous()) table.last();
+    table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+// Through F6, empty on every card: each step stays within one run of equal
+// values.
+void BM_NextAmongEqualValues(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  table.selectIndex("F6Index");
+  PeopleRecord record;
+  table.first();
+  for (auto _ : state) {
+    if (!table.next()) table.first();
+    table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+template <bool (PeopleTable::*Seek)(std::string_view)>
+void BM_Seek(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  const std::vector<std::string> keys = keysFor(state.range(0));
+  PeopleRecord record;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if ((table.*Seek)(keys[k++ % keys.size()])) table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+// Save: the shown record, found by a seek that is not timed, gets a new phone
+// number.
+void BM_Save(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  const std::vector<std::string> keys = keysFor(state.range(0));
+  PeopleRecord record;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.seekEqual(keys[k % keys.size()]);
+    table.read(record);
+    record.setField(2, "0" + std::to_string(k++));
+    state.ResumeTiming();
+    table.updateCurrent(record);
+  }
+}
+
+void removeCardsNamed(PeopleTable& table, std::string_view prefix) {
+  table.seekAtLeast(prefix);
+  PeopleRecord record;
+  while (table.hasCurrent()) {
+    table.read(record);
+    if (record.field(1).rfind(prefix, 0) != 0) break;
+    table.deleteCurrent();
+    table.next();
+  }
+}
+
+void BM_Insert(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  PeopleRecord record;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    record.setField(1, "~insert " + std::to_string(k++));
+    table.insert(record);
+  }
+  removeCardsNamed(table, "~insert");
+}
+
+void BM_Delete(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  PeopleRecord record;
+  record.setField(1, "~delete");
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.insert(record);
+    table.seekEqual("~delete");
+    state.ResumeTiming();
+    table.deleteCurrent();
+  }
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Open)->Apply(sizes);
+BENCHMARK(BM_StartupToFirstRecord)->Apply(sizes);
+BENCHMARK(BM_First)->Apply(sizes);
+BENCHMARK(BM_Next)->Apply(sizes);
+BENCHMARK(BM_Previous)->Apply(sizes);
+BENCHMARK(BM_NextAmongEqualValues)->Apply(sizes);
+BENCHMARK(BM_Seek<&PeopleTable::seekEqual>)->Name("BM_SeekEqual")->Apply(sizes);
+BENCHMARK(BM_Seek<&PeopleTable::seekAtLeast>)->Name("BM_SeekAtLeast")->Apply(sizes);
+BENCHMARK(BM_Seek<&PeopleTable::seekGreater>)->Name("BM_SeekGreater")->Apply(sizes);
+BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_Insert)->Apply(sizes);
+BENCHMARK(BM_Delete)->Apply(sizes);
+
+// Prints the usual table, then for each operation the time at a million
+// records over the time at a thousand.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      times_[run.run_name.function_name][std::stoll(run.run_name.args)] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void printRatios(std::ostream& out) const {
+    out << "\nOperation                  1,000 (us)  1,000,000 (us)   ratio\n";
+    for (const auto& [name, bySize] : times_) {
+      const auto small = bySize.find(kSmall);
+      const auto large = bySize.find(kLarge);
+      if (small == bySize.end() || large == bySize.end()) continue;
+      const double ratio = large->second / small->second;
+      char line[160];
+      std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f%s\n", name.c_str(), small->second, large->second,
+                    ratio, ratio > kRatioTarget ? "  over 2x" : "");
+      out << line;
+    }
+    const auto startup = times_.find("BM_StartupToFirstRecord");
+    if (startup != times_.end() && startup->second.count(kLarge)) {
+      const double microseconds = startup->second.at(kLarge);
+      out << "Start-up to first record at a million: " << microseconds / 1000 << " ms ("
+          << (microseconds < kStartupTargetMicroseconds ? "within" : "over") << " the 20 ms target)\n";
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::int64_t, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  prepareTable(kSmall);
+  prepareTable(kLarge);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios(reporter.GetOutputStream());
+  benchmark::Shutdown();
+  return 0;
+}

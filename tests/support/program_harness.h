@@ -1,0 +1,63 @@
+#pragma once
+// Runs the whole program on the headless terminal in a fresh temporary
+// folder that is the current directory for the test's lifetime.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "ui/headless_terminal.h"
+
+namespace kivoran::testing {
+
+// A fresh folder under the system's temporary directory, made current.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool has(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// What a run of the program came to.
+struct RunResult {
+  bool scriptRanOut = false;  // the program still runs, waiting for a key
+  int status = 0;             // exit status when it ended
+};
+
+class ProgramHarness {
+ public:
+  ProgramHarness() { start(); }
+
+  // A new program (and terminal) in the same folder: the next start.
+  void start();
+  RunResult run();
+
+  ui::HeadlessTerminal& terminal() { return *terminal_; }
+  Program& program() { return *program_; }
+  ui::Toolkit& ui() { return program_->toolkit(); }
+  ProgramState& state() { return program_->state(); }
+  const TempFolder& folder() const { return folder_; }
+
+  // Script steps for the usual start: answer the start-up message boxes
+  // (their number depends on the files present), then press the start
+  // screen's button.
+  ui::HeadlessTerminal& passStartScreen(int messageBoxes);
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<ui::HeadlessTerminal> terminal_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace kivoran::testing

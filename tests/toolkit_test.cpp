@@ -1,0 +1,349 @@
+// The forms toolkit's contract, on the headless terminal, with small forms
+// of the tests' own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/failure.h"
+#include "ui/headless_terminal.h"
+#include "ui/toolkit.h"
+
+namespace kivoran::ui {
+namespace {
+
+const MenuDesign kMainMenu[] = {
+    {"filemnu", 0, "&File"},
+    {"opencmd", 1, "Open\tCtrl+O", 'o'},
+    {"quitmnu", 0, "&Quit"},
+};
+const FormDesign kMain{"Main", "Main", 0, 0, 25, 80, BorderStyle::None, WindowState::Maximized,
+                       kBlue, kBlack, kVisibleAtDesign, {}, kMainMenu};
+
+const ControlDesign kPanelControls[] = {
+    {"Box", ControlKind::TextBox, 0, 10, 1, 20, 0, "", kBlack, kWhite},
+    {"Choice", ControlKind::OptionButton, 2, 1, 1, 10, 1, "&One", kLightGrey, kBlack, kSelected, 0},
+    {"Choice", ControlKind::OptionButton, 3, 1, 1, 10, 2, "&Two", kLightGrey, kBlack, 0, 1},
+    {"Choice", ControlKind::OptionButton, 4, 1, 1, 10, 3, "T&hree", kLightGrey, kBlack, 0, 2},
+    {"Go", ControlKind::CommandButton, 6, 1, 3, 10, 4, "&Go", kLightGrey, kBlack, kEnterButton},
+    {"Stop", ControlKind::CommandButton, 6, 14, 3, 10, 5, "&Stop", kLightGrey, kBlack, kEscButton},
+    {"Caption", ControlKind::Label, 0, 0, 1, 9, 6, "Label", kLightGrey, kBlack},
+};
+const FormDesign kPanel{"Panel", "Panel", 0, 0, 12, 40, BorderStyle::Single, WindowState::Normal,
+                        kLightGrey, kBlack, kCloseAllowed, kPanelControls};
+
+const ControlDesign kPlainControls[] = {
+    {"Box", ControlKind::TextBox, 0, 0, 1, 20, 0, "", kBlack, kWhite},
+};
+const FormDesign kPlain{"Plain", "Plain", 5, 5, 5, 30, BorderStyle::Single, WindowState::Normal,
+                        kLightGrey, kBlack, kCloseAllowed, kPlainControls};
+
+const MenuDesign kChildMenu[] = {{"childmnu", 0, "&Child"}};
+const FormDesign kChild{"Child", "Child", 3, 3, 6, 30, BorderStyle::Single, WindowState::Normal,
+                        kLightGrey, kBlack, kCloseAllowed, kPlainControls, kChildMenu};
+
+// A program of the tests' own: the main form shows `first` from its Load.
+struct Fixture : ::testing::Test {
+  HeadlessTerminal t;
+  Toolkit ui{t};
+  std::vector<std::string> log;
+
+  Handler note(std::string what) {
+    return [this, what](EventArgs& a) { log.push_back(a.index >= 0 ? what + std::to_string(a.index) : what); };
+  }
+  void declareAll(std::string first, std::vector<Binding> panelHandlers = {}) {
+    ui.declare(kMain, {{"", EventKind::Load, [this, first](EventArgs&) { if (!first.empty()) ui.show(first); }},
+                       {"opencmd", EventKind::Click, note("open")},
+                       {"quitmnu", EventKind::Click, [this](EventArgs&) { ui.endProgram(7); }}});
+    panelHandlers.push_back({"Choice", EventKind::Click, note("choice")});
+    panelHandlers.push_back({"Go", EventKind::Click, note("go")});
+    panelHandlers.push_back({"Stop", EventKind::Click, note("stop")});
+    ui.declare(kPanel, std::move(panelHandlers));
+    ui.declare(kPlain, {{"", EventKind::Load, note("plain loaded")}});
+    ui.declare(kChild, {{"childmnu", EventKind::Click, note("child menu")}});
+  }
+  // Runs until the script is used up; returns the exit status, or -1.
+  int run() {
+    try {
+      return ui.run("Main");
+    } catch (const ScriptExhausted&) {
+      return -1;
+    }
+  }
+};
+
+TEST_F(Fixture, OptionValueRaisesClickOnlyWhenTheSelectionChanges) {
+  declareAll("Panel");
+  t.then([&] {
+    ui.setValue("Panel", "Choice", true, 0);  // already selected
+    ui.setValue("Panel", "Choice", false, 1);  // false does nothing
+    ui.setValue("Panel", "Choice", true, 2);
+    EXPECT_FALSE(ui.value("Panel", "Choice", 0));
+    EXPECT_TRUE(ui.value("Panel", "Choice", 2));
+  });
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"choice2"}));
+}
+
+TEST_F(Fixture, ArrowKeysOnAnOptionSelectTheNeighbourAndTabStopsFollowTheSelection) {
+  declareAll("Panel");
+  t.press(Key::Tab).press(Key::Down).press(Key::Down).press(Key::Down)
+      .then([&] { EXPECT_TRUE(ui.value("Panel", "Choice", 0)) << "wraps round the group"; })
+      .press(Key::Up)
+      .then([&] { EXPECT_EQ(ui.focusedControl(), "Choice"); })
+      .press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab)
+      .then([&] { EXPECT_EQ(ui.focusedControl(), "Choice") << "four stops: the box, the selected option, two buttons"; });
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"choice1", "choice2", "choice0", "choice2"}));
+  EXPECT_TRUE(ui.value("Panel", "Choice", 2));
+}
+
+TEST_F(Fixture, EnterAndEscButtonsTakeTheirKeysBeforeTheTextBox) {
+  int keyDowns = 0;
+  declareAll("Panel", {{"Box", EventKind::KeyDown, [&](EventArgs&) { ++keyDowns; }}});
+  t.press(Key::Enter).press(Key::Esc).press(KeyEvent{Key::Char, U'a'});
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"go", "stop"}));
+  EXPECT_EQ(keyDowns, 1) << "only the letter reached the box";
+  EXPECT_EQ(ui.text("Panel", "Box"), "a");
+}
+
+TEST_F(Fixture, EnterOnAFocusedButtonClicksThatButton) {
+  declareAll("Panel");
+  t.press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Enter).press(character(U' '));
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"stop", "stop"}));
+}
+
+TEST_F(Fixture, WithoutAnEnterButtonEnterReachesTheControl) {
+  std::vector<std::string> seen;
+  t.press(Key::Enter);
+  ui.declare(kMain, {{"", EventKind::Load, [this](EventArgs&) { ui.show("Plain"); }}});
+  ui.declare(kPlain, {{"Box", EventKind::KeyDown, [&](EventArgs& a) { seen.push_back("down" + std::to_string(a.keyCode)); }},
+                      {"Box", EventKind::KeyPress, [&](EventArgs& a) { seen.push_back("press" + std::to_string(a.charCode)); }}});
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"down13", "press13"}));
+}
+
+TEST_F(Fixture, KeyPressCanSwallowOrChangeACharacter) {
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [](EventArgs& a) {
+                          if (a.charCode == 'x') a.charCode = 0;
+                          if (a.charCode == 'a') a.charCode = 'b';
+                        }}});
+  t.type("axc");
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(ui.text("Panel", "Box"), "bc");
+}
+
+TEST_F(Fixture, TextBoxEditsAtTheCaretAndIgnoresControlCharacters) {
+  declareAll("Panel");
+  t.type("helo").press(Key::Left).type("l").press(Key::Home).press(Key::Delete).type("H")
+      .press(Key::End).press(Key::Backspace).press(ctrl('b')).type("o!");
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(ui.text("Panel", "Box"), "Hello!");
+}
+
+TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {
+  declareAll("");
+  t.press(ctrl('o'))
+      .then([&] { ui.setVisible("Main", "filemnu", false); })
+      .press(ctrl('o'))
+      .then([&] { ui.setVisible("Main", "filemnu", true); })
+      .press(ctrl('o'));
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "open"}));
+}
+
+TEST_F(Fixture, AChildFormWithAMenuTakesOverTheMenuBar) {
+  declareAll("Child");
+  t.then([&] { EXPECT_EQ(t.row(0), "  Child"); })
+      .press(ctrl('o'))   // the main form's shortcut does nothing now
+      .press(alt('c'))    // the child's title without drop-down is a command
+      .then([&] { ui.unload("Child"); })
+      .press(Key::F1)
+      .then([&] { EXPECT_EQ(t.row(0), "  File  Quit"); })
+      .press(alt('q'));
+  EXPECT_EQ(run(), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"child menu"}));
+}
+
+TEST_F(Fixture, MenuOpensWithItsAccessKeyAndChoosesAnEntry) {
+  declareAll("");
+  t.press(alt('f')).then([&] { EXPECT_TRUE(t.shows("Open    Ctrl+O")) << t.dump(); }).press(Key::Enter);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+}
+
+TEST_F(Fixture, AChildAtTopZeroSitsDirectlyUnderTheMenuBar) {
+  declareAll("Panel");
+  t.then([&] {
+    EXPECT_EQ(t.screen().at(1, 0).ch, U'■') << "the frame's top-left corner";
+    EXPECT_EQ(t.screen().at(1, 39).ch, U'┐');
+    EXPECT_EQ(t.screen().at(12, 0).ch, U'└');
+  });
+  EXPECT_EQ(run(), -1);
+}
+
+TEST_F(Fixture, ReadingAPropertyLoadsTheFormHidden) {
+  declareAll("");
+  t.then([&] {
+    EXPECT_FALSE(ui.isLoaded("Plain"));
+    EXPECT_EQ(ui.text("plain", "BOX"), "");
+    EXPECT_TRUE(ui.isLoaded("Plain"));
+    EXPECT_FALSE(ui.isVisible("Plain"));
+  });
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"plain loaded"}));
+}
+
+TEST_F(Fixture, UnloadForgetsChanges) {
+  declareAll("Panel");
+  t.type("abc").then([&] {
+    ui.unload("Panel");
+    EXPECT_EQ(ui.text("Panel", "Box"), "");
+  });
+  EXPECT_EQ(run(), -1);
+}
+
+TEST_F(Fixture, TheProgramEndsWhenNoFormIsVisible) {
+  declareAll("Panel");
+  t.then([&] { ui.hide("Main"); }).press(Key::F1).then([&] { ui.unload("Panel"); }).press(Key::F1).press(Key::F1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(t.scriptDone()) << "the loop ended before the last key";
+}
+
+TEST_F(Fixture, AnUncaughtFailureEndsTheProgramWithItsText) {
+  ui.declare(kMain, {{"", EventKind::Load, [](EventArgs&) { throw Failure(error::kDiskFull); }}});
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(ui.failureText(), "Disk full");
+}
+
+TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
+  declareAll("Panel");
+  // Panel is fixed-size: Size is dimmed.
+  t.press(alt(' ')).press(character(U's'))
+      .then([&] { EXPECT_EQ(t.tones().size(), 1u); })
+      .press(Key::Esc).press(alt(' ')).press(character(U'c'));
+  EXPECT_EQ(run(), -1);
+  EXPECT_FALSE(ui.isLoaded("Panel"));
+}
+
+// Message box geometry: width and height from the message, title and buttons.
+struct BoxCase {
+  std::string message;
+  int style;
+  std::optional<std::string> title;
+  bool formVisible;
+  Rect expected;  // on the screen
+};
+
+class MessageBoxGeometry : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxGeometry, IsSizedAndCentredAsDesigned) {
+  const BoxCase& c = GetParam();
+  HeadlessTerminal t;
+  Toolkit ui(t);
+  Rect found;
+  ui.declare(kMain, {{"", EventKind::Load, [&](EventArgs&) {
+                        if (!c.formVisible) ui.messageBox(c.message, c.style, c.title);
+                      }}});
+  t.then([&] {
+     if (c.formVisible) {
+       ui.messageBox(c.message, c.style, c.title);
+     }
+   });
+  // Find the box's frame: its top-left corner is the control-menu mark.
+  t.then([&] {
+    for (int r = 0; r < 25; ++r)
+      for (int col = 0; col < 80; ++col)
+        if (t.screen().at(r, col).ch == U'■') {
+          int w = 1, h = 1;
+          while (col + w < 80 && t.screen().at(r, col + w).ch != U'┐') ++w;
+          while (r + h < 25 && t.screen().at(r + h, col).ch != U'└') ++h;
+          found = {r, col, h + 1, w + 1};
+        }
+  });
+  try {
+    ui.run("Main");
+  } catch (const ScriptExhausted&) {
+  }
+  EXPECT_EQ(found, c.expected) << "message \"" << c.message << "\" style " << c.style << "\n" << t.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxGeometry,
+    ::testing::Values(
+        // One short line, OK alone: inner width 10 (the button row), 14 wide, 8 high.
+        BoxCase{"Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
+        // Under the menu bar when a form is visible: rows count from row 1.
+        BoxCase{"Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
+        // Two buttons: inner width 22.
+        BoxCase{"Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
+        // The title widens the box: 20 + 2.
+        BoxCase{"Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
+        // CR separated lines: three lines, 10 high.
+        BoxCase{"one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
+        // An 80-character line continues on the next: two lines, 76 wide inside.
+        BoxCase{std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
+                {8, 0, 9, 80}}));
+
+TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
+  declareAll("");
+  std::vector<int> results;
+  t.then([&] { results.push_back(ui.messageBox("a", kOkOnly)); });
+  t.press(Key::Esc);
+  t.then([&] { results.push_back(ui.messageBox("b", kOkCancel)); });
+  t.press(Key::Esc);
+  t.then([&] { results.push_back(ui.messageBox("c", kOkCancel)); });
+  t.press(Key::Enter);
+  t.then([&] { results.push_back(ui.messageBox("d", kOkCancel)); });
+  t.press(Key::Tab).press(Key::Enter);
+  t.then([&] { results.push_back(ui.messageBox("e", kOkCancel)); });
+  t.press(alt(' ')).press(character(U'c'));
+  t.then([] {});
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(results, (std::vector<int>{kOk, kCancel, kOk, kCancel, kCancel}));
+}
+
+TEST_F(Fixture, InputDialogReturnsTheAnswerOrNothingOnCancel) {
+  declareAll("");
+  std::vector<std::string> answers;
+  t.then([&] { answers.push_back(ui.inputDialog("Name?", "Ask")); });
+  t.type("Smith").press(Key::Enter);
+  t.then([&] { answers.push_back(ui.inputDialog("Name?", "Ask")); });
+  t.type("Jones").press(Key::Esc);
+  t.then([&] { answers.push_back(ui.inputDialog("Name?", "Ask", "pre")); });
+  t.type("x").then([&] { EXPECT_TRUE(t.shows("prex")); }).press(Key::Enter);
+  t.then([] {});
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(answers, (std::vector<std::string>{"Smith", "", "prex"}));
+}
+
+TEST_F(Fixture, WhileAModalDialogIsUpTheMenuBarTakesNoKeys) {
+  declareAll("");
+  t.then([&] { ui.messageBox("modal", kOkOnly); });
+  t.press(ctrl('o')).press(alt('q')).press(Key::Enter).then([] {});
+  EXPECT_EQ(run(), -1);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Fixture, AccessKeysOfControlsActWhenNoTitleTakesTheLetter) {
+  declareAll("Panel");
+  t.press(alt('g')).press(alt('h')).press(alt('f')).press(Key::Esc);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"go", "choice2"})) << "Alt+F opens the File menu instead";
+}
+
+TEST_F(Fixture, MouseClicksDoWhatTheKeyboardWould) {
+  declareAll("Panel");
+  // Panel's client area starts at screen row 2, column 1.
+  t.click(2 + 3, 1 + 1)   // the option "Two"
+      .click(2 + 7, 1 + 3)  // the Go button
+      .click(0, 2)          // the File title
+      .press(Key::Enter);   // its Open entry
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"choice1", "go", "open"}));
+}
+
+}  // namespace
+}  // namespace kivoran::ui
