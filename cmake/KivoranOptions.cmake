@@ -2,6 +2,11 @@
 function(kivoran_set_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wshadow -Wpedantic -Wconversion -Wno-sign-conversion)
+  # GCC 12 reports -Wrestrict on std::string concatenation in optimized
+  # builds, a known false positive of that release.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(KIVORAN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

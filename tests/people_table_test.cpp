@@ -482,8 +482,9 @@ TEST_F(PeopleTableTest, EveryMoveAndSeekSearchesTheSelectedIndexWithoutSorting) 
       EXPECT_THAT(plan, HasSubstr("INDEX " + std::string(index.name))) << where;
       EXPECT_THAT(plan, ::testing::Not(HasSubstr("TEMP B-TREE"))) << where;
       // Stepping within a run of equal values seeks on value and rowid both.
-      if (move == "next") EXPECT_THAT(plan, HasSubstr("rowid>?")) << where;
-      if (move == "previous") EXPECT_THAT(plan, HasSubstr("rowid<?")) << where;
+      if (move == "next" || move == "previous") {
+        EXPECT_THAT(plan, HasSubstr(move == "next" ? "rowid>?" : "rowid<?")) << where;
+      }
       std::istringstream lines(plan);
       for (std::string line; std::getline(lines, line);) {
         if (line.find("People") != std::string::npos) {

@@ -230,6 +230,7 @@ TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
 
 // Message box geometry: width and height from the message, title and buttons.
 struct BoxCase {
+  std::string name;
   std::string message;
   int style;
   std::optional<std::string> title;
@@ -274,18 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MessageBoxGeometry,
     ::testing::Values(
         // One short line, OK alone: inner width 10 (the button row), 14 wide, 8 high.
-        BoxCase{"Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
+        BoxCase{"OneLineOkAlone", "Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
         // Under the menu bar when a form is visible: rows count from row 1.
-        BoxCase{"Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
+        BoxCase{"UnderTheMenuBar", "Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
         // Two buttons: inner width 22.
-        BoxCase{"Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
+        BoxCase{"TwoButtons", "Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
         // The title widens the box: 20 + 2.
-        BoxCase{"Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
+        BoxCase{"LongTitle", "Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
         // CR separated lines: three lines, 10 high.
-        BoxCase{"one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
+        BoxCase{"ThreeLines", "one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
         // An 80-character line continues on the next: two lines, 76 wide inside.
-        BoxCase{std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
-                {8, 0, 9, 80}}));
+        BoxCase{"EightyCharactersWrap", std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
+                {8, 0, 9, 80}}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
   declareAll("");

@@ -348,6 +348,21 @@ void sleepForTicks(double ticks) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Why the terminal named by TERM cannot show the screen, or "" when it can.
+// Asks the terminal database before newterm(), which leaks when it fails.
+std::string unusableTerminalReason() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set";
+  int databaseError = 0;
+  if (setupterm(term, STDOUT_FILENO, &databaseError) != OK) {
+    return std::string("the terminal type \"") + term + "\" is not known";
+  }
+  bool addressable = capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) return std::string("the terminal type \"") + term + "\" cannot place the cursor";
+  return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -559,20 +574,16 @@ NcursesTerminal::NcursesTerminal() {
   // Before curses starts, so that it leaves these signals to us.
   for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
 
-  // Asking the terminal database first: a failed newterm() leaks its screen.
-  int databaseError = 0;
-  bool known = setupterm(nullptr, STDOUT_FILENO, &databaseError) == OK;
-  if (known) del_curterm(cur_term);
-  state->screen = known ? newterm(nullptr, stdout, stdin) : nullptr;
+  std::string unusable = unusableTerminalReason();
+  state->screen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
   if (state->screen == nullptr) {
     restoreSavedActions();
     close(gWakeRead);
     close(gWakeWrite);
     gWakeRead = gWakeWrite = -1;
     gInstanceActive = false;
-    const char* term = std::getenv("TERM");
-    throw Failure(error::kDeviceUnavailable, std::string("Cannot start the terminal: the terminal type \"") +
-                                                 (term != nullptr ? term : "") + "\" is not known");
+    if (unusable.empty()) unusable = "curses could not set it up";
+    throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
   }
   set_term(state->screen);
   set_escdelay(25);
