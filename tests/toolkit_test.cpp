@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An 80-character line continues on the next: two lines, 76 wide inside.
         BoxCase{"EightyCharactersWrap", std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
                 {8, 0, 9, 80}}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BoxCase>& param) { return param.param.name; });
 
 TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
   declareAll("");

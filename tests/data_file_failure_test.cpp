@@ -1,0 +1,48 @@
+// A data file the engine refuses ends the program at start, with the
+// engine's own text, and leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include "support/program_harness.h"
+
+namespace kivoran {
+namespace {
+
+using testing::ProgramHarness;
+using ui::Key;
+
+struct BadFile {
+  std::string test;
+  std::string name;
+  std::string bytes;
+  std::string message;
+};
+
+class DataFileFailure : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(DataFileFailure, ShowsTheErrorAndEndsWithNonZeroStatus) {
+  const BadFile& c = GetParam();
+  ProgramHarness h;
+  h.folder().write(c.name, c.bytes);
+  h.start();
+  auto& t = h.terminal();
+  // The settings notice comes first, then the record form's load fails.
+  t.press(Key::Enter).then([&] {
+    EXPECT_TRUE(t.shows(c.message)) << t.dump();
+  });
+  t.press(Key::Enter);
+  testing::RunResult r = h.run();
+  EXPECT_FALSE(r.scriptRanOut) << t.dump();
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(h.ui().isLoaded("Names"));
+  EXPECT_EQ(h.folder().read(c.name), c.bytes) << "the file is left exactly as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFileFailure,
+    ::testing::Values(BadFile{"NotADatabase", "KIVORAN.MDB", std::string(4096, 'x'),
+                              "Error: file is not a database"},
+                      BadFile{"LowerCaseName", "kivoran.mdb", "plain text\r\n", "Error: file is not a database"}),
+    [](const ::testing::TestParamInfo<BadFile>& param) { return param.param.test; });
+
+}  // namespace
+}  // namespace kivoran

@@ -1,0 +1,140 @@
+# Helpers for the end-to-end tests: the real program in a private tmux server
+# (its own socket, no configuration file) at 80 x 25, in a fresh temporary
+# folder that is removed, with the server, when the script ends.
+#
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_start "$1"                 # start the program in the pane
+#   e2e_wait_for "Press Enter"     # poll the pane for a text
+#   e2e_send Enter                 # tmux key names: Enter, C-p, M-x, Escape ...
+#   e2e_wait_status                # the program's exit status, once it ended
+#   e2e_check_restored             # the shell's screen and tty modes are back
+
+E2E_TIMEOUT_SECONDS=${E2E_TIMEOUT_SECONDS:-10}
+E2E_POLL_SECONDS=0.05
+E2E_SESSION=e2e
+E2E_BEFORE_MARKER="e2e-shell-before-program"
+E2E_AFTER_MARKER="e2e-shell-after-program"
+E2E_DIR=""
+E2E_SOCKET=""
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  if [ -n "$E2E_SOCKET" ]; then e2e_tmux kill-server >/dev/null 2>&1; fi
+  if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
+}
+
+# The pane as text; with -e, with its colours and attributes as escape sequences.
+e2e_capture() { e2e_tmux capture-pane -p -t "$E2E_SESSION" "$@"; }
+
+# One row of the pane (row 0 is the top), with -e as e2e_capture.
+e2e_row() {
+  local row=$1
+  shift
+  e2e_capture "$@" | sed -n "$((row + 1))p"
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$E2E_SOCKET" ] && e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+    echo "---- pane ----" >&2
+    e2e_capture >&2
+    echo "--------------" >&2
+  fi
+  exit 1
+}
+
+e2e_pass() { echo "PASS: $*"; }
+
+e2e_send() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Poll until the command succeeds; fail with the description after the timeout.
+e2e_wait_until() {
+  local description=$1
+  shift
+  local deadline=$(($(e2e_now_ms) + E2E_TIMEOUT_SECONDS * 1000))
+  until "$@"; do
+    if [ "$(e2e_now_ms)" -ge "$deadline" ]; then
+      e2e_fail "timed out after ${E2E_TIMEOUT_SECONDS} s waiting for: $description"
+    fi
+    sleep "$E2E_POLL_SECONDS"
+  done
+}
+
+e2e_pane_has() { e2e_capture | grep -qF -- "$1"; }
+e2e_pane_lacks() { ! e2e_pane_has "$1"; }
+e2e_row_matches() { e2e_row "$1" | grep -qE -- "$2"; }
+
+e2e_wait_for() { e2e_wait_until "\"$1\" on the screen" e2e_pane_has "$1"; }
+e2e_wait_gone() { e2e_wait_until "\"$1\" to leave the screen" e2e_pane_lacks "$1"; }
+e2e_wait_row() { e2e_wait_until "row $1 to match /$2/" e2e_row_matches "$1" "$2"; }
+
+# The pane, colours included, stays exactly as it is for the given seconds:
+# for keys that must do nothing.
+e2e_expect_unchanged() {
+  local seconds=$1 description=$2
+  local before
+  before=$(e2e_capture -e)
+  local deadline=$(($(e2e_now_ms) + $(awk "BEGIN { print int($seconds * 1000) }")))
+  while [ "$(e2e_now_ms)" -lt "$deadline" ]; do
+    if [ "$(e2e_capture -e)" != "$before" ]; then e2e_fail "$description changed the screen"; fi
+    sleep "$E2E_POLL_SECONDS"
+  done
+}
+
+e2e_program_ended() { [ -f "$E2E_DIR/status.file" ]; }
+
+# Wait for the program to end and print its exit status.
+e2e_wait_status() {
+  e2e_wait_until "the program to end" e2e_program_ended
+  sed -n 's/^status=//p' "$E2E_DIR/status.file"
+}
+
+# After the program ended: the pane is back on the shell's screen (the marker
+# printed before the program shows again, so the alternate screen was left),
+# the cursor is visible, mouse reporting is off and the tty modes are as before.
+e2e_check_restored() {
+  e2e_wait_for "$E2E_AFTER_MARKER"
+  e2e_pane_has "$E2E_BEFORE_MARKER" || e2e_fail "the shell's screen did not come back after the program"
+  local flags
+  flags=$(e2e_tmux display-message -p -t "$E2E_SESSION" \
+    'alternate=#{alternate_on} cursor=#{cursor_flag} mouse=#{mouse_any_flag} keypad=#{keypad_flag}')
+  [ "$flags" = "alternate=0 cursor=1 mouse=0 keypad=0" ] || e2e_fail "terminal left in a changed state: $flags"
+  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
+    e2e_fail "tty modes changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
+}
+
+e2e_terminal_type() {
+  if infocmp tmux-256color >/dev/null 2>&1; then echo tmux-256color; else echo xterm-256color; fi
+}
+
+# Start the program at the given path in the pane, in a fresh empty folder.
+e2e_start() {
+  local program=$1
+  command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed; the end-to-end tests need it" >&2; exit 1; }
+  [ -n "$program" ] && [ -x "$program" ] || { echo "FAIL: no program to test at '$program'" >&2; exit 1; }
+  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+  unset TMUX
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp" >&2; exit 1; }
+  E2E_SOCKET="kivoran-e2e-$$-$RANDOM$RANDOM"
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM HUP
+  cat >"$E2E_DIR/run.sh" <<EOF
+cd '$E2E_DIR' || exit 1
+stty -g > stty.before
+printf '%s\n' '$E2E_BEFORE_MARKER'
+'$program'
+echo "status=\$?" > status.part && mv status.part status.file
+stty -g > stty.after
+printf '%s\n' '$E2E_AFTER_MARKER'
+exec sleep 3600
+EOF
+  mkdir "$E2E_DIR/work"
+  sed -i "s|^cd '$E2E_DIR'|cd '$E2E_DIR/work'|; s|> stty\.|> ../stty.|g; s|> status\.part && mv status\.part status\.file|> ../status.part \&\& mv ../status.part ../status.file|" "$E2E_DIR/run.sh"
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "env TERM=$(e2e_terminal_type) LANG=C.UTF-8 LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'" ||
+    e2e_fail "tmux could not start a session"
+  e2e_wait_for "$E2E_BEFORE_MARKER"
+}
