@@ -98,11 +98,13 @@ void Names::openOrCreate() {
     people.open(*existing);
     return;
   }
+  // The new file's full path, joined with this system's separator (a
+  // folder at the root gets no doubled one).
   std::error_code ignored;
-  std::string directory = std::filesystem::current_path(ignored).string();
+  std::string newFile = (std::filesystem::current_path(ignored) / records::kDataFileName).string();
   ui_.setAppearance(kDesktopFillCharacter, 0);
-  ui_.messageBox("'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + directory +
-                     "/KIVORAN.MDB.\r\r  This will take a moment. . .",
+  ui_.messageBox("'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + newFile +
+                     ".\r\r  This will take a moment. . .",
                  kOkOnly, "Creating New Data File");
   people.create(fileForName(records::kDataFileName));
 }

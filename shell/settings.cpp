@@ -1,5 +1,8 @@
 #include "shell/settings.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/file_lookup.h"
 #include "shell/settings_file.h"
 #include "ui/failure.h"
@@ -17,10 +20,34 @@ std::string numbered(std::string_view prefix, int n, std::string_view suffix = {
   return std::string(prefix) + std::to_string(n) + std::string(suffix);
 }
 
+// The settings file under the spelling it has on disk, else the name a new
+// file gets; without the "./", so that messages name it as the user knows it.
+std::filesystem::path settingsPath() { return fileForName(kSettingsFile).lexically_normal(); }
+
 // An answer the field-name setup refuses: too long, or holding a double
 // quote, which the file format cannot carry.
 bool refusedName(const std::string& answer) {
   return toUtf32(answer).size() > kMaxNameLength || answer.find('"') != std::string::npos;
+}
+
+struct PortOption {
+  std::string_view option, port;
+};
+constexpr PortOption kPortOptions[] = {{"lpt1choice", "LPT1"}, {"LPT2choice", "LPT2"}, {"LPT3choice", "LPT3"}};
+
+// Rewrites the settings file with the six names it holds (empty ones for a
+// missing or empty file) and a new port. Throws Failure, with
+// error::kInputPastEnd when the file holds fewer than seven values.
+void rewritePort(std::string_view port) {
+  const std::filesystem::path file = settingsPath();
+  FieldNames names;
+  if (findFileIgnoringCase(kSettingsFile)) {
+    if (const std::string bytes = readWholeFile(file); !bytes.empty()) {
+      const SettingsValues values = readSettingsValues(bytes);
+      std::copy_n(values.begin(), names.size(), names.begin());
+    }
+  }
+  replaceFileContents(file, writeSettingsLine(names, port));
 }
 
 }  // namespace
@@ -64,7 +91,7 @@ void Settings::setupFieldNames() {
         answer.empty() ? ui_.caption("Names", numbered("Option", n)) : answer;
   }
   try {
-    replaceFileContents(fileForName(kSettingsFile), writeSettingsLine(names, state_.printerPort));
+    replaceFileContents(settingsPath(), writeSettingsLine(names, state_.printerPort));
   } catch (const Failure& failure) {
     ui_.messageBox(failure.what(), kOkOnly, "Message");
     return;
@@ -73,29 +100,15 @@ void Settings::setupFieldNames() {
 }
 
 void Settings::savePrinterPort() {
-  for (std::string_view port : {"LPT1", "LPT2", "LPT3"}) {
-    std::string option = std::string(port == "LPT1" ? "lpt1choice" : port == "LPT2" ? "LPT2choice" : "LPT3choice");
-    if (ui_.value("Setup", option)) state_.printerPort = std::string(port);
-  }
-  std::filesystem::path file = fileForName(kSettingsFile);
+  for (const PortOption& choice : kPortOptions)
+    if (ui_.value("Setup", choice.option)) state_.printerPort = std::string(choice.port);
   try {
-    FieldNames names;
-    if (std::string bytes = findFileIgnoringCase(kSettingsFile) ? readWholeFile(file) : std::string();
-        !bytes.empty()) {
-      SettingsValues values;
-      try {
-        values = readSettingsValues(bytes);
-      } catch (const Failure&) {
-        // Fewer than seven values: the file is left as it was.
-        ui_.messageBox("Setup file corrupted", kOkOnly, "Message");
-        ui_.unload("Setup");
-        return;
-      }
-      std::copy(values.begin(), values.begin() + 6, names.begin());
-    }
-    replaceFileContents(file, writeSettingsLine(names, state_.printerPort));
+    rewritePort(state_.printerPort);
   } catch (const Failure& failure) {
-    ui_.messageBox(failure.what(), kOkOnly, "Message");
+    // Too few values are reported as the start-up reports them; the file
+    // is left as it was either way.
+    const bool corrupted = failure.number() == error::kInputPastEnd;
+    ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), kOkOnly, "Message");
   }
   ui_.unload("Setup");
 }

@@ -3,6 +3,7 @@
 // options and what a later start finds in the data file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -26,8 +27,8 @@ using Contact = std::vector<std::string>;  // the six fields, Nam first
 // at row 6, column 6.
 constexpr int kTextColumn = 6 + 12;
 constexpr int kOptionColumn = 6 + 50 + 1;
-constexpr int boxRow(int field) { return 6 + 1 + field; }
-constexpr int optionRow(int field) { return 6 + 1 + field; }
+// Text box n and option button n share a row.
+constexpr int fieldRow(int field) { return 6 + 1 + field; }
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -133,7 +134,7 @@ TEST_F(RecordForm, FirstStartCreatesTheFileAndShowsItsBlankRecordInNamOrder) {
   for (const char* part : {"Creating New Data File", "'KIVORAN.MDB' data file not found", "Creating new file:",
                            "This will take a moment. . ."})
     EXPECT_NE(creationBox.find(part), std::string::npos) << part << "\n" << creationBox;
-  EXPECT_NE(creationBox.find(folder.substr(0, 30)), std::string::npos) << folder << "\n" << creationBox;
+  EXPECT_NE(creationBox.find(folder + "/KIVORAN.MDB."), std::string::npos) << folder << "\n" << creationBox;
   EXPECT_TRUE(h.folder().has("KIVORAN.MDB"));
 }
 
@@ -162,6 +163,19 @@ struct EndCase {
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.how; }
+std::string caseName(const ::testing::TestParamInfo<EndCase>& info) {
+  std::string name;
+  bool upper = true;
+  for (char ch : std::string(info.param.how)) {
+    if (ch == ' ') {
+      upper = true;
+    } else {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+      upper = false;
+    }
+  }
+  return name;
+}
 
 class RecordFormEnds : public RecordForm, public ::testing::WithParamInterface<EndCase> {};
 
@@ -180,7 +194,7 @@ TEST_P(RecordFormEnds, ReportNoMoreRecordsAndKeepTheRecord) {
         EXPECT_FALSE(t().shows("No more Records"));
         EXPECT_EQ(shownName(), c.stays);
       })
-      .click(boxRow(1), kTextColumn)
+      .click(fieldRow(1), kTextColumn)
       .press(c.stepBack)
       .then([&] { EXPECT_EQ(shownName(), c.afterStepBack); });
   runToTheEnd();
@@ -194,12 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Previous button on the first", Key::Home, alt('l'), "Start of File", "Adams", Key::Up,
                               "Baker"},
                       EndCase{"Down arrow on the first", Key::Home, ui::key(Key::Down), "Start of File", "Adams",
-                              Key::Up, "Baker"}));
+                              Key::Up, "Baker"}),
+    caseName);
 
 TEST_F(RecordForm, RecordKeysWorkInEveryBox) {
   startWith(kThree);
   for (int n = 1; n <= 6; ++n) {
-    t().click(boxRow(n), kTextColumn + 2)
+    t().click(fieldRow(n), kTextColumn + 2)
         .press(Key::Up)
         .then([&, n] {
           EXPECT_EQ(h.ui().focusedControl(), textBox(n));
@@ -215,7 +230,7 @@ TEST_F(RecordForm, EndShowsTheLastAndHomeTheFirstWithoutAMessage) {
   startWith(kThree)
       .press(Key::End)
       .then([&] {
-        EXPECT_EQ(shownName(), "Clark");
+        EXPECT_EQ(t().row(fieldRow(1)).substr(0, kTextColumn + 5), "        Field #1: Clark") << t().dump();
         EXPECT_FALSE(t().shows("No more Records")) << t().dump();
         for (int n = 1; n <= 6; ++n) EXPECT_EQ(box(n).size(), 35u) << "full width, " << textBox(n);
       })
@@ -232,7 +247,7 @@ TEST_F(RecordForm, EndShowsTheLastAndHomeTheFirstWithoutAMessage) {
 
 TEST_F(RecordForm, DeleteWithOneRecordAsksNothingShowsItAgainAndFocusesTheFirstBox) {
   start()
-      .click(boxRow(2), kTextColumn)
+      .click(fieldRow(2), kTextColumn)
       .type("typed")
       .press(alt('d'))
       .then([&] {
@@ -304,6 +319,7 @@ TEST_F(RecordForm, SaveShowsTheFirstRecordNotTheOneSaved) {
         EXPECT_EQ(shownName(), "Baker");
         EXPECT_EQ(storedNames(), (std::vector<std::string>{"Baker", "Clark", "Zed"}));
       })
+      .click(fieldRow(1), kTextColumn)
       .press(Key::Up)
       .type("ly")
       .press(alt('s'))
@@ -345,7 +361,7 @@ TEST_F(RecordForm, AnEditLeftBehindByNextIsDiscarded) {
 TEST_F(RecordForm, SaveCutsTextLongerThanTheField) {
   const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
   startWith({kThree[0]})
-      .click(boxRow(2), kTextColumn)
+      .click(fieldRow(2), kTextColumn)
       .then([&] { h.ui().setText("Names", "Text2", ""); })
       .type(forty)
       .then([&] { EXPECT_EQ(box(2), forty) << "a box has no length limit of its own"; })
@@ -363,7 +379,7 @@ TEST_F(RecordForm, EnterStepsThroughTheBoxesTopToBottomWithTheCaretAtTheStart) {
   for (int n = 2; n <= 6; ++n) {
     t().press(Key::Enter).then([&, n] {
       EXPECT_EQ(h.ui().focusedControl(), textBox(n));
-      EXPECT_EQ(t().cursor().row, boxRow(n));
+      EXPECT_EQ(t().cursor().row, fieldRow(n));
       EXPECT_EQ(t().cursor().column, kTextColumn) << "caret at the start of " << textBox(n);
     });
   }
@@ -374,7 +390,7 @@ TEST_F(RecordForm, EnterStepsThroughTheBoxesTopToBottomWithTheCaretAtTheStart) {
 TEST_F(RecordForm, EnterInTheLastBoxAsksToSave) {
   startWith({kThree[0], kThree[1]})
       .type("X")
-      .click(boxRow(6), kTextColumn)
+      .click(fieldRow(6), kTextColumn)
       .press(Key::Enter)
       .then([&] {
         EXPECT_TRUE(t().shows("Save record?")) << t().dump();
@@ -409,14 +425,14 @@ TEST_F(RecordForm, TabFollowsTheTabIndexesWithTheThirdBoxLast) {
 TEST_F(RecordForm, ChoosingASortOptionSortsByItsFieldAndShowsTheFirstRecord) {
   startWith(kThree)
       .press(Key::Up)
-      .click(optionRow(4), kOptionColumn)
+      .click(fieldRow(4), kOptionColumn)
       .then([&] {
         EXPECT_TRUE(h.ui().value("Names", "Option4"));
         EXPECT_FALSE(h.ui().value("Names", "Option1"));
         EXPECT_EQ(h.state().people.currentIndex(), "F4index");
         EXPECT_EQ(shownName(), "Clark") << "alpha comes first by field 4";
       })
-      .click(boxRow(1), kTextColumn)
+      .click(fieldRow(1), kTextColumn)
       .press(Key::Up)
       .then([&] { EXPECT_EQ(shownName(), "Baker") << "mike follows alpha"; });
   runToTheEnd();
@@ -437,11 +453,11 @@ TEST_F(RecordForm, ArrowKeysOnTheFocusedOptionSelectItsNeighbourAndSort) {
       {Key::Up, 4, "F4index", "Clark"},
       {Key::Left, 3, "NotesIndex", "Adams"},
   };
-  startWith(kThree).click(optionRow(1), kOptionColumn).press(Key::Up).then([&] {
+  startWith(kThree).click(fieldRow(1), kOptionColumn).press(Key::Up).then([&] {
     // Up on the first option moves round to the last one.
     EXPECT_TRUE(h.ui().value("Names", "Option6"));
   });
-  t().click(optionRow(1), kOptionColumn);
+  t().click(fieldRow(1), kOptionColumn);
   for (const Step& s : steps) {
     t().press(Key::End).press(s.key).then([&, s] {
       const std::string option = "Option" + std::to_string(s.selected);
@@ -459,13 +475,13 @@ TEST_F(RecordForm, ClickingTheSelectedOptionChangesNothing) {
   startWith(kThree)
       .press(Key::Up)
       .then([&] { EXPECT_EQ(shownName(), "Baker"); })
-      .click(optionRow(1), kOptionColumn)
+      .click(fieldRow(1), kOptionColumn)
       .then([&] {
         EXPECT_EQ(shownName(), "Baker") << "no Click, so the first record is not shown";
         EXPECT_TRUE(h.ui().value("Names", "Option1"));
         EXPECT_EQ(h.state().people.currentIndex(), "NamIndex");
       })
-      .click(boxRow(1), kTextColumn)
+      .click(fieldRow(1), kTextColumn)
       .press(Key::Up)
       .then([&] { EXPECT_EQ(shownName(), "Clark") << "the position did not move either"; });
   runToTheEnd();

@@ -3,6 +3,7 @@
 # folder that is removed, with the server, when the script ends.
 #
 #   . "$(dirname "$0")/lib.sh"
+#   e2e_prepare                    # optional: make $E2E_WORK_DIR to put files in
 #   e2e_start "$1"                 # start the program in the pane
 #   e2e_wait_for "Press Enter"     # poll the pane for a text
 #   e2e_send Enter                 # tmux key names: Enter, C-p, M-x, Escape ...
@@ -15,12 +16,19 @@ E2E_SESSION=e2e
 E2E_BEFORE_MARKER="e2e-shell-before-program"
 E2E_AFTER_MARKER="e2e-shell-after-program"
 E2E_DIR=""
+E2E_WORK_DIR=""
 E2E_SOCKET=""
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
-  if [ -n "$E2E_SOCKET" ]; then e2e_tmux kill-server >/dev/null 2>&1; fi
+  if [ -n "$E2E_SOCKET" ]; then
+    local socket_path
+    socket_path=$(e2e_tmux display-message -p '#{socket_path}' 2>/dev/null)
+    e2e_tmux kill-server >/dev/null 2>&1
+    # tmux leaves the socket file of a killed server behind.
+    if [ -n "$socket_path" ]; then rm -f "$socket_path"; fi
+  fi
   if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
 }
 
@@ -74,12 +82,11 @@ e2e_wait_row() { e2e_wait_until "row $1 to match /$2/" e2e_row_matches "$1" "$2"
 # The pane, colours included, stays exactly as it is for the given seconds:
 # for keys that must do nothing.
 e2e_expect_unchanged() {
-  local seconds=$1 description=$2
-  local before
+  local seconds=$1 description=$2 before deadline
   before=$(e2e_capture -e)
-  local deadline=$(($(e2e_now_ms) + $(awk "BEGIN { print int($seconds * 1000) }")))
+  deadline=$(($(e2e_now_ms) + $(awk "BEGIN { print int($seconds * 1000) }")))
   while [ "$(e2e_now_ms)" -lt "$deadline" ]; do
-    if [ "$(e2e_capture -e)" != "$before" ]; then e2e_fail "$description changed the screen"; fi
+    [ "$(e2e_capture -e)" = "$before" ] || e2e_fail "$description changed the screen"
     sleep "$E2E_POLL_SECONDS"
   done
 }
@@ -94,7 +101,8 @@ e2e_wait_status() {
 
 # After the program ended: the pane is back on the shell's screen (the marker
 # printed before the program shows again, so the alternate screen was left),
-# the cursor is visible, mouse reporting is off and the tty modes are as before.
+# the cursor is visible, mouse reporting and keypad mode are off and the tty
+# modes are as before.
 e2e_check_restored() {
   e2e_wait_for "$E2E_AFTER_MARKER"
   e2e_pane_has "$E2E_BEFORE_MARKER" || e2e_fail "the shell's screen did not come back after the program"
@@ -110,31 +118,39 @@ e2e_terminal_type() {
   if infocmp tmux-256color >/dev/null 2>&1; then echo tmux-256color; else echo xterm-256color; fi
 }
 
-# Start the program at the given path in the pane, in a fresh empty folder.
-e2e_start() {
-  local program=$1
+# Make the temporary folder; the program will run in $E2E_WORK_DIR, which a
+# script may fill (a settings file, a data file) before e2e_start.
+e2e_prepare() {
+  [ -z "$E2E_DIR" ] || return 0
   command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed; the end-to-end tests need it" >&2; exit 1; }
-  [ -n "$program" ] && [ -x "$program" ] || { echo "FAIL: no program to test at '$program'" >&2; exit 1; }
-  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   unset TMUX
-  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp" >&2; exit 1; }
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp -d failed" >&2; exit 1; }
+  E2E_WORK_DIR=$E2E_DIR/work
+  mkdir "$E2E_WORK_DIR"
   E2E_SOCKET="kivoran-e2e-$$-$RANDOM$RANDOM"
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM HUP
-  cat >"$E2E_DIR/run.sh" <<EOF
-cd '$E2E_DIR' || exit 1
-stty -g > stty.before
-printf '%s\n' '$E2E_BEFORE_MARKER'
-'$program'
-echo "status=\$?" > status.part && mv status.part status.file
-stty -g > stty.after
-printf '%s\n' '$E2E_AFTER_MARKER'
-exec sleep 3600
-EOF
-  mkdir "$E2E_DIR/work"
-  sed -i "s|^cd '$E2E_DIR'|cd '$E2E_DIR/work'|; s|> stty\.|> ../stty.|g; s|> status\.part && mv status\.part status\.file|> ../status.part \&\& mv ../status.part ../status.file|" "$E2E_DIR/run.sh"
+}
+
+# Start the program at the given path in the pane. The shell around it notes
+# the tty modes before and after, prints a marker before and after, records
+# the exit status and keeps the pane open once the program has ended.
+e2e_start() {
+  local program=$1
+  [ -n "$program" ] && [ -x "$program" ] || { echo "FAIL: no program to test at '$program'" >&2; exit 1; }
+  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+  e2e_prepare
+  {
+    echo "cd '$E2E_WORK_DIR' || exit 1"
+    echo "stty -g > '$E2E_DIR/stty.before'"
+    echo "printf '%s\\n' '$E2E_BEFORE_MARKER'"
+    echo "'$program'"
+    echo "echo \"status=\$?\" > '$E2E_DIR/status.part' && mv '$E2E_DIR/status.part' '$E2E_DIR/status.file'"
+    echo "stty -g > '$E2E_DIR/stty.after'"
+    echo "printf '%s\\n' '$E2E_AFTER_MARKER'"
+    echo "exec sleep 3600"
+  } >"$E2E_DIR/run.sh"
   e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
     "env TERM=$(e2e_terminal_type) LANG=C.UTF-8 LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'" ||
     e2e_fail "tmux could not start a session"
-  e2e_wait_for "$E2E_BEFORE_MARKER"
 }

@@ -1,0 +1,265 @@
+// The printer setup dialog: the option it opens on, Save with and without a
+// settings file, and the ways of closing it without a change.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/program_harness.h"
+
+namespace kivoran {
+namespace {
+
+using testing::ProgramHarness;
+using ui::Key;
+using ui::KeyEvent;
+using ui::alt;
+using ui::character;
+
+constexpr std::array<const char*, 3> kPortOptions{"lpt1choice", "LPT2choice", "LPT3choice"};
+const std::string kNamedFile = "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"LPT2\"\r\n";
+
+// Printer Setup is the third entry of the Print menu.
+ui::HeadlessTerminal& openPrinterSetup(ui::HeadlessTerminal& t) {
+  return t.press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter);
+}
+
+// Which of the three port options are selected, e.g. "010".
+std::string selectedPorts(ProgramHarness& h) {
+  std::string values;
+  for (const char* option : kPortOptions) values += h.ui().value("Setup", option) ? '1' : '0';
+  return values;
+}
+
+// The line the writers produce for six names and a port.
+std::string settingsLine(const std::array<std::string, 6>& names, const std::string& port) {
+  std::string line;
+  for (const auto& name : names) line += "\"" + name + "\",";
+  return line + "\"" + port + "\"\r\n";
+}
+
+// While it lives, no file of this process can grow beyond 0 bytes: a write
+// fails with EFBIG (the signal it would raise is ignored). Works for root too.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, saved_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0) << std::strerror(errno);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+struct StoredPort {
+  const char* what;
+  std::optional<std::string> port;  // the seventh value of the file; none: no file
+  std::string selected;             // as selectedPorts() gives it
+  std::string saved;                // PrinterPort and the seventh value after Save
+};
+void PrintTo(const StoredPort& c, std::ostream* out) { *out << c.what; }
+
+class DialogOpensOnStoredPort : public ::testing::TestWithParam<StoredPort> {};
+
+TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
+  const StoredPort& c = GetParam();
+  ProgramHarness h;
+  auto& t = h.terminal();
+  const std::array<std::string, 6> names{"A", "B", "C", "D", "E", "F"};
+  if (c.port) h.folder().write("KIVORAN.CFG", settingsLine(names, *c.port));
+  openPrinterSetup(h.passStartScreen(c.port ? 1 : 2)).then([&] {
+    EXPECT_EQ(h.ui().activeForm(), "Setup");
+    EXPECT_TRUE(t.shows("Printer Setup")) << t.dump();
+    EXPECT_EQ(selectedPorts(h), c.selected);
+  });
+  t.press(alt('s')).then([&] {
+    EXPECT_FALSE(h.ui().isLoaded("Setup"));
+    EXPECT_EQ(h.ui().activeForm(), "Names");
+    EXPECT_EQ(h.state().printerPort, c.saved);
+  });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(c.port ? names : std::array<std::string, 6>{}, c.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, DialogOpensOnStoredPort,
+    ::testing::Values(StoredPort{"no_file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
+                      StoredPort{"LPT2", "LPT2", "010", "LPT2"}, StoredPort{"LPT3", "LPT3", "001", "LPT3"},
+                      // Only an exact match selects; anything else keeps the designed LPT3.
+                      StoredPort{"lower_case_lpt2", "lpt2", "001", "LPT3"},
+                      StoredPort{"unknown_port", "PRN", "001", "LPT3"},
+                      StoredPort{"port_with_a_space", "LPT2 ", "001", "LPT3"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(PrinterSetup, SaveWithoutAFileStoresSixEmptyNamesAndThePortForTheNextStart) {
+  ProgramHarness h;
+  auto& t = h.terminal();
+  openPrinterSetup(h.passStartScreen(2)).press(Key::Down).then([&] { EXPECT_EQ(selectedPorts(h), "010"); });
+  t.press(alt('s')).then([&] {
+    EXPECT_EQ(h.state().printerPort, "LPT2");
+    EXPECT_FALSE(h.ui().isLoaded("Setup"));
+    // The captions stay as they were until the next start.
+    EXPECT_EQ(h.ui().caption("Names", "Option1"), "Field #1");
+  });
+  t.press(alt('x'));
+  EXPECT_EQ(h.run().status, 0);
+  const std::string expected = "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n";
+  EXPECT_EQ(expected.size(), 26u);
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), expected);
+
+  h.start();
+  openPrinterSetup(h.passStartScreen(0).then([&] {
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_EQ(h.ui().caption("Names", "Label" + std::to_string(n)), ":") << n;
+      EXPECT_EQ(h.ui().caption("Names", "Option" + std::to_string(n)), "") << n;
+    }
+    EXPECT_EQ(h.state().printerPort, "LPT2");
+  })).then([&] { EXPECT_EQ(selectedPorts(h), "010") << "LPT2 selected, LPT3 cleared"; });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+TEST(PrinterSetup, SaveKeepsTheNamesInTheFileWhateverTheCaptionsShow) {
+  ProgramHarness h;
+  h.folder().write("KIVORAN.CFG", kNamedFile);
+  // Edited by hand while the program runs: unquoted, over several lines,
+  // with a value after the seventh.
+  const std::string edited = "  Name ,Tel\r\n\"a,b\",c\r\nd,\"e\"\r\n\"LPT1\",extra\r\nmore\r\n";
+  openPrinterSetup(h.passStartScreen(1).then([&] { h.folder().write("KIVORAN.CFG", edited); }))
+      .press(Key::Down)
+      .press(alt('s'))
+      .then([&] {
+        EXPECT_EQ(h.state().printerPort, "LPT3");
+        EXPECT_EQ(h.ui().caption("Names", "Option1"), "A") << "the captions are not touched";
+      });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), "\"Name\",\"Tel\",\"a,b\",\"c\",\"d\",\"e\",\"LPT3\"\r\n");
+}
+
+struct CorruptFile {
+  const char* what;
+  std::string bytes;
+  std::optional<std::string> savedAs;  // none: refused, the file stays as it was
+};
+void PrintTo(const CorruptFile& c, std::ostream* out) { *out << c.what; }
+
+class SaveOverCorruptFile : public ::testing::TestWithParam<CorruptFile> {};
+
+TEST_P(SaveOverCorruptFile, AnEmptyFileHasSixEmptyNamesAndFewerValuesAreRefused) {
+  const CorruptFile& c = GetParam();
+  ProgramHarness h;
+  auto& t = h.terminal();
+  h.folder().write("KIVORAN.CFG", c.bytes);
+  // The start-up reports the file once; the record form's data-file message
+  // comes at the start screen's button.
+  openPrinterSetup(h.passStartScreen(2)).then([&] {
+    EXPECT_EQ(selectedPorts(h), "100") << "an unset port opens as LPT1";
+  });
+  t.press(Key::Down).press(alt('s'));
+  if (!c.savedAs) {
+    t.then([&] {
+      EXPECT_TRUE(t.shows("Setup file corrupted")) << t.dump();
+      EXPECT_TRUE(t.shows("Message")) << t.dump();
+    });
+    t.press(Key::Enter);
+  }
+  t.then([&] {
+    EXPECT_FALSE(h.ui().isLoaded("Setup"));
+    EXPECT_EQ(h.ui().activeForm(), "Names");
+    EXPECT_EQ(h.state().printerPort, "LPT2") << "the choice is taken before the file is read";
+  });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), c.savedAs.value_or(c.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveOverCorruptFile,
+    ::testing::Values(CorruptFile{"empty", "", "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n"},
+                      CorruptFile{"six_values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", std::nullopt},
+                      CorruptFile{"one_unquoted_value", "LPT1", std::nullopt}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+class FailedSaveWrite : public ::testing::TestWithParam<std::optional<std::string>> {};
+
+TEST_P(FailedSaveWrite, ShowsTheSystemTextLeavesTheFileAndClosesTheDialog) {
+  const std::optional<std::string>& file = GetParam();
+  ProgramHarness h;
+  auto& t = h.terminal();
+  if (file) h.folder().write("KIVORAN.CFG", *file);
+  std::optional<FileSizeLimit> noWrites;
+  openPrinterSetup(h.passStartScreen(file ? 1 : 2)).press(Key::Down).then([&] { noWrites.emplace(); });
+  t.press(alt('s')).then([&] {
+    noWrites.reset();
+    // The system's own text, naming the file as the user knows it.
+    EXPECT_TRUE(t.shows(std::string("KIVORAN.CFG: ") + std::strerror(EFBIG))) << t.dump();
+    EXPECT_FALSE(t.shows("./")) << t.dump();
+  });
+  t.press(Key::Enter).then([&] {
+    EXPECT_FALSE(h.ui().isLoaded("Setup"));
+    EXPECT_EQ(h.ui().activeForm(), "Names") << "the program goes on";
+  });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(h.folder().path()))
+    if (entry.path().filename().string().find("CFG") != std::string::npos)
+      entries.push_back(entry.path().filename().string());
+  if (file) {
+    EXPECT_EQ(h.folder().read("KIVORAN.CFG"), *file);
+    EXPECT_EQ(entries, std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
+  } else {
+    EXPECT_TRUE(entries.empty()) << "no file is created";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedSaveWrite, ::testing::Values(std::nullopt, kNamedFile),
+                         [](const auto& p) { return p.param ? "existing_file" : "no_file"; });
+
+struct CloseWay {
+  const char* what;
+  std::vector<KeyEvent> keys;
+};
+void PrintTo(const CloseWay& c, std::ostream* out) { *out << c.what; }
+
+class CloseWithoutSaving : public ::testing::TestWithParam<CloseWay> {};
+
+TEST_P(CloseWithoutSaving, LeavesThePortAndTheFileAsTheyWere) {
+  ProgramHarness h;
+  auto& t = h.terminal();
+  h.folder().write("KIVORAN.CFG", kNamedFile);
+  openPrinterSetup(h.passStartScreen(1)).press(Key::Down).then([&] { EXPECT_EQ(selectedPorts(h), "001"); });
+  for (const KeyEvent& key : GetParam().keys) t.press(key);
+  t.then([&] {
+    EXPECT_FALSE(h.ui().isLoaded("Setup")) << t.dump();
+    EXPECT_EQ(h.ui().activeForm(), "Names");
+    EXPECT_EQ(h.state().printerPort, "LPT2");
+  });
+  // Opened again, it shows the stored port, not the abandoned choice.
+  openPrinterSetup(t).then([&] { EXPECT_EQ(selectedPorts(h), "010"); });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), kNamedFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseWithoutSaving,
+    ::testing::Values(CloseWay{"exit_button", {alt('x')}},
+                      CloseWay{"ctrl_f4", {KeyEvent{Key::F4, 0, true}}},
+                      CloseWay{"control_menu_close", {alt(' '), character('c')}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+}  // namespace
+}  // namespace kivoran
