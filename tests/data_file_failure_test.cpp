@@ -23,14 +23,13 @@ TEST_P(DataFileFailure, ShowsTheErrorAndEndsWithNonZeroStatus) {
   const BadFile& c = GetParam();
   ProgramHarness h;
   h.folder().write(c.name, c.bytes);
-  h.start();
   auto& t = h.terminal();
-  // The settings notice comes first, then the record form's load fails.
-  t.press(Key::Enter).then([&] {
-    EXPECT_TRUE(t.shows(c.message)) << t.dump();
-  });
-  t.press(Key::Enter);
+  // The record form loads at the first caption the settings load sets,
+  // before the settings notice: the error is the first box.
+  bool shown = false;
+  t.then([&] { shown = t.shows(c.message); }).press(Key::Enter);
   testing::RunResult r = h.run();
+  EXPECT_TRUE(shown) << t.dump();
   EXPECT_FALSE(r.scriptRanOut) << t.dump();
   EXPECT_NE(r.status, 0);
   EXPECT_FALSE(h.ui().isLoaded("Names"));

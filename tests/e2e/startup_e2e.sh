@@ -3,7 +3,8 @@
 # start screen's button, the five menu titles after it, and Alt+X ending the
 # program with status 0 and the terminal restored.
 # Usage: bash startup_e2e.sh <path-to-kivoran>
-. "$(dirname "$0")/lib.sh"
+case $0 in */*) e2e_scripts=${0%/*} ;; *) e2e_scripts=. ;; esac
+. "$e2e_scripts/lib.sh" || { echo "FAIL: cannot read $e2e_scripts/lib.sh" >&2; exit 1; }
 
 readonly SETTINGS_NOTICE="No Setup 'KIVORAN.CFG' file found"
 readonly CREATION_TITLE="Creating New Data File"
