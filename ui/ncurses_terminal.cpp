@@ -50,6 +50,7 @@ namespace {
 std::atomic<bool> gInstanceActive{false};
 std::atomic<bool> gRestoreArmed{false};
 volatile std::sig_atomic_t gTerminateRequested = 0;
+volatile std::sig_atomic_t gContinued = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 
@@ -66,7 +67,7 @@ struct SavedAction {
   int signal = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, 10> gSavedActions{};
+std::array<SavedAction, 12> gSavedActions{};
 std::size_t gSavedActionCount = 0;
 struct sigaction gCursesWinch {};
 std::terminate_handler gPreviousTerminate = nullptr;
@@ -81,6 +82,12 @@ void wakeEventLoop() {
 
 void onTerminateSignal(int) {
   gTerminateRequested = 1;
+  wakeEventLoop();
+}
+
+// Back from a stop: the shell may have changed the tty modes and the screen.
+void onContinue(int) {
+  gContinued = 1;
   wakeEventLoop();
 }
 
@@ -490,6 +497,12 @@ void NcursesTerminal::State::waitForInput() {
 
 // Take everything curses has for us, without waiting.
 void NcursesTerminal::State::readInput() {
+  if (gContinued) {
+    gContinued = 0;
+    reset_prog_mode();
+    fullRedrawDue = true;
+    queue(ResizeEvent{});
+  }
   for (;;) {
     wint_t ch = 0;
     int result = get_wch(&ch);
@@ -554,38 +567,25 @@ Event NcursesTerminal::State::waitUntilLargeEnough() {
 
 // ---------------------------------------------------------------------------
 
-NcursesTerminal::NcursesTerminal() {
-  if (gInstanceActive.exchange(true)) throw Failure(error::kDeviceUnavailable, "The terminal is in use already");
-  std::setlocale(LC_ALL, "");
-  auto state = std::make_unique<State>();
-  state->unicode = localeIsUtf8();
+namespace {
 
-  gTtyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-  tcgetattr(gTtyFd, &gShellModes);
+void openWakePipe() {
   int wake[2];
-  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-    gInstanceActive = false;
-    throw systemFailure(errno, "Cannot start the terminal");
-  }
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw systemFailure(errno, "Cannot start the terminal");
   gWakeRead = wake[0];
   gWakeWrite = wake[1];
-  gTerminateRequested = 0;
-  gSavedActionCount = 0;
-  // Before curses starts, so that it leaves these signals to us.
-  for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
+}
 
-  std::string unusable = unusableTerminalReason();
-  state->screen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
-  if (state->screen == nullptr) {
-    restoreSavedActions();
-    close(gWakeRead);
-    close(gWakeWrite);
-    gWakeRead = gWakeWrite = -1;
-    gInstanceActive = false;
-    if (unusable.empty()) unusable = "curses could not set it up";
-    throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
-  }
-  set_term(state->screen);
+void closeWakePipe() {
+  close(gWakeRead);
+  close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+}
+
+// Raw keys without echo or signal characters, so that Ctrl+C, Ctrl+S and the
+// like arrive as keys; the keypad decoded; reads that never wait (the event
+// loop waits in poll); left mouse presses reported.
+void setInputModes() {
   set_escdelay(25);
   raw();
   noecho();
@@ -594,22 +594,67 @@ NcursesTerminal::NcursesTerminal() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  state->setUpColours();
   mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
   mouseinterval(0);
-  state->cursorKeys = modifiedCursorKeys();
-  state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
-  prepareRestoreBytes();
+}
 
+// After curses has started: it has put its own SIGWINCH handler in place.
+void installHandlersAfterStart() {
   struct sigaction chained {};
   chained.sa_sigaction = onWindowChange;
   chained.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&chained.sa_mask);
   sigaction(SIGWINCH, &chained, &gCursesWinch);
   for (int sig : kFatalSignals) installHandler(sig, onFatalSignal, SA_NODEFER);
+  installPlainHandler(SIGCONT, onContinue);
   gPreviousTerminate = std::set_terminate(onTerminate);
   static bool exitHookRegistered = false;
   if (!exitHookRegistered) exitHookRegistered = std::atexit(restoreAtExit) == 0;
+}
+
+void removeHandlers() {
+  std::set_terminate(gPreviousTerminate);
+  sigaction(SIGWINCH, &gCursesWinch, nullptr);
+  restoreSavedActions();
+}
+
+}  // namespace
+
+NcursesTerminal::NcursesTerminal() {
+  if (gInstanceActive.exchange(true)) throw Failure(error::kDeviceUnavailable, "The terminal is in use already");
+  std::setlocale(LC_ALL, "");
+  auto state = std::make_unique<State>();
+  state->unicode = localeIsUtf8();
+  gTtyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+  tcgetattr(gTtyFd, &gShellModes);
+  try {
+    openWakePipe();
+  } catch (...) {
+    gInstanceActive = false;
+    throw;
+  }
+  gTerminateRequested = 0;
+  gContinued = 0;
+  gSavedActionCount = 0;
+  // Before curses starts, so that it leaves these signals to us.
+  for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
+
+  std::string unusable = unusableTerminalReason();
+  state->screen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
+  if (state->screen == nullptr) {
+    restoreSavedActions();
+    closeWakePipe();
+    gInstanceActive = false;
+    if (unusable.empty()) unusable = "curses could not set it up";
+    throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
+  }
+  set_term(state->screen);
+  setInputModes();
+  state->setUpColours();
+  state->cursorKeys = modifiedCursorKeys();
+  state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
+  prepareRestoreBytes();
+  installHandlersAfterStart();
   gRestoreArmed = true;
   state_ = std::move(state);
 }
@@ -620,12 +665,8 @@ NcursesTerminal::~NcursesTerminal() {
   curs_set(1);
   endwin();
   delscreen(state_->screen);
-  std::set_terminate(gPreviousTerminate);
-  sigaction(SIGWINCH, &gCursesWinch, nullptr);
-  restoreSavedActions();
-  close(gWakeRead);
-  close(gWakeWrite);
-  gWakeRead = gWakeWrite = -1;
+  removeHandlers();
+  closeWakePipe();
   gInstanceActive = false;
 }
 
@@ -638,7 +679,7 @@ void NcursesTerminal::emergencyRestore() {
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  tcsetattr(gTtyFd, TCSADRAIN, &gShellModes);
+  tcsetattr(gTtyFd, TCSANOW, &gShellModes);
 }
 
 int NcursesTerminal::rows() const { return std::max(LINES, kMinimumRows); }

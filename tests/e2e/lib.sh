@@ -6,7 +6,8 @@
 #   e2e_prepare                    # optional: make $E2E_WORK_DIR to put files in
 #   e2e_start "$1"                 # start the program in the pane
 #   e2e_wait_for "Press Enter"     # poll the pane for a text
-#   e2e_send Enter                 # tmux key names: Enter, C-p, M-x, Escape ...
+#   e2e_send Enter                 # tmux key names: Enter, C-p, M-x, F10 ...
+#   e2e_send_esc                   # Esc alone (not e2e_send Escape: see there)
 #   e2e_wait_status                # the program's exit status, once it ended
 #   e2e_check_restored             # the shell's screen and tty modes are back
 
@@ -55,6 +56,13 @@ e2e_fail() {
 e2e_pass() { echo "PASS: $*"; }
 
 e2e_send() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+# Esc on its own: a key that follows Esc within 50 ms is read as Alt+key, as
+# a terminal sends it, so give the program time to take this Esc as the Esc key.
+e2e_send_esc() {
+  e2e_send Escape
+  sleep 0.15
+}
 
 e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
