@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ProgramHarness;
 using ui::Key;
 using ui::alt;
@@ -60,28 +62,6 @@ std::vector<std::string> settingsEntries(const ProgramHarness& h) {
 void answerBoxes(ui::HeadlessTerminal& t, int count, std::vector<std::string>& shown) {
   for (int i = 0; i < count; ++i) t.then([&] { shown.push_back(t.dump()); }).press(Key::Enter);
 }
-
-// While it lives, no file of this process can grow beyond 0 bytes: a write
-// fails with EFBIG (the signal it would raise is ignored). Works for root too.
-class FileSizeLimit {
- public:
-  FileSizeLimit() {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none{0, saved_.rlim_max};
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0) << std::strerror(errno);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = SIG_DFL;
-};
 
 TEST(SettingsLoad, NoFileGivesTheDefaultNamesLpt1AndTheNoticeOnceAndCreatesNoFile) {
   ProgramHarness h;

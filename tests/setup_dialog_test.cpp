@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ProgramHarness;
 using ui::Key;
 using ui::KeyEvent;
@@ -44,28 +46,6 @@ std::string settingsLine(const std::array<std::string, 6>& names, const std::str
   for (const auto& name : names) line += "\"" + name + "\",";
   return line + "\"" + port + "\"\r\n";
 }
-
-// While it lives, no file of this process can grow beyond 0 bytes: a write
-// fails with EFBIG (the signal it would raise is ignored). Works for root too.
-class FileSizeLimit {
- public:
-  FileSizeLimit() {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none{0, saved_.rlim_max};
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0) << std::strerror(errno);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = SIG_DFL;
-};
 
 struct StoredPort {
   const char* what;

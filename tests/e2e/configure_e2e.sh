@@ -6,25 +6,10 @@
 . "$(dirname "$0")/lib.sh"
 
 # This test runs the program as an xterm would.
-e2e_terminal_type() { echo xterm-256color; }
 
 readonly SETTINGS_NOTICE="No Setup 'KIVORAN.CFG' file found"
 readonly CREATION_TITLE="Creating New Data File"
 readonly NAMES=("Name" "Phone" "E-mail" "Street, No" "City" "Birthday")
-
-# Close one start-up message box with Enter.
-answer_box() {
-  e2e_wait_for "$1"
-  e2e_send Enter
-  e2e_wait_gone "$1"
-}
-
-pass_start_screen() {
-  e2e_wait_for "Press Enter"
-  e2e_send Enter
-  e2e_wait_row 0 'EXit +Print +Help +Options +Configure'
-  e2e_wait_gone "Press Enter"
-}
 
 # Alt+C, then each name typed and confirmed with Enter at its own prompt.
 configure_names() {
@@ -56,17 +41,10 @@ names_on_record_form() {
   done
 }
 
-# The same folder, a new run: the old pane is closed and its status removed.
-restart() {
-  e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1
-  rm -f "$E2E_DIR/status.file"
-  e2e_start "$1"
-}
-
 e2e_start "$1"
-answer_box "$CREATION_TITLE"
-answer_box "$SETTINGS_NOTICE"
-pass_start_screen
+e2e_answer_box "$CREATION_TITLE"
+e2e_answer_box "$SETTINGS_NOTICE"
+e2e_pass_start_screen
 [ -e "$E2E_WORK_DIR/KIVORAN.CFG" ] && e2e_fail "the start-up created a settings file"
 e2e_pass "first start: the two start-up boxes, no settings file"
 
@@ -81,8 +59,8 @@ cmp "$E2E_DIR/expected.cfg" "$E2E_WORK_DIR/KIVORAN.CFG" >&2 ||
   e2e_fail "KIVORAN.CFG holds: $(od -c "$E2E_WORK_DIR/KIVORAN.CFG")"
 e2e_pass "Alt+X ends with status 0; KIVORAN.CFG holds exactly the one line of seven quoted values"
 
-restart "$1"
-pass_start_screen
+e2e_restart "$1"
+e2e_pass_start_screen
 e2e_wait_until "the stored names on the record form" names_on_record_form
 e2e_pane_has "Field #" && e2e_fail "a default field name is still shown"
 exit_program

@@ -122,9 +122,9 @@ e2e_check_restored() {
     e2e_fail "tty modes changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
 }
 
-e2e_terminal_type() {
-  if infocmp tmux-256color >/dev/null 2>&1; then echo tmux-256color; else echo xterm-256color; fi
-}
+# The 256-colour terminal type most users have; every Debian system has its
+# terminfo.
+e2e_terminal_type() { echo xterm-256color; }
 
 # Make the temporary folder; the program will run in $E2E_WORK_DIR, which a
 # script may fill (a settings file, a data file) before e2e_start.
@@ -161,4 +161,26 @@ e2e_start() {
   e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
     "env TERM=$(e2e_terminal_type) LANG=C.UTF-8 LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'" ||
     e2e_fail "tmux could not start a session"
+}
+
+# Closes a start-up message box showing TEXT with Enter.
+e2e_answer_box() {
+  e2e_wait_for "$1"
+  e2e_send Enter
+  e2e_wait_gone "$1"
+}
+
+# Presses the start screen's button and waits for the whole menu bar.
+e2e_pass_start_screen() {
+  e2e_wait_for "Press Enter"
+  e2e_send Enter
+  e2e_wait_row 0 'EXit +Print +Help +Options +Configure'
+  e2e_wait_gone "Press Enter"
+}
+
+# Closes the program's pane and starts the program again in the same folder.
+e2e_restart() {
+  e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || e2e_fail "could not close the first session"
+  rm -f "$E2E_DIR/status.file" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  e2e_start "$1"
 }

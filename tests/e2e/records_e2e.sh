@@ -5,8 +5,6 @@
 # Usage: bash records_e2e.sh <path-to-kivoran>
 . "$(dirname "$0")/lib.sh"
 
-# This test runs the program under the terminal type most users have.
-e2e_terminal_type() { echo xterm-256color; }
 
 readonly SETTINGS_NOTICE="No Setup 'KIVORAN.CFG' file found"
 readonly CREATION_TITLE="Creating New Data File"
@@ -17,19 +15,6 @@ name_box() { e2e_row "$NAME_ROW" | cut -c 19-54 | sed 's/ *$//'; }
 name_box_is() { [ "$(name_box)" = "$1" ]; }
 wait_name_box() { e2e_wait_until "the name box to show \"$1\"" name_box_is "$1"; }
 
-answer() {
-  e2e_wait_for "$1"
-  e2e_send Enter
-  e2e_wait_gone "$1"
-}
-
-pass_start_screen() {
-  e2e_wait_for "Press Enter"
-  e2e_send Enter
-  e2e_wait_gone "Press Enter"
-  e2e_wait_for "Sort by..."
-}
-
 exit_with_status_zero() {
   e2e_send M-x
   local status
@@ -37,17 +22,10 @@ exit_with_status_zero() {
   [ "$status" = "0" ] || e2e_fail "Exit should end with status 0, ended with $status"
 }
 
-# A second program in the same folder: the pane of the first is closed.
-restart() {
-  e2e_tmux kill-session -t "$E2E_SESSION" || e2e_fail "could not close the first session"
-  rm -f "$E2E_DIR/status.file" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
-  e2e_start "$1"
-}
-
 e2e_start "$1"
-answer "$CREATION_TITLE"
-answer "$SETTINGS_NOTICE"
-pass_start_screen
+e2e_answer_box "$CREATION_TITLE"
+e2e_answer_box "$SETTINGS_NOTICE"
+e2e_pass_start_screen
 wait_name_box ""
 e2e_pass "first start shows the blank record of the new data file"
 
@@ -63,10 +41,10 @@ done
 exit_with_status_zero
 e2e_pass "three records added and saved, Exit with status 0"
 
-restart "$1"
-answer "$SETTINGS_NOTICE"
+e2e_restart "$1"
+e2e_answer_box "$SETTINGS_NOTICE"
 e2e_pane_has "$CREATION_TITLE" && e2e_fail "the data file was created again"
-pass_start_screen
+e2e_pass_start_screen
 wait_name_box ""
 for name in Adams Baker Clark; do
   e2e_send Up
