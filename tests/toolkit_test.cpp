@@ -15,6 +15,9 @@ namespace {
 const MenuDesign kMainMenu[] = {
     {"filemnu", 0, "&File"},
     {"opencmd", 1, "Open\tCtrl+O", 'o'},
+    {"zoommnu", 1, "&Zoom"},
+    {"zoomin", 2, "&In"},
+    {"zoomout", 2, "&Out", 0, kMenuChecked},
     {"quitmnu", 0, "&Quit"},
 };
 const FormDesign kMain{"Main", "Main", 0, 0, 25, 80, BorderStyle::None, WindowState::Maximized,
@@ -54,6 +57,7 @@ struct Fixture : ::testing::Test {
   void declareAll(std::string first, std::vector<Binding> panelHandlers = {}) {
     ui.declare(kMain, {{"", EventKind::Load, [this, first](EventArgs&) { if (!first.empty()) ui.show(first); }},
                        {"opencmd", EventKind::Click, note("open")},
+                       {"zoomout", EventKind::Click, note("zoom out")},
                        {"quitmnu", EventKind::Click, [this](EventArgs&) { ui.endProgram(7); }}});
     panelHandlers.push_back({"Choice", EventKind::Click, note("choice")});
     panelHandlers.push_back({"Go", EventKind::Click, note("go")});
@@ -172,6 +176,16 @@ TEST_F(Fixture, MenuOpensWithItsAccessKeyAndChoosesAnEntry) {
   t.press(alt('f')).then([&] { EXPECT_TRUE(t.shows("Open    Ctrl+O")) << t.dump(); }).press(Key::Enter);
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+}
+
+TEST_F(Fixture, SubmenuEntriesAreReachedByArrowsAndAccessLetters) {
+  declareAll("");
+  t.press(alt('f')).press(Key::Down).press(Key::Enter)
+      .then([&] { EXPECT_TRUE(t.shows("│√Out")) << "the check mark\n" << t.dump(); })
+      .press(Key::Down).press(Key::Enter)
+      .press(alt('f')).press(character(U'z')).press(character(U'o'));
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"zoom out", "zoom out"}));
 }
 
 TEST_F(Fixture, AChildAtTopZeroSitsDirectlyUnderTheMenuBar) {

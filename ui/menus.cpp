@@ -62,6 +62,12 @@ Rect dropDownBox(const Form& owner, const std::vector<int>& entries, int row, in
   return {row, std::max(column, 0), static_cast<int>(entries.size()) + 2, width};
 }
 
+Rect subMenuBox(const Form& owner, const std::vector<int>& dropDown, Rect box, int parent) {
+  // Its first entry stands beside the parent entry, right of the drop-down.
+  int at = static_cast<int>(std::find(dropDown.begin(), dropDown.end(), parent) - dropDown.begin());
+  return dropDownBox(owner, visibleChildren(owner, parent), box.top + at, box.right());
+}
+
 Rect controlMenuBox(int row, int column) {
   int width = 0;
   for (const auto& e : kControlMenu)
@@ -111,8 +117,7 @@ int Toolkit::runMenu(Form& owner, int title, bool dropped) {
         Rect box = dropDownBox(owner, list, 1, slot ? slot->column - 1 : 0);
         if (m.subEntry >= 0) {
           auto sub = visibleChildren(owner, m.entry);
-          int row = box.top + 1 + static_cast<int>(std::find(list.begin(), list.end(), m.entry) - list.begin());
-          Rect subBox = dropDownBox(owner, sub, row - 1, box.right() - 1);
+          Rect subBox = subMenuBox(owner, list, box, m.entry);
           if (subBox.contains(mouse->row, mouse->column) && mouse->row > subBox.top && mouse->row < subBox.bottom() - 1) {
             int e = sub[static_cast<std::size_t>(mouse->row - subBox.top - 1)];
             if (owner.menu[static_cast<std::size_t>(e)].enabled) return e;

@@ -300,9 +300,7 @@ void Painter::openMenus() {
   Rect r = dropDownBox(*m.owner, entries, 1, column);
   menuBox(*m.owner, entries, r, m.entry);
   if (m.subEntry >= 0) {
-    auto sub = visibleChildren(*m.owner, m.entry);
-    int row = r.top + static_cast<int>(std::find(entries.begin(), entries.end(), m.entry) - entries.begin());
-    menuBox(*m.owner, sub, dropDownBox(*m.owner, sub, row, r.right() - 1), m.subEntry);
+    menuBox(*m.owner, visibleChildren(*m.owner, m.entry), subMenuBox(*m.owner, entries, r, m.entry), m.subEntry);
   }
 }
 
