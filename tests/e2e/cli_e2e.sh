@@ -1,0 +1,31 @@
+# The command line: --help and --version exit 0, any other argument prints
+# the usage on stderr and exits 2, and without a terminal the program says
+# so in one line and exits 1 without touching any file.
+# Usage: bash cli_e2e.sh <path-to-kivoran>
+set -u
+bin=$(realpath "$1") || exit 1
+dir=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-cli.XXXXXX") || exit 1
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+out=$("$bin" --help) || fail "--help exited $?"
+case $out in Usage:*) ;; *) fail "--help printed: $out" ;; esac
+
+out=$("$bin" --version) || fail "--version exited $?"
+[ "$out" = "kivoran 1.3" ] || fail "--version printed: $out"
+
+"$bin" --bogus >out 2>err
+[ $? -eq 2 ] || fail "an unknown argument should exit 2"
+[ -s out ] && fail "the usage for a wrong argument belongs on stderr"
+grep -q '^Usage:' err || fail "no usage on stderr: $(cat err)"
+rm -f out err
+
+"$bin" </dev/null >/dev/null 2>"$dir/../kivoran-cli-err.$$"
+status=$?
+msg=$(cat "$dir/../kivoran-cli-err.$$"); rm -f "$dir/../kivoran-cli-err.$$"
+[ $status -eq 1 ] || fail "without a terminal the status should be 1, was $status"
+[ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || fail "expected one line on stderr, got: $msg"
+[ -z "$(ls -A "$dir")" ] || fail "files were made without a terminal: $(ls -A "$dir")"
+echo "PASS: command line"
