@@ -8,14 +8,17 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "records/people_table.h"
 #include "records/text_compare.h"
+#include "ui/headless_terminal.h"
 
 namespace {
 
@@ -133,17 +136,28 @@ void BM_Open(benchmark::State& state) {
   }
 }
 
+// The whole program on the headless terminal, from its start to the first
+// wait for a key: by then the record form has opened the table and shows its
+// first record behind the start screen.
 void BM_StartupToFirstRecord(benchmark::State& state) {
-  const fs::path path = workingTable(state.range(0));
-  PeopleRecord record;
+  const fs::path folder = dataDirectory() / ("start-" + std::to_string(state.range(0)));
+  fs::create_directories(folder);
+  fs::remove(folder / "KIVORAN.MDB");
+  fs::create_symlink(workingTable(state.range(0)), folder / "KIVORAN.MDB");
+  std::ofstream(folder / "KIVORAN.CFG", std::ios::binary) << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
   for (auto _ : state) {
-    PeopleTable table;
-    table.open(path);
-    table.selectIndex("NamIndex");
-    table.first();
-    table.read(record);
-    benchmark::DoNotOptimize(record);
+    kivoran::ui::HeadlessTerminal terminal;
+    kivoran::Program program(terminal);
+    try {
+      program.run();
+      state.SkipWithError("the program ended before it waited for a key");
+    } catch (const kivoran::ui::ScriptExhausted&) {
+    }
+    benchmark::DoNotOptimize(program.state().peopleRecord);
   }
+  fs::current_path(previous);
 }
 
 void BM_First(benchmark::State& state) {
