@@ -13,11 +13,12 @@ namespace kivoran::testing {
 
 class FileSizeLimit {
  public:
-  FileSizeLimit() {
+  // No file grows beyond `bytes`.
+  explicit FileSizeLimit(long bytes = 0) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none{0, saved_.rlim_max};
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0) << std::strerror(errno);
+    rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved_);

@@ -1,0 +1,128 @@
+// Nothing saved is lost when writing to the data file fails part-way: every
+// insert, update and delete is tried with the files limited to a growing
+// size, so that each write of the data file or its journal fails in turn;
+// afterwards the table holds either the old or the new contents, whole.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/people_table.h"
+#include "records/text_compare.h"
+#include "support/file_size_limit.h"
+#include "support/program_harness.h"
+#include "ui/failure.h"
+
+namespace kivoran {
+namespace {
+
+namespace fs = std::filesystem;
+using records::PeopleRecord;
+using records::PeopleTable;
+using testing::FileSizeLimit;
+
+PeopleRecord card(const std::string& name) {
+  PeopleRecord r;
+  r.setField(1, name);
+  r.setField(2, "555-" + name);
+  return r;
+}
+
+// The names of the table in Nam order, after SQLite's own integrity check.
+std::vector<std::string> namesIn(const fs::path& file) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  records::registerTextCollation(db);
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  EXPECT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+  PeopleTable table;
+  table.open(file);
+  table.selectIndex("NamIndex");
+  std::vector<std::string> names;
+  PeopleRecord r;
+  for (table.first(); !table.atEnd(); table.next()) {
+    table.read(r);
+    names.push_back(r.storedField(1));
+  }
+  return names;
+}
+
+struct Change {
+  std::string name;
+  std::function<void(PeopleTable&)> apply;
+  std::vector<std::string> after;
+};
+
+class FailingWrites : public ::testing::TestWithParam<Change> {};
+
+TEST_P(FailingWrites, LeaveTheOldOrTheNewTableWhole) {
+  const Change& change = GetParam();
+  testing::TempFolder folder;
+  const fs::path file = folder.path() / "KIVORAN.MDB";
+  const std::vector<std::string> before{"", "Adams", "Baker", "Clark"};
+  {
+    PeopleTable table;
+    table.create(file);
+    for (const char* name : {"Clark", "Adams", "Baker"}) table.insert(card(name));
+  }
+  const auto size = static_cast<long>(fs::file_size(file));
+  int failures = 0;
+  for (long limit = 0; limit <= size + 16 * 1024; limit += 512) {
+    fs::path copy = folder.path() / ("try-" + std::to_string(limit) + ".mdb");
+    fs::copy_file(file, copy);
+    bool failed = false;
+    {
+      PeopleTable table;
+      table.open(copy);
+      table.selectIndex("NamIndex");
+      table.first();
+      table.next();  // on Adams
+      FileSizeLimit noGrowth(limit);
+      try {
+        change.apply(table);
+      } catch (const ui::Failure&) {
+        failed = true;
+        ++failures;
+      }
+    }
+    EXPECT_EQ(namesIn(copy), failed ? before : change.after) << change.name << " with files limited to " << limit;
+  }
+  EXPECT_GT(failures, 0) << "the limits made no write fail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FailingWrites,
+    ::testing::Values(
+        Change{"Insert", [](PeopleTable& table) { table.insert(card("Aaron")); }, {"", "Aaron", "Adams", "Baker", "Clark"}},
+        Change{"Update", [](PeopleTable& table) { table.updateCurrent(card("Zed")); }, {"", "Baker", "Clark", "Zed"}},
+        Change{"Delete", [](PeopleTable& table) { table.deleteCurrent(); }, {"", "Baker", "Clark"}}),
+    [](const ::testing::TestParamInfo<Change>& param) { return param.param.name; });
+
+// On the record form: a Save that cannot be written ends the program with
+// the engine's text (no handler catches it there), and the table keeps
+// everything saved before.
+TEST(FailingSave, EndsTheProgramWithTheFailureAndKeepsTheTable) {
+  testing::ProgramHarness h;
+  auto& t = h.terminal();
+  std::optional<testing::FileSizeLimit> noWrites;
+  h.passStartScreen(2).type("Kept").press(ui::alt('s'));
+  t.press(ui::alt('a')).type("Lost").then([&] { noWrites.emplace(); }).press(ui::alt('s'));
+  testing::RunResult r = h.run();
+  noWrites.reset();
+  EXPECT_FALSE(r.scriptRanOut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(h.program().failureText().empty());
+  h.start();  // closes the first program's table
+  EXPECT_EQ(namesIn(h.folder().path() / "KIVORAN.MDB"), (std::vector<std::string>{"Kept"}));
+}
+
+}  // namespace
+}  // namespace kivoran
