@@ -115,8 +115,7 @@ bool Toolkit::menuBarKey(const KeyEvent& key) {
         break;
       }
     if (title < 0) return false;
-    int chosen = runMenu(owner, title, false);
-    if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+    chooseFromMenu(owner, title, false);
     return true;
   } else {
     return false;
@@ -125,8 +124,7 @@ bool Toolkit::menuBarKey(const KeyEvent& key) {
     beep();
     return true;
   }
-  int chosen = runMenu(owner, title, true);
-  if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+  chooseFromMenu(owner, title, true);
   return true;
 }
 
@@ -304,9 +302,7 @@ Form* Toolkit::formAt(int row, int column) {
 void Toolkit::handleMouse(const MouseEvent& mouse) {
   if (mouse.row == 0 && modal_.empty() && main_ && main_->visible && !main_->menu.empty()) {
     if (int title = menuTitleAt(mouse.column); title >= 0) {
-      Form& owner = menuOwner();
-      int chosen = runMenu(owner, title, true);
-      if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
+      chooseFromMenu(menuOwner(), title, true);
     }
     return;
   }

@@ -46,6 +46,8 @@ std::vector<BarSlot> barLayout(const Form& owner);
 std::vector<int> visibleChildren(const Form& owner, int parent);
 // The box of a drop-down (or submenu) listing `entries`, its top-left at row, column.
 Rect dropDownBox(const Form& owner, const std::vector<int>& entries, int row, int column);
+// The box of the drop-down of bar title `title`, under its slot on the bar.
+Rect titleDropDownBox(const Form& owner, int title);
 // The box of the submenu of `parent`, an entry of the drop-down `box` lists.
 Rect subMenuBox(const Form& owner, const std::vector<int>& dropDown, Rect box, int parent);
 Rect controlMenuBox(int row, int column);

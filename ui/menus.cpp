@@ -62,6 +62,13 @@ Rect dropDownBox(const Form& owner, const std::vector<int>& entries, int row, in
   return {row, std::max(column, 0), static_cast<int>(entries.size()) + 2, width};
 }
 
+Rect titleDropDownBox(const Form& owner, int title) {
+  int column = 0;
+  for (const BarSlot& s : barLayout(owner))
+    if (s.entry == title) column = s.column - 1;
+  return dropDownBox(owner, visibleChildren(owner, title), 1, column);
+}
+
 Rect subMenuBox(const Form& owner, const std::vector<int>& dropDown, Rect box, int parent) {
   // Its first entry stands beside the parent entry, right of the drop-down.
   int at = static_cast<int>(std::find(dropDown.begin(), dropDown.end(), parent) - dropDown.begin());
@@ -110,11 +117,8 @@ int Toolkit::runMenu(Form& owner, int title, bool dropped) {
         continue;
       }
       if (m.dropped) {
-        const BarSlot* slot = nullptr;
-        auto slots = barLayout(owner);
-        for (const auto& s : slots) if (s.entry == m.title) slot = &s;
         auto list = entries();
-        Rect box = dropDownBox(owner, list, 1, slot ? slot->column - 1 : 0);
+        Rect box = titleDropDownBox(owner, m.title);
         if (m.subEntry >= 0) {
           auto sub = visibleChildren(owner, m.entry);
           Rect subBox = subMenuBox(owner, list, box, m.entry);
@@ -232,6 +236,11 @@ int Toolkit::runMenu(Form& owner, int title, bool dropped) {
     }
   }
   return -1;
+}
+
+void Toolkit::chooseFromMenu(Form& owner, int title, bool dropped) {
+  int chosen = runMenu(owner, title, dropped);
+  if (chosen >= 0 && alive(&owner)) raiseMenuClick(owner, chosen);
 }
 
 bool Toolkit::windowCommandAllowed(const Form& form, int command) const {

@@ -294,10 +294,7 @@ void Painter::openMenus() {
   }
   if (!m.dropped || !m.owner) return;
   auto entries = visibleChildren(*m.owner, m.title);
-  int column = 0;
-  for (const BarSlot& s : barLayout(*m.owner))
-    if (s.entry == m.title) column = s.column - 1;
-  Rect r = dropDownBox(*m.owner, entries, 1, column);
+  Rect r = titleDropDownBox(*m.owner, m.title);
   menuBox(*m.owner, entries, r, m.entry);
   if (m.subEntry >= 0) {
     menuBox(*m.owner, visibleChildren(*m.owner, m.entry), subMenuBox(*m.owner, entries, r, m.entry), m.subEntry);

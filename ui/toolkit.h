@@ -153,6 +153,7 @@ class Toolkit {
   // Menus.
   Form& menuOwner();
   int runMenu(Form& owner, int title, bool dropped);  // the chosen entry or -1
+  void chooseFromMenu(Form& owner, int title, bool dropped);  // runMenu, then Click on the choice
   void runControlMenu(Form& form);
   void runMoveOrSize(Form& form, bool sizing);
   void runWindowCommand(Form& form, int command);
