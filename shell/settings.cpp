@@ -60,8 +60,7 @@ void Settings::applyNames(const std::array<std::string, 6>& names) {
 void Settings::load() {
   auto file = findFileIgnoringCase(kSettingsFile);
   if (!file) {
-    for (int n = 1; n <= 6; ++n) ui_.setCaption("Names", numbered("Label", n), numbered("Field #", n, ":"));
-    for (int n = 1; n <= 6; ++n) ui_.setCaption("Names", numbered("Option", n), numbered("Field #", n));
+    applyNames({"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"});
     state_.printerPort = "LPT1";
     if (state_.configNoticeShown == 0) {
       ui_.messageBox("No Setup 'KIVORAN.CFG' file found", kOkOnly, "Message");
