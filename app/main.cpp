@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "ui/failure.h"
+#include "base/failure.h"
 #include "ui/ncurses_terminal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/file_lookup.h"
+#include "base/file_lookup.h"
 
 namespace kivoran {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/file_lookup.h"
-#include "ui/failure.h"
+#include "base/file_lookup.h"
+#include "base/failure.h"
 
 namespace kivoran {
 

@@ -1,24 +1,20 @@
 #include "records/people_table.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
+#include "base/ascii.h"
+#include "base/failure.h"
+#include "base/files.h"
 #include "records/text_compare.h"
-#include "ui/failure.h"
 
 namespace kivoran::records {
 namespace {
 
 namespace fs = std::filesystem;
-using ui::Failure;
 
 constexpr std::string_view kNoCurrentRecord = "No current record";
 
@@ -33,17 +29,13 @@ struct StatementFinalizer {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 [[noreturn]] void failDatabase(std::string_view text) {
-  throw Failure(ui::error::kDatabase, std::string(text));
+  throw Failure(error::kDatabase, std::string(text));
 }
 
 [[noreturn]] void failDatabase(sqlite3* db) { failDatabase(sqlite3_errmsg(db)); }
 
 void check(int code, sqlite3* db) {
   if (code != SQLITE_OK) failDatabase(db);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
 }
 
 std::string quotedName(std::string_view identifier) {
@@ -173,7 +165,7 @@ void prepareMoves(sqlite3* db, IndexMoves& moves) {
 }
 
 bool hasTextAffinity(std::string declaredType) {
-  for (char& c : declaredType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : declaredType) c = upperAscii(c);
   if (declaredType.find("INT") != std::string::npos) return false;
   return declaredType.find("CHAR") != std::string::npos || declaredType.find("CLOB") != std::string::npos ||
          declaredType.find("TEXT") != std::string::npos;
@@ -260,61 +252,6 @@ std::vector<IndexEntry> validateIndexes(sqlite3* db) {
     found.push_back({*name, *columnSlot(wanted.column)});
   }
   return found;
-}
-
-// A hidden file beside the data file, removed with its journal unless kept.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const fs::path& finalPath) {
-    const fs::path directory = finalPath.parent_path().empty() ? fs::path(".") : finalPath.parent_path();
-    for (int attempt = 0;; ++attempt) {
-      path_ = directory / ("." + finalPath.filename().string() + "-" + std::to_string(getpid()) + "-" +
-                           std::to_string(attempt) + ".new");
-      const int fd = ::open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        ::close(fd);
-        return;
-      }
-      if (errno != EEXIST || attempt >= 100) throw ui::systemFailure(errno, path_.string());
-    }
-  }
-  ~TemporaryFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-    fs::remove(path_.string() + "-journal", ignored);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void keep() { path_.clear(); }
-
- private:
-  fs::path path_;
-};
-
-void syncPath(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throw ui::systemFailure(errno, path.string());
-  const int result = ::fsync(fd);
-  const int savedErrno = errno;
-  ::close(fd);
-  if (result != 0) throw ui::systemFailure(savedErrno, path.string());
-}
-
-// Moves from to to unless to exists; returns whether it moved. Falls back to
-// link and unlink where the file system cannot rename without replacing.
-bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw ui::systemFailure(errno, to.string());
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    if (errno == EEXIST) return false;
-    throw ui::systemFailure(errno, to.string());
-  }
-  ::unlink(from.c_str());
-  return true;
 }
 
 enum class Place { kAtStart, kOnRecord, kAtEnd, kRemoved };
@@ -453,7 +390,9 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
 
 void PeopleTable::create(const fs::path& finalPath) {
   close();
-  TemporaryFile temporary(finalPath);
+  TemporaryFile temporary(finalPath, 0644);
+  temporary.close();  // SQLite opens it by its name
+  temporary.removeCompanion("-journal");
   try {
     impl_->buildNewFile(*this, temporary.path());
   } catch (...) {
@@ -461,10 +400,9 @@ void PeopleTable::create(const fs::path& finalPath) {
     throw;
   }
   close();
-  syncPath(temporary.path(), O_RDONLY);
+  syncPath(temporary.path());
   if (moveWithoutReplacing(temporary.path(), finalPath)) temporary.keep();
-  const fs::path directory = finalPath.parent_path().empty() ? fs::path(".") : finalPath.parent_path();
-  syncPath(directory, O_RDONLY | O_DIRECTORY);
+  syncDirectoryOf(finalPath);
   open(finalPath);
 }
 

@@ -18,8 +18,8 @@
 // data file while idle (a write-ahead log would keep two), and a single user
 // gains nothing from the log's concurrent readers.
 //
-// Engine failures throw ui::Failure with number ui::error::kDatabase and
-// SQLite's own text; failures of the file system throw ui::systemFailure.
+// Engine failures throw Failure with number error::kDatabase and
+// SQLite's own text; failures of the file system throw systemFailure.
 #include <array>
 #include <chrono>
 #include <cstdint>

@@ -19,10 +19,6 @@ namespace {
 using Weight = std::uint32_t;
 constexpr Weight kLetterBase = 0x110000;
 
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
-
 constexpr std::array<Weight, 128> makeAsciiWeights() {
   std::array<Weight, 128> weights{};
   for (Weight c = 0; c < 128; ++c) weights[c] = c;
@@ -92,42 +88,6 @@ int collationCallback(void*, int lengthA, const void* a, int lengthB, const void
 }
 
 }  // namespace
-
-Utf8Character decodeCharacter(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) {
-    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : static_cast<unsigned char>(0);
-  };
-  const unsigned char lead = byte(0);
-  const Utf8Character invalid{0xDC00 + static_cast<char32_t>(lead), 1};
-  if (lead < 0x80) return {lead, 1};
-  const auto continuation = [&](std::size_t i) { return inRange(byte(i), 0x80, 0xBF); };
-
-  // Well-formed sequences, with the narrower second-byte ranges that rule out
-  // overlong forms, surrogates and code points above U+10FFFF.
-  std::size_t length = 0;
-  unsigned char secondLow = 0x80;
-  unsigned char secondHigh = 0xBF;
-  if (inRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (inRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) secondLow = 0xA0;
-    if (lead == 0xED) secondHigh = 0x9F;
-  } else if (inRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) secondLow = 0x90;
-    if (lead == 0xF4) secondHigh = 0x8F;
-  } else {
-    return invalid;
-  }
-  if (!inRange(byte(1), secondLow, secondHigh)) return invalid;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!continuation(i)) return invalid;
-  }
-  char32_t codePoint = lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
-  return {codePoint, length};
-}
 
 int compareText(std::string_view a, std::string_view b) {
   a = withoutTrailingSpaces(a);

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/utf8.h"
+
 struct sqlite3;
 
 namespace kivoran::records {
@@ -28,17 +30,5 @@ int compareText(std::string_view a, std::string_view b);
 // Installs compareText on a connection as the collation kTextCollationName.
 // Must run on every open, before the first statement. Returns SQLite's code.
 int registerTextCollation(sqlite3* db);
-
-// One character of UTF-8 text as the comparison sees it: the code point and
-// the number of bytes it takes. A byte that does not start a well-formed
-// sequence is one character whose code point is 0xDC00 plus the byte (a lone
-// surrogate, which well-formed UTF-8 never holds).
-struct Utf8Character {
-  char32_t codePoint;
-  std::size_t length;
-};
-
-// The character at byte offset pos; pos must be below text.size().
-Utf8Character decodeCharacter(std::string_view text, std::size_t pos);
 
 }  // namespace kivoran::records

@@ -1,6 +1,6 @@
 #include "shell/about.h"
 
-#include "ui/failure.h"
+#include "base/failure.h"
 
 namespace kivoran {
 

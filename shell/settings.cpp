@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/file_lookup.h"
+#include "base/file_lookup.h"
+#include "base/files.h"
 #include "shell/settings_file.h"
-#include "ui/failure.h"
+#include "base/failure.h"
 
 namespace kivoran {
 

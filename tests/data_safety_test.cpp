@@ -15,7 +15,7 @@
 #include "records/text_compare.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
-#include "ui/failure.h"
+#include "base/failure.h"
 
 namespace kivoran {
 namespace {
@@ -88,7 +88,7 @@ TEST_P(FailingWrites, LeaveTheOldOrTheNewTableWhole) {
       FileSizeLimit noGrowth(limit);
       try {
         change.apply(table);
-      } catch (const ui::Failure&) {
+      } catch (const Failure&) {
         failed = true;
         ++failures;
       }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "records/text_compare.h"
-#include "ui/failure.h"
+#include "base/failure.h"
 
 namespace kivoran::records {
 namespace {
@@ -191,8 +191,8 @@ TEST_F(PeopleTableTest, CreationKeepsAFileThatIsAlreadyThere) {
   try {
     other.create(path_);
     ADD_FAILURE() << "a foreign file was accepted";
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kDatabase);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kDatabase);
     EXPECT_STREQ(failure.what(), "file is not a database");
   }
   EXPECT_EQ(fileBytes(path_), garbage);
@@ -201,7 +201,7 @@ TEST_F(PeopleTableTest, CreationKeepsAFileThatIsAlreadyThere) {
 
 TEST_F(PeopleTableTest, CreationInAMissingDirectoryFails) {
   PeopleTable other;
-  EXPECT_THROW(other.create(directory_.path() / "missing" / "KIVORAN.MDB"), ui::Failure);
+  EXPECT_THROW(other.create(directory_.path() / "missing" / "KIVORAN.MDB"), Failure);
   EXPECT_EQ(directory_.names(), std::set<std::string>{"KIVORAN.MDB"});
 }
 
@@ -248,8 +248,8 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
     try {
       table.open(path);
       ADD_FAILURE() << file.what << " was accepted";
-    } catch (const ui::Failure& failure) {
-      EXPECT_EQ(failure.number(), ui::error::kDatabase) << file.what;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), error::kDatabase) << file.what;
       EXPECT_THAT(failure.what(), HasSubstr(file.expected)) << file.what;
     }
     EXPECT_FALSE(table.isOpen()) << file.what;
@@ -261,7 +261,7 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
 TEST(PeopleTableOpen, DoesNotCreateAMissingFile) {
   TemporaryDirectory directory;
   PeopleTable table;
-  EXPECT_THROW(table.open(directory.path() / "KIVORAN.MDB"), ui::Failure);
+  EXPECT_THROW(table.open(directory.path() / "KIVORAN.MDB"), Failure);
   EXPECT_TRUE(directory.names().empty());
 }
 
@@ -328,8 +328,8 @@ TEST_F(PeopleTableTest, SelectsIndexesWhateverTheCaseOfTheirNames) {
     try {
       table_.selectIndex(unknown);
       ADD_FAILURE() << unknown << " was selected";
-    } catch (const ui::Failure& failure) {
-      EXPECT_EQ(failure.number(), ui::error::kDatabase);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), error::kDatabase);
       EXPECT_EQ(std::string(failure.what()), "no such index: " + unknown);
     }
   }
@@ -348,8 +348,8 @@ TEST_F(PeopleTableTest, SelectingAnotherIndexKeepsTheCurrentRecord) {
 TEST_F(PeopleTableTest, MovesNeedASelectedIndex) {
   PeopleTable other;
   other.open(path_);
-  EXPECT_THROW(other.first(), ui::Failure);
-  EXPECT_THROW(other.seekEqual(""), ui::Failure);
+  EXPECT_THROW(other.first(), Failure);
+  EXPECT_THROW(other.seekEqual(""), Failure);
 }
 
 TEST(PeopleRecordTest, CutsAndPadsFieldsToThirtyFiveCharacters) {
@@ -436,12 +436,12 @@ TEST_F(PeopleTableTest, DeleteRemovesTheCurrentRecordAndMovesOnFromItsPlace) {
   try {
     table_.read(record);
     ADD_FAILURE() << "read with no current record";
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kDatabase);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kDatabase);
     EXPECT_STREQ(failure.what(), "No current record");
   }
-  EXPECT_THROW(table_.deleteCurrent(), ui::Failure);
-  EXPECT_THROW(table_.updateCurrent(card("x")), ui::Failure);
+  EXPECT_THROW(table_.deleteCurrent(), Failure);
+  EXPECT_THROW(table_.updateCurrent(card("x")), Failure);
   table_.next();
   EXPECT_EQ(describe(table_), "Clark");
   EXPECT_EQ(table_.recordCount(), 2u);
@@ -464,7 +464,7 @@ TEST_F(PeopleTableTest, TellsWhetherItHoldsMoreThanOneRecord) {
   EXPECT_FALSE(table_.first());
   EXPECT_TRUE(table_.atEnd());
   EXPECT_FALSE(table_.last());
-  EXPECT_THROW(table_.read(*std::make_unique<PeopleRecord>()), ui::Failure);
+  EXPECT_THROW(table_.read(*std::make_unique<PeopleRecord>()), Failure);
 }
 
 // Every move and seek is answered by the selected index in its own order.
@@ -503,8 +503,8 @@ TEST_F(PeopleTableTest, AFileThatStaysLockedFails) {
   try {
     impatient.insert(card("Adams"));
     ADD_FAILURE() << "wrote through another's lock";
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kDatabase);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kDatabase);
     EXPECT_STREQ(failure.what(), "database is locked");
   }
   other.execute("COMMIT");

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/failure.h"
+#include "base/failure.h"
+#include "base/files.h"
 
 namespace kivoran {
 namespace {
@@ -54,8 +55,8 @@ std::string escaped(std::string_view bytes) {
 std::optional<SettingsValues> readOrNothing(std::string_view bytes) {
   try {
     return readSettingsValues(bytes);
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kInputPastEnd);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kInputPastEnd);
     EXPECT_STREQ(failure.what(), "Input past end of file");
     return std::nullopt;
   }
@@ -217,9 +218,9 @@ TEST(SettingsReader, RandomInputEitherReadsSevenValuesOrRunsPastEnd) {
         ASSERT_EQ(value.find('\0'), std::string::npos) << escaped(bytes);
         ASSERT_LE(value.size(), bytes.size()) << escaped(bytes);
       }
-    } catch (const ui::Failure& failure) {
+    } catch (const Failure& failure) {
       ++pastEnd;
-      ASSERT_EQ(failure.number(), ui::error::kInputPastEnd) << escaped(bytes);
+      ASSERT_EQ(failure.number(), error::kInputPastEnd) << escaped(bytes);
     }
   }
   // Both outcomes must have been exercised for the run to mean anything.
@@ -283,8 +284,8 @@ TEST_F(SettingsFileOnDisk, ReadWholeFileOfMissingFileFails) {
   try {
     readWholeFile(file("KIVORAN.CFG"));
     FAIL() << "no failure";
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kFileNotFound);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kFileNotFound);
     EXPECT_NE(std::string(failure.what()).find("KIVORAN.CFG"), std::string::npos);
   }
 }
@@ -359,7 +360,7 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary) {
     FileSizeLimit limit(100);
     try {
       replaceFileContents(file("KIVORAN.CFG"), longer);
-    } catch (const ui::Failure& failure) {
+    } catch (const Failure& failure) {
       failureText = failure.what();
     }
   }
@@ -372,7 +373,7 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary) {
 TEST_F(SettingsFileOnDisk, ReplacingADirectoryFailsAndLeavesItAlone) {
   fs::create_directory(file("KIVORAN.CFG"));
   writeFile(file("KIVORAN.CFG/inside"), "kept");
-  EXPECT_THROW(replaceFileContents(file("KIVORAN.CFG"), "x"), ui::Failure);
+  EXPECT_THROW(replaceFileContents(file("KIVORAN.CFG"), "x"), Failure);
   EXPECT_TRUE(fs::is_directory(file("KIVORAN.CFG")));
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG/inside")), "kept");
   EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
@@ -385,8 +386,8 @@ TEST_F(SettingsFileOnDisk, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   try {
     replaceFileContents(file("KIVORAN.CFG"), "new\r\n");
     FAIL() << "no failure";
-  } catch (const ui::Failure& failure) {
-    EXPECT_EQ(failure.number(), ui::error::kPermissionDenied);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), error::kPermissionDenied);
   }
   fs::permissions(directory_, fs::perms::owner_all);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/failure.h"
+#include "base/failure.h"
 #include "ui/headless_terminal.h"
 #include "ui/toolkit.h"
 

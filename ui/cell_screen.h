@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace kivoran::ui {
 
 // The 16 colours of the PC text palette.
@@ -73,11 +75,6 @@ class CellScreen {
   std::vector<Cell> cells_;
   Cursor cursor_;
 };
-
-// Unicode <-> UTF-8 for the toolkit's strings.
-std::u32string toUtf32(std::string_view utf8);
-std::string toUtf8(std::u32string_view text);
-std::string toUtf8(char32_t ch);
 
 // The character of a PC code-page byte (176 light shade, 219 full block...).
 char32_t pcCharacter(std::uint8_t code);

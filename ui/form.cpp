@@ -1,17 +1,10 @@
 #include "ui/form.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace kivoran::ui {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 Form::Form(const FormDesign& design)
     : caption(design.caption),
@@ -68,14 +61,14 @@ bool Form::sizable() const {
 int Form::find(std::string_view wanted, int index) const {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const Control& c = controls[i];
-    if (sameName(c.name, wanted) && (index < 0 || c.index == index)) return static_cast<int>(i);
+    if (equalsIgnoringCase(c.name, wanted) && (index < 0 || c.index == index)) return static_cast<int>(i);
   }
   return -1;
 }
 
 int Form::findMenu(std::string_view wanted) const {
   for (std::size_t i = 0; i < menu.size(); ++i)
-    if (sameName(menu[i].name, wanted)) return static_cast<int>(i);
+    if (equalsIgnoringCase(menu[i].name, wanted)) return static_cast<int>(i);
   return -1;
 }
 

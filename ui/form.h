@@ -46,9 +46,6 @@ struct MenuItem {
   bool visible = true, enabled = true, checked = false;
 };
 
-// Names match without regard to case.
-bool sameName(std::string_view a, std::string_view b);
-
 class Form {
  public:
   explicit Form(const FormDesign& design);

@@ -1,12 +1,12 @@
 #include "ui/key_decoder.h"
 
+#include "base/ascii.h"
+
 namespace kivoran::ui {
 
 namespace {
 
 constexpr char32_t kEscByte = 27;
-
-char32_t lowerAscii(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + (U'a' - U'A') : ch; }
 
 // Esc read just before: the same key with Alt held (letters in lower case).
 std::optional<KeyEvent> withAlt(const RawInput& input) {

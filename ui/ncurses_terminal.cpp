@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/failure.h"
+#include "base/failure.h"
 #include "ui/key_decoder.h"
 
 // Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".

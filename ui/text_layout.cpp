@@ -2,8 +2,6 @@
 
 namespace kivoran::ui {
 
-char32_t lowerAscii(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + 32 : ch; }
-
 char32_t AccessText::accessKey() const {
   return accessAt < 0 ? 0 : lowerAscii(text[static_cast<std::size_t>(accessAt)]);
 }

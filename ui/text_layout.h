@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "ui/cell_screen.h"
 
 namespace kivoran::ui {
@@ -24,7 +25,5 @@ std::vector<std::u32string> wrapText(std::u32string_view text, int width);
 // Splits at CR (a CR LF is one break) without wrapping: the lines of a
 // multi-line text box.
 std::vector<std::u32string> boxLines(std::u32string_view text);
-
-char32_t lowerAscii(char32_t ch);
 
 }  // namespace kivoran::ui

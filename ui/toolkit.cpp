@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/failure.h"
+#include "base/ascii.h"
+#include "base/failure.h"
 #include "ui/menu_state.h"
 
 namespace kivoran::ui {
@@ -27,12 +28,12 @@ void Toolkit::declare(const FormDesign& design, std::vector<Binding> handlers) {
 
 void Toolkit::undeclare(std::string_view form) {
   unload(form);
-  std::erase_if(forms_, [&](const auto& d) { return !d->live && sameName(d->design->name, form); });
+  std::erase_if(forms_, [&](const auto& d) { return !d->live && equalsIgnoringCase(d->design->name, form); });
 }
 
 const Toolkit::Declared* Toolkit::findDeclared(std::string_view form) const {
   for (const auto& d : forms_)
-    if (sameName(d->design->name, form)) return d.get();
+    if (equalsIgnoringCase(d->design->name, form)) return d.get();
   return nullptr;
 }
 
@@ -310,7 +311,7 @@ void Toolkit::raise(Form& form, std::string_view controlName, EventKind event, E
   const Declared* d = findDeclared(form.name());
   if (!d) return;
   for (const Binding& b : d->handlers) {
-    if (b.event == event && sameName(b.control, controlName)) {
+    if (b.event == event && equalsIgnoringCase(b.control, controlName)) {
       Handler handler = b.handler;  // the form may be unloaded while it runs
       handler(args);
       return;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kivoran::ui {
+namespace kivoran {
 
 // Error numbers of the failures the program tells apart.
 namespace error {
@@ -42,4 +42,4 @@ class Failure : public std::runtime_error {
 // the text is the system's own.
 Failure systemFailure(int errnoValue, const std::string& what);
 
-}  // namespace kivoran::ui
+}  // namespace kivoran

@@ -1,22 +1,14 @@
-#include "app/file_lookup.h"
+#include "base/file_lookup.h"
 
 #include <string>
 #include <system_error>
+
+#include "base/ascii.h"
 
 namespace kivoran {
 namespace {
 
 namespace fs = std::filesystem;
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 bool isRegularFile(const fs::path& path) {
   std::error_code error;

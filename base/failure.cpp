@@ -1,9 +1,9 @@
-#include "ui/failure.h"
+#include "base/failure.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace kivoran::ui {
+namespace kivoran {
 
 std::string standardText(int number) {
   switch (number) {
@@ -40,4 +40,4 @@ Failure systemFailure(int errnoValue, const std::string& what) {
   return Failure(number, text);
 }
 
-}  // namespace kivoran::ui
+}  // namespace kivoran

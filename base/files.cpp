@@ -1,0 +1,154 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/failure.h"
+
+namespace kivoran {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(int errnoValue, const fs::path& path) { throw systemFailure(errnoValue, path.string()); }
+
+fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// The file a path finally names, following symbolic links even when the last
+// one dangles, so that replacing it writes through the links.
+fs::path followLinks(const fs::path& path) {
+  constexpr int kMaxLinkHops = 40;
+  fs::path current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0) {
+      if (errno == ENOENT) return current;  // created by the replacement
+      fail(errno, path);
+    }
+    if (!S_ISLNK(link.st_mode)) return current;
+    std::error_code error;
+    const auto target = fs::read_symlink(current, error);
+    if (error) fail(error.value(), path);
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  fail(ELOOP, path);
+}
+
+}  // namespace
+
+std::string readWholeFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno, path);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int readError = errno;
+      ::close(fd);
+      fail(readError, path);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void syncPath(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno, path);
+  const int result = ::fsync(fd);
+  const int savedErrno = errno;
+  ::close(fd);
+  if (result != 0) fail(savedErrno, path);
+}
+
+void syncDirectoryOf(const fs::path& file) { syncPath(directoryOf(file)); }
+
+bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Where the file system cannot rename without replacing: link and unlink.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) fail(errno, to);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    fail(errno, to);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+TemporaryFile::TemporaryFile(const fs::path& target, mode_t mode) : target_(target) {
+  constexpr int kMaxAttempts = 100;
+  const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    path_ = directoryOf(target) / (stem + std::to_string(attempt) + ".tmp");
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) return;
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  kept_ = true;  // nothing of ours to remove
+  fail(error, target_);
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (kept_) return;
+  ::unlink(path_.c_str());
+  if (!companion_.empty()) ::unlink((path_.string() + companion_).c_str());
+}
+
+void TemporaryFile::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) fail(errno, target_);
+}
+
+void TemporaryFile::renameOver(const fs::path& target) {
+  if (::rename(path_.c_str(), target.c_str()) != 0) fail(errno, target);
+  kept_ = true;
+}
+
+void replaceFileContents(const fs::path& path, std::string_view bytes) {
+  const auto target = followLinks(path);
+  struct stat existing {};
+  const bool targetExists = ::stat(target.c_str(), &existing) == 0;
+  if (!targetExists && errno != ENOENT) fail(errno, path);
+  if (targetExists && S_ISDIR(existing.st_mode)) fail(EISDIR, path);
+  const mode_t mode = targetExists ? (existing.st_mode & 07777) : 0666;
+
+  TemporaryFile temporary(target, mode);
+  // The umask may have taken bits off the old file's permissions.
+  const bool written = (!targetExists || ::fchmod(temporary.fd(), mode) == 0) &&
+                       writeAll(temporary.fd(), bytes) && ::fsync(temporary.fd()) == 0;
+  if (!written) fail(errno, path);
+  temporary.close();
+  temporary.renameOver(target);
+  // Best effort: the rename is done, this only hastens it to disk.
+  try {
+    syncDirectoryOf(target);
+  } catch (const Failure&) {
+  }
+}
+
+}  // namespace kivoran

@@ -1,0 +1,84 @@
+#include "base/utf8.h"
+
+namespace kivoran {
+
+namespace {
+
+bool inRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+
+}  // namespace
+
+Utf8Character decodeCharacter(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) {
+    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : static_cast<unsigned char>(0);
+  };
+  const unsigned char lead = byte(0);
+  const Utf8Character invalid{0xDC00 + static_cast<char32_t>(lead), 1};
+  if (lead < 0x80) return {lead, 1};
+
+  // Well-formed sequences, with the narrower second-byte ranges that rule out
+  // overlong forms, surrogates and code points above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char secondLow = 0x80;
+  unsigned char secondHigh = 0xBF;
+  if (inRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (inRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+  } else if (inRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+  } else {
+    return invalid;
+  }
+  if (!inRange(byte(1), secondLow, secondHigh)) return invalid;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!inRange(byte(i), 0x80, 0xBF)) return invalid;
+  }
+  char32_t codePoint = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
+  return {codePoint, length};
+}
+
+std::u32string toUtf32(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Character c = decodeCharacter(utf8, i);
+    out += isUndecodedByte(c.codePoint) ? U'\uFFFD' : c.codePoint;
+    i += c.length;
+  }
+  return out;
+}
+
+std::string toUtf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+std::string toUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : text) out += toUtf8(cp);
+  return out;
+}
+
+}  // namespace kivoran

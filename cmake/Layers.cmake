@@ -1,0 +1,77 @@
+# The layers of the program, bottom first. Each is a library of the files
+# listed (paths from the source folder, globs allowed) and may include from
+# itself and from the layers it uses, directly or through them, only. The
+# linker keeps calls from going upward; cmake/CheckLayers.cmake (a test)
+# keeps includes from doing so.
+set(KIVORAN_LAYERS base screen toolkit engine forms program backend main testsupport)
+
+set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
+set(KIVORAN_LAYER_base_USES)
+
+set(KIVORAN_LAYER_screen_FILES
+    ui/cell_screen.* ui/text_layout.* ui/event.h ui/terminal.h ui/key_decoder.*)
+set(KIVORAN_LAYER_screen_USES base)
+
+set(KIVORAN_LAYER_toolkit_FILES
+    ui/design.h ui/form.* ui/toolkit.* ui/dispatch.cpp ui/menus.cpp ui/menu_state.h
+    ui/menu_navigator.* ui/window_stack.* ui/event_loop.* ui/dialogs.cpp ui/painter.*
+    ui/text_box.*)
+set(KIVORAN_LAYER_toolkit_USES screen)
+
+set(KIVORAN_LAYER_engine_FILES
+    records/people_record.* records/people_table.* records/text_compare.*
+    shell/settings_file.* help/help_file.* help/help_topic.* printing/printer_channel.*
+    printing/printer_device*)
+set(KIVORAN_LAYER_engine_USES base)
+
+set(KIVORAN_LAYER_forms_FILES
+    app/program_state.h app/form_module.h
+    shell/kivmain.* shell/about.* shell/settings.h shell/settings.cpp
+    records/names.* records/kivsrch.*
+    printing/setup.* printing/dspinp.* printing/printouts.*
+    help/docs.*)
+set(KIVORAN_LAYER_forms_USES toolkit engine)
+
+set(KIVORAN_LAYER_program_FILES app/program.h app/program.cpp)
+set(KIVORAN_LAYER_program_USES forms)
+
+set(KIVORAN_LAYER_backend_FILES ui/ncurses_*)
+set(KIVORAN_LAYER_backend_USES screen)
+
+set(KIVORAN_LAYER_main_FILES app/main.cpp)
+set(KIVORAN_LAYER_main_USES program backend)
+
+# The headless terminal: linked by the tests and the benchmarks, never by
+# the program.
+set(KIVORAN_LAYER_testsupport_FILES ui/headless_terminal.*)
+set(KIVORAN_LAYER_testsupport_USES screen)
+
+# The files of a layer, as absolute paths, into OUT.
+function(kivoran_layer_files layer root out)
+  set(files)
+  foreach(pattern ${KIVORAN_LAYER_${layer}_FILES})
+    if(CMAKE_SCRIPT_MODE_FILE)
+      file(GLOB matched ${root}/${pattern})
+    else()
+      file(GLOB matched CONFIGURE_DEPENDS ${root}/${pattern})
+    endif()
+    list(APPEND files ${matched})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The layers a layer may include from: itself and everything it uses,
+# directly or through the layers it uses.
+function(kivoran_layer_reach layer out)
+  set(reach ${layer})
+  set(pending ${KIVORAN_LAYER_${layer}_USES})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST reach)
+      list(APPEND reach ${next})
+      list(APPEND pending ${KIVORAN_LAYER_${next}_USES})
+    endif()
+  endwhile()
+  set(${out} ${reach} PARENT_SCOPE)
+endfunction()
