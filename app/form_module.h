@@ -18,8 +18,6 @@ class FormModule {
   virtual std::vector<ui::Binding> bindings() = 0;
 
  protected:
-  ui::FormRef form(std::string_view name) const { return ui::FormRef(ui_, std::string(name)); }
-
   ui::Toolkit& ui_;
   ProgramState& state_;
 };

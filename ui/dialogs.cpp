@@ -30,15 +30,15 @@ std::pair<int, int> measureMessage(std::u32string_view text) {
 }  // namespace
 
 // Declares a dialog form for the time of one modal loop.
-class ScopedDialog {
+class Toolkit::DialogScope {
  public:
-  ScopedDialog(Toolkit& tk, const FormDesign& design, std::vector<Binding> handlers)
+  DialogScope(Toolkit& tk, const FormDesign& design, std::vector<Binding> handlers)
       : tk_(tk), name_(design.name) {
     tk_.declare(design, std::move(handlers));
   }
-  ~ScopedDialog() { tk_.undeclare(name_); }
-  ScopedDialog(const ScopedDialog&) = delete;
-  ScopedDialog& operator=(const ScopedDialog&) = delete;
+  ~DialogScope() { tk_.undeclare(name_); }
+  DialogScope(const DialogScope&) = delete;
+  DialogScope& operator=(const DialogScope&) = delete;
 
  private:
   Toolkit& tk_;
@@ -51,7 +51,7 @@ int Toolkit::messageBox(std::string_view message, int style, std::optional<std::
   int buttonRow = 34 - 12 * (3 - buttons);
   int titleWidth = title ? static_cast<int>(toUtf32(*title).size()) + 2 : 0;
   int inner = std::min(std::max({longest, titleWidth, buttonRow}), screen_.columns() - 4);
-  Rect area = availableArea();
+  Rect area = windows_.availableArea();
   lines = std::max(1, std::min(lines, area.height - 7));
   Rect box{(area.height - 7 - lines) / 2, 40 - (inner + 4) / 2, lines + 7, inner + 4};
   int clientWidth = box.width - 2;
@@ -71,18 +71,17 @@ int Toolkit::messageBox(std::string_view message, int style, std::optional<std::
                     BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack, kCloseAllowed, controls};
   // Closing the box from its control menu counts as its Esc button.
   int result = buttons == 2 ? kCancel : kOk;
-  ScopedDialog dialog(*this, design, {
-      {"OK", EventKind::Click, [&](EventArgs&) { result = kOk; unload(name); }},
-      {"Cancel", EventKind::Click, [&](EventArgs&) { result = kCancel; unload(name); }},
-  });
-  bool onScreen = !anyVisible();
-  loaded(name).onScreen = onScreen;
+  std::vector<Binding> handlers{{"OK", EventKind::Click, [&](EventArgs&) { result = kOk; unload(name); }}};
+  if (buttons == 2)
+    handlers.push_back({"Cancel", EventKind::Click, [&](EventArgs&) { result = kCancel; unload(name); }});
+  DialogScope dialog(*this, design, std::move(handlers));
+  loaded(name).onScreen = !windows_.anyVisible();
   showModal(name);
   return result;
 }
 
 std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title, std::string_view defaultText) {
-  Rect area = availableArea();
+  Rect area = windows_.availableArea();
   std::string name = "InputDialog#" + std::to_string(++dialogCount_);
   std::string promptText(prompt), defaultValue(defaultText);
   const ControlDesign controls[] = {
@@ -94,7 +93,7 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
   FormDesign design{name, title, (area.height - 15) / 2, 17, 15, 46, BorderStyle::Single,
                     WindowState::Normal, kLightGrey, kBlack, kCloseAllowed, controls};
   std::string answer;
-  ScopedDialog dialog(*this, design, {
+  DialogScope dialog(*this, design, {
       {"", EventKind::Load, [&](EventArgs&) {
          // The answer box has the focus with the caret after the default text.
          Form& form = *liveForm(name);
@@ -105,7 +104,7 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
       {"OK", EventKind::Click, [&](EventArgs&) { answer = text(name, "Answer"); unload(name); }},
       {"Cancel", EventKind::Click, [&](EventArgs&) { answer.clear(); unload(name); }},
   });
-  loaded(name).onScreen = !anyVisible();
+  loaded(name).onScreen = !windows_.anyVisible();
   showModal(name);
   return answer;
 }

@@ -3,7 +3,6 @@
 // then the focused control's KeyDown, KeyPress and its own handling.
 #include <algorithm>
 
-#include "ui/menu_state.h"
 #include "ui/text_box.h"
 #include "ui/text_layout.h"
 #include "ui/toolkit.h"
@@ -59,15 +58,9 @@ bool plain(const KeyEvent& k) { return !k.ctrl && !k.alt; }
 
 }  // namespace
 
-Form* Toolkit::inputForm() {
-  if (!modal_.empty()) return modal_.back();
-  if (active_ && active_->visible) return active_;
-  return nullptr;
-}
-
 void Toolkit::handleKey(const KeyEvent& key) {
-  Form* form = inputForm();
-  if (modal_.empty() && menuBarKey(key)) return;
+  Form* form = windows_.inputForm();
+  if (!windows_.modalUp() && menuBarKey(key)) return;
   if (!form) return;
   if (windowKey(*form, key)) return;
   if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
@@ -75,16 +68,10 @@ void Toolkit::handleKey(const KeyEvent& key) {
   controlKey(*form, key);
 }
 
-Form& Toolkit::menuOwner() {
-  Form* candidate = active_;
-  if (!modal_.empty()) candidate = nullptr;
-  if (candidate && candidate->visible && candidate->hasVisibleMenu()) return *candidate;
-  return *main_;
-}
-
 bool Toolkit::menuBarKey(const KeyEvent& key) {
-  if (!main_ || !main_->visible) return false;
-  Form& owner = menuOwner();
+  const Form* main = windows_.main();
+  if (!main || !main->visible) return false;
+  Form& owner = *windows_.menuOwner();
   if (key.ctrl && !key.alt && key.key == Key::Char) {
     for (std::size_t i = 0; i < owner.menu.size(); ++i) {
       if (owner.menu[i].shortcut == 0 || static_cast<char32_t>(owner.menu[i].shortcut) != key.ch) continue;
@@ -230,7 +217,7 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
   int focus = form.focus;
   if (focus < 0) return;
   std::string name = form.controls[static_cast<std::size_t>(focus)].name;
-  auto stillHere = [&] { return alive(&form) && form.focus == focus && inputForm() == &form; };
+  auto stillHere = [&] { return alive(&form) && form.focus == focus && windows_.inputForm() == &form; };
 
   EventArgs down;
   down.keyCode = keyCodeOf(key);
@@ -261,59 +248,23 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
   }
 }
 
-// --- geometry and the mouse -------------------------------------------------
-
-Rect Toolkit::screenRect(const Form& form) const {
-  if (&form == main_) {
-    if (form.state == WindowState::Maximized) return screen_.bounds();
-    return form.rect;
-  }
-  if (form.onScreen || !main_) return form.rect;
-  Rect client = clientScreenRect(*main_);
-  if (form.state == WindowState::Maximized) return client;
-  Rect r = form.rect;
-  r.top += client.top;
-  r.left += client.left;
-  if (form.state == WindowState::Minimized) {
-    // A minimized form shows its title alone, at the bottom of the main form.
-    return {client.bottom() - 1, r.left, 1, std::min<int>(static_cast<int>(form.caption.size()) + 6, r.width)};
-  }
-  return r;
-}
-
-Rect Toolkit::clientScreenRect(const Form& form) const {
-  Rect r = screenRect(form);
-  if (form.framed()) r = {r.top + 1, r.left + 1, r.height - 2, r.width - 2};
-  if (&form == main_ && !form.menu.empty()) r = {r.top + 1, r.left, r.height - 1, r.width};
-  return r;
-}
-
-Rect Toolkit::availableArea() const {
-  if (main_ && main_->visible) return clientScreenRect(*main_);
-  return screen_.bounds();
-}
-
-Form* Toolkit::formAt(int row, int column) {
-  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
-    if ((*it)->visible && screenRect(**it).contains(row, column)) return *it;
-  return nullptr;
-}
+// --- the mouse ------------------------------------------------------------
 
 void Toolkit::handleMouse(const MouseEvent& mouse) {
-  if (mouse.row == 0 && modal_.empty() && main_ && main_->visible && !main_->menu.empty()) {
-    if (int title = menuTitleAt(mouse.column); title >= 0) {
-      chooseFromMenu(menuOwner(), title, true);
-    }
+  Form* main = windows_.main();
+  if (mouse.row == 0 && !windows_.modalUp() && main && main->visible && !main->menu.empty()) {
+    Form& owner = *windows_.menuOwner();
+    if (int title = barTitleAt(owner.menu, mouse.column); title >= 0) chooseFromMenu(owner, title, true);
     return;
   }
-  Form* form = formAt(mouse.row, mouse.column);
+  Form* form = windows_.formAt(mouse.row, mouse.column);
   if (!form) return;
-  if (!modal_.empty() && form != modal_.back()) {
+  if (windows_.modalUp() && form != windows_.topModal()) {
     beep();
     return;
   }
-  if (form != active_) activate(form);
-  Rect outer = screenRect(*form);
+  if (form != windows_.active()) windows_.activate(form);
+  Rect outer = windows_.screenRect(*form);
   if (form->state == WindowState::Minimized) {
     form->state = WindowState::Normal;
     return;
@@ -322,7 +273,7 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
     runControlMenu(*form);
     return;
   }
-  Rect client = clientScreenRect(*form);
+  Rect client = windows_.clientScreenRect(*form);
   int row = mouse.row - client.top, column = mouse.column - client.left;
   for (std::size_t i = form->controls.size(); i-- > 0;) {
     int at = static_cast<int>(i);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/menu_state.h"
+#include "ui/menu_navigator.h"
 #include "ui/text_box.h"
 #include "ui/text_layout.h"
 
@@ -33,42 +33,46 @@ Rect offset(Rect r, Rect by) { return {r.top + by.top, r.left + by.left, r.heigh
 
 }  // namespace
 
-void Toolkit::draw() { Painter(*this).paint(); }
+void Toolkit::draw() { Painter(screen_, windows_, appearance_, desktop_, openMenu_).paint(); }
 
 void Painter::paint() {
   desktop();
-  for (const Form* f : tk_.zOrder_)
+  for (const Form* f : windows_.backToFront())
     if (f->visible) form(*f);
   menuBar();
   openMenus();
   cursor();
 }
 
+void Painter::put(int row, int column, char32_t ch, std::uint8_t attr) {
+  if (clip_.contains(row, column)) screen_.put(row, column, ch, attr);
+}
+
 void Painter::fill(Rect r, char32_t ch, std::uint8_t attr) {
   for (int row = r.top; row < r.bottom(); ++row)
-    for (int col = r.left; col < r.right(); ++col) screen_.put(row, col, ch, attr);
+    for (int col = r.left; col < r.right(); ++col) put(row, col, ch, attr);
 }
 
 void Painter::box(Rect r, std::uint8_t attr, bool doubleLine) {
   const char32_t* g = doubleLine ? kDouble : kSingle;
   if (r.height < 2 || r.width < 2) return;
   for (int col = r.left + 1; col < r.right() - 1; ++col) {
-    screen_.put(r.top, col, g[4], attr);
-    screen_.put(r.bottom() - 1, col, g[4], attr);
+    put(r.top, col, g[4], attr);
+    put(r.bottom() - 1, col, g[4], attr);
   }
   for (int row = r.top + 1; row < r.bottom() - 1; ++row) {
-    screen_.put(row, r.left, g[5], attr);
-    screen_.put(row, r.right() - 1, g[5], attr);
+    put(row, r.left, g[5], attr);
+    put(row, r.right() - 1, g[5], attr);
   }
-  screen_.put(r.top, r.left, g[0], attr);
-  screen_.put(r.top, r.right() - 1, g[1], attr);
-  screen_.put(r.bottom() - 1, r.left, g[2], attr);
-  screen_.put(r.bottom() - 1, r.right() - 1, g[3], attr);
+  put(r.top, r.left, g[0], attr);
+  put(r.top, r.right() - 1, g[1], attr);
+  put(r.bottom() - 1, r.left, g[2], attr);
+  put(r.bottom() - 1, r.right() - 1, g[3], attr);
 }
 
 int Painter::write(int row, int column, std::u32string_view text, std::uint8_t attr, int width) {
   int n = std::min(static_cast<int>(text.size()), std::max(width, 0));
-  for (int i = 0; i < n; ++i) screen_.put(row, column + i, text[static_cast<std::size_t>(i)], attr);
+  for (int i = 0; i < n; ++i) put(row, column + i, text[static_cast<std::size_t>(i)], attr);
   return n;
 }
 
@@ -81,22 +85,23 @@ void Painter::writeAccess(int row, int column, const std::string& caption, std::
   AccessText t = parseAccess(caption);
   write(row, column, t.text, attr, width);
   if (t.accessAt >= 0 && t.accessAt < width) {
-    screen_.put(row, column + t.accessAt, t.text[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
+    put(row, column + t.accessAt, t.text[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
   }
 }
 
 void Painter::desktop() {
-  if (tk_.fillCharacter_ == 0 && tk_.desktop_.rows() == screen_.rows()) {
-    screen_ = tk_.desktop_;
+  const int fillCharacter = appearance_.fillCharacter;
+  if (fillCharacter == 0 && capturedDesktop_.rows() == screen_.rows()) {
+    screen_ = capturedDesktop_;
   } else {
-    screen_.clear({pcCharacter(static_cast<std::uint8_t>(tk_.fillCharacter_ ? tk_.fillCharacter_ : 32)),
+    screen_.clear({pcCharacter(static_cast<std::uint8_t>(fillCharacter ? fillCharacter : 32)),
                    attribute(kBlack, kLightGrey)});
   }
   screen_.hideCursor();
 }
 
 void Painter::form(const Form& f) {
-  Rect outer = tk_.screenRect(f);
+  Rect outer = windows_.screenRect(f);
   std::uint8_t attr = attribute(f.design().back, f.design().fore);
   if (f.state == WindowState::Minimized) {
     std::u32string stub = U"[" + std::u32string(1, kControlMenuMark) + U" " + toUtf32(f.caption) + U"]";
@@ -105,7 +110,7 @@ void Painter::form(const Form& f) {
   }
   fill(outer, U' ', attr);
   if (f.framed()) frame(f, outer);
-  Rect client = tk_.clientScreenRect(f);
+  Rect client = windows_.clientScreenRect(f);
   // Frames first: they are drawn behind the controls that lie inside them.
   for (bool frames : {true, false})
     for (std::size_t i = 0; i < f.controls.size(); ++i)
@@ -114,8 +119,7 @@ void Painter::form(const Form& f) {
 }
 
 void Painter::frame(const Form& f, Rect outer) {
-  bool active = &f == tk_.active_ || (!tk_.modal_.empty() && &f == tk_.modal_.back());
-  std::uint8_t attr = active ? attribute(tk_.activeFrameBackground_, kWhite)
+  std::uint8_t attr = isActive(f) ? attribute(appearance_.activeFrameBackground, kWhite)
                              : attribute(f.design().back, f.design().fore);
   auto border = f.design().border;
   if (border == BorderStyle::Blank || border == BorderStyle::BlankSizable) {
@@ -126,10 +130,10 @@ void Painter::frame(const Form& f, Rect outer) {
   } else {
     box(outer, attr, border == BorderStyle::Double || border == BorderStyle::DoubleSizable);
   }
-  screen_.put(outer.top, outer.left, kControlMenuMark, attr);
+  put(outer.top, outer.left, kControlMenuMark, attr);
   int right = outer.right() - 1;
-  if (f.maximizeAllowed()) screen_.put(outer.top, --right, f.state == WindowState::Maximized ? U'↕' : U'▲', attr);
-  if (f.minimizeAllowed()) screen_.put(outer.top, --right, U'▼', attr);
+  if (f.maximizeAllowed()) put(outer.top, --right, f.state == WindowState::Maximized ? U'↕' : U'▲', attr);
+  if (f.minimizeAllowed()) put(outer.top, --right, U'▼', attr);
   std::u32string title = U" " + toUtf32(f.caption) + U" ";
   int room = right - outer.left - 2;
   if (room <= 0 || f.caption.empty()) return;
@@ -140,14 +144,13 @@ void Painter::frame(const Form& f, Rect outer) {
 void Painter::control(const Form& f, int index, Rect client) {
   const Control& c = f.controls[static_cast<std::size_t>(index)];
   Rect r = offset(f.clientRectOf(index), client);
-  // Controls inside a frame are clipped to the frame's inside.
-  Rect clip = client;
+  // A control keeps to its form's client area and to the inside of its frame.
+  Rect clip = client.intersect(screen_.bounds());
   if (c.container >= 0) {
     Rect fr = offset(f.clientRectOf(c.container), client);
     clip = clip.intersect({fr.top + 1, fr.left + 1, fr.height - 2, fr.width - 2});
   }
-  bool clipped = !(clip.intersect(r) == r);
-  CellScreen saved = clipped ? screen_ : CellScreen(1);
+  clip_ = clip;
   switch (c.kind) {
     case ControlKind::Label: label(c, r); break;
     case ControlKind::Frame: frameControl(c, r); break;
@@ -155,13 +158,7 @@ void Painter::control(const Form& f, int index, Rect client) {
     case ControlKind::CommandButton: commandButton(c, r, f.focus == index); break;
     case ControlKind::TextBox: textBox(c, r); break;
   }
-  // Restore what the control drew outside its clip rectangle.
-  if (!clipped) return;
-  Rect drawn = r;
-  for (int row = drawn.top; row < drawn.bottom(); ++row)
-    for (int col = drawn.left; col < drawn.right(); ++col)
-      if (!clip.contains(row, col) && saved.bounds().contains(row, col))
-        screen_.put(row, col, saved.at(row, col).ch, saved.at(row, col).attr);
+  clip_ = screen_.bounds();
 }
 
 void Painter::label(const Control& c, Rect r) {
@@ -178,7 +175,7 @@ void Painter::label(const Control& c, Rect r) {
     if (c.has(kAlignCentre)) col = r.left + (r.width - len) / 2;
     write(r.top + i, col, line, attr, r.width);
     if (lines.size() == 1 && t.accessAt >= 0 && t.accessAt < len)
-      screen_.put(r.top, col + t.accessAt, line[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
+      put(r.top, col + t.accessAt, line[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
   }
 }
 
@@ -207,8 +204,8 @@ void Painter::commandButton(const Control& c, Rect r, bool focused) {
   if (r.height >= 3) {
     box(r, attr, focused);
   } else {
-    screen_.put(row, col - 2, focused ? U'►' : U'[', attr);
-    screen_.put(row, col + len + 1, focused ? U'◄' : U']', attr);
+    put(row, col - 2, focused ? U'►' : U'[', attr);
+    put(row, col + len + 1, focused ? U'◄' : U']', attr);
   }
   writeAccess(row, col, c.caption, attr, len);
 }
@@ -228,19 +225,19 @@ void Painter::textBox(const Control& c, Rect r) {
     }
     if (c.has(kVScroll)) {
       int col = area.right();
-      for (int row = area.top; row < area.bottom(); ++row) screen_.put(row, col, U'░', attr);
-      screen_.put(area.top, col, U'▲', attr);
-      screen_.put(area.bottom() - 1, col, U'▼', attr);
+      for (int row = area.top; row < area.bottom(); ++row) put(row, col, U'░', attr);
+      put(area.top, col, U'▲', attr);
+      put(area.bottom() - 1, col, U'▼', attr);
       int span = std::max(area.height - 2, 1);
       auto total = std::max<std::size_t>(lines.size(), 1);
       int thumb = area.top + 1 + static_cast<int>(c.topLine * static_cast<std::size_t>(span) / total);
-      if (area.height > 2) screen_.put(std::min(thumb, area.bottom() - 2), col, U'█', attr);
+      if (area.height > 2) put(std::min(thumb, area.bottom() - 2), col, U'█', attr);
     }
     if (c.has(kHScroll)) {
       int row = area.bottom();
-      for (int col = area.left; col < area.right(); ++col) screen_.put(row, col, U'░', attr);
-      screen_.put(row, area.left, U'◄', attr);
-      screen_.put(row, area.right() - 1, U'►', attr);
+      for (int col = area.left; col < area.right(); ++col) put(row, col, U'░', attr);
+      put(row, area.left, U'◄', attr);
+      put(row, area.right() - 1, U'►', attr);
     }
     return;
   }
@@ -248,82 +245,87 @@ void Painter::textBox(const Control& c, Rect r) {
 }
 
 void Painter::menuBar() {
-  const Form* main = tk_.main_;
+  const Form* main = windows_.main();
   if (!main || !main->visible || main->menu.empty()) return;
-  const Form& owner = tk_.menuOwner();
+  const Form& owner = *windows_.menuOwner();
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   std::uint8_t selected = attribute(kBlack, kWhite);
   fill({0, 0, 1, screen_.columns()}, U' ', attr);
-  const auto* open = tk_.menu_ && tk_.menu_->owner == &owner ? tk_.menu_.get() : nullptr;
-  for (const BarSlot& s : barLayout(owner)) {
+  const OpenMenu* open = openMenu_ && openMenu_->owner == &owner ? openMenu_ : nullptr;
+  for (const BarSlot& s : barLayout(owner.menu)) {
     const MenuItem& m = owner.menu[static_cast<std::size_t>(s.entry)];
-    std::uint8_t a = open && open->title == s.entry ? selected : attr;
+    std::uint8_t a = open && open->navigator.title() == s.entry ? selected : attr;
     if (!m.enabled) a = attribute(backgroundOf(a), kDarkGrey);
     fill({0, s.column, 1, s.width}, U' ', a);
     writeAccess(0, s.column + 1, m.caption, a, s.width - 2);
   }
 }
 
-void Painter::menuBox(const Form& owner, const std::vector<int>& entries, Rect r, int selectedEntry) {
+void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& entries, Rect r, int selectedEntry) {
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   fill(r, U' ', attr);
   box(r, attr, false);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const MenuItem& m = owner.menu[static_cast<std::size_t>(entries[i])];
+    const MenuItem& m = menu[static_cast<std::size_t>(entries[i])];
     int row = r.top + 1 + static_cast<int>(i);
     std::uint8_t a = entries[i] == selectedEntry ? attribute(kBlack, kWhite) : attr;
     if (!m.enabled) a = attribute(backgroundOf(a), kDarkGrey);
     fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
-    if (m.checked) screen_.put(row, r.left + 1, U'√', a);
+    if (m.checked) put(row, r.left + 1, U'√', a);
     auto tab = m.caption.find('\t');
     writeAccess(row, r.left + 2, m.caption.substr(0, tab), a, r.width - 4);
     if (tab != std::string::npos) {
       std::u32string shortcut = toUtf32(m.caption.substr(tab + 1));
       write(row, r.right() - 3 - static_cast<int>(shortcut.size()), shortcut, a);
     }
-    if (!visibleChildren(owner, entries[i]).empty()) screen_.put(row, r.right() - 2, U'►', a);
+    if (!visibleChildren(menu, entries[i]).empty()) put(row, r.right() - 2, U'►', a);
   }
 }
 
 void Painter::openMenus() {
-  if (!tk_.menu_) return;
-  const auto& m = *tk_.menu_;
+  if (!openMenu_) return;
+  const OpenMenu& m = *openMenu_;
   if (m.controlMenuOf) {
-    controlMenu(*m.controlMenuOf);
+    controlMenu(m);
     return;
   }
-  if (!m.dropped || !m.owner) return;
-  auto entries = visibleChildren(*m.owner, m.title);
-  Rect r = titleDropDownBox(*m.owner, m.title);
-  menuBox(*m.owner, entries, r, m.entry);
-  if (m.subEntry >= 0) {
-    menuBox(*m.owner, visibleChildren(*m.owner, m.entry), subMenuBox(*m.owner, entries, r, m.entry), m.subEntry);
-  }
+  const MenuNavigator& nav = m.navigator;
+  if (!nav.dropped()) return;
+  Rect r = nav.listBox(m.items);
+  menuBox(m.items, visibleChildren(m.items, nav.title()), r, nav.entry());
+  if (nav.subEntry() >= 0) menuBox(m.items, visibleChildren(m.items, nav.entry()), nav.subBox(m.items), nav.subEntry());
 }
 
-void Painter::controlMenu(const Form& f) {
-  Rect outer = tk_.screenRect(f);
-  Rect r = controlMenuBox(outer.top + 1, outer.left);
+// The control menu has its own layout: no check-mark column, the shortcuts
+// one column further right.
+void Painter::controlMenu(const OpenMenu& m) {
+  const MenuNavigator& nav = m.navigator;
+  Rect r = nav.listBox(m.items);
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   fill(r, U' ', attr);
   box(r, attr, false);
-  for (int i = 0; i < static_cast<int>(std::size(kControlMenu)); ++i) {
-    int row = r.top + 1 + i;
-    std::uint8_t a = i == tk_.menu_->controlEntry ? attribute(kBlack, kWhite) : attr;
-    if (!tk_.windowCommandAllowed(f, i)) a = attribute(backgroundOf(a), kDarkGrey);
+  auto entries = visibleChildren(m.items, nav.title());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuItem& item = m.items[static_cast<std::size_t>(entries[i])];
+    int row = r.top + 1 + static_cast<int>(i);
+    std::uint8_t a = entries[i] == nav.entry() ? attribute(kBlack, kWhite) : attr;
+    if (!item.enabled) a = attribute(backgroundOf(a), kDarkGrey);
     fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
-    writeAccess(row, r.left + 2, kControlMenu[i].caption, a, r.width - 4);
-    std::u32string shortcut = toUtf32(kControlMenu[i].shortcut);
+    auto tab = item.caption.find('\t');
+    writeAccess(row, r.left + 2, item.caption.substr(0, tab), a, r.width - 4);
+    std::u32string shortcut = toUtf32(item.caption.substr(tab + 1));
     write(row, r.right() - 2 - static_cast<int>(shortcut.size()), shortcut, a);
   }
 }
 
+bool Painter::isActive(const Form& f) const { return &f == windows_.active() || &f == windows_.topModal(); }
+
 void Painter::cursor() {
-  if (tk_.menu_) return;
-  Form* f = tk_.inputForm();
+  if (openMenu_) return;
+  const Form* f = windows_.inputForm();
   if (!f || f->focus < 0 || f->state == WindowState::Minimized) return;
   const Control& c = f->controls[static_cast<std::size_t>(f->focus)];
-  Rect client = tk_.clientScreenRect(*f);
+  Rect client = windows_.clientScreenRect(*f);
   Rect r = offset(f->clientRectOf(f->focus), client);
   if (c.kind == ControlKind::TextBox) {
     auto [row, col] = caretCell(c);

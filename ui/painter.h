@@ -1,13 +1,22 @@
 #pragma once
-// Draws the desktop, the forms in their order, the menu bar and any open
-// menu into the toolkit's cell screen.
+// Draws the desktop, the forms back to front, the menu bar, any open menu
+// and the cursor into a cell screen, from read-only views of the toolkit's
+// state. Every control is drawn through a clip rectangle: its form's client
+// area, and the inside of the frame that holds it.
 #include "ui/toolkit.h"
 
 namespace kivoran::ui {
 
 class Painter {
  public:
-  explicit Painter(Toolkit& toolkit) : tk_(toolkit), screen_(toolkit.screen_) {}
+  Painter(CellScreen& screen, const WindowStack& windows, const Appearance& appearance,
+          const CellScreen& capturedDesktop, const OpenMenu* openMenu)
+      : screen_(screen),
+        windows_(windows),
+        appearance_(appearance),
+        capturedDesktop_(capturedDesktop),
+        openMenu_(openMenu),
+        clip_(screen.bounds()) {}
   void paint();
 
  private:
@@ -22,20 +31,27 @@ class Painter {
   void frameControl(const Control& c, Rect r);
   void menuBar();
   void openMenus();
-  void menuBox(const Form& owner, const std::vector<int>& entries, Rect box, int selected);
-  void controlMenu(const Form& form);
+  void menuBox(std::span<const MenuItem> menu, const std::vector<int>& entries, Rect box, int selected);
+  void controlMenu(const OpenMenu& menu);
   void cursor();
 
+  // All drawing goes through put(), which keeps to the clip rectangle.
+  void put(int row, int column, char32_t ch, std::uint8_t attr);
   void fill(Rect r, char32_t ch, std::uint8_t attr);
   void box(Rect r, std::uint8_t attr, bool doubleLine);
-  // Writes text clipped to `width` columns; returns the columns written.
+  // Writes text cut at `width` columns; returns the columns written.
   int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20);
   // Writes a caption with its access character highlighted.
   void writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
                    bool literal = false);
+  bool isActive(const Form& form) const;
 
-  Toolkit& tk_;
   CellScreen& screen_;
+  const WindowStack& windows_;
+  const Appearance& appearance_;
+  const CellScreen& capturedDesktop_;
+  const OpenMenu* openMenu_;
+  Rect clip_;
 };
 
 }  // namespace kivoran::ui

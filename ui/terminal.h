@@ -15,8 +15,12 @@ class Terminal {
   virtual int rows() const = 0;
   // Show the screen, its cursor included.
   virtual void present(const CellScreen& screen) = 0;
-  // Block until the next event. The toolkit has presented the screen just before.
+  // Block until the next event. The toolkit has presented the screen just
+  // before, unless inputPending() said an event was waiting.
   virtual Event nextEvent() = 0;
+  // Whether nextEvent() would return at once: keys typed ahead are handled
+  // before the screen is painted again.
+  virtual bool inputPending() { return false; }
   // Sound a tone: frequency in hertz, duration in clock ticks of 1/18.2 s.
   // A frequency of 0 is the plain bell.
   virtual void tone(int hertz, double ticks) = 0;

@@ -6,7 +6,6 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
-#include "ui/menu_state.h"
 
 namespace kivoran::ui {
 
@@ -17,12 +16,70 @@ struct Toolkit::Declared {
 };
 
 Toolkit::Toolkit(Terminal& terminal)
-    : terminal_(terminal), screen_(terminal.rows()), desktop_(terminal.rows()) {}
+    : terminal_(terminal), screen_(terminal.rows()), desktop_(terminal.rows()), windows_(terminal.rows()) {}
 
 Toolkit::~Toolkit() = default;
 
+namespace {
+
+// The events the toolkit raises on a control of this kind.
+bool raises(ControlKind kind, EventKind event) {
+  switch (kind) {
+    case ControlKind::CommandButton:
+    case ControlKind::OptionButton: return event != EventKind::Load;
+    case ControlKind::TextBox: return event == EventKind::KeyDown || event == EventKind::KeyPress;
+    case ControlKind::Label:
+    case ControlKind::Frame: return false;
+  }
+  return false;
+}
+
+const char* eventName(EventKind event) {
+  switch (event) {
+    case EventKind::Load: return "Load";
+    case EventKind::Click: return "Click";
+    case EventKind::KeyDown: return "KeyDown";
+    case EventKind::KeyPress: return "KeyPress";
+  }
+  return "?";
+}
+
+// A misspelt name in a binding would leave its handler silent: refuse it at
+// start, with the names in the message.
+void checkBindings(const FormDesign& design, const std::vector<Binding>& handlers) {
+  auto refuse = [&](const Binding& b, const std::string& why) {
+    throw Failure(error::kIllegalFunctionCall, std::string(design.name) + ": cannot bind " + eventName(b.event) +
+                                                   " to " + (b.control.empty() ? "the form" : b.control) + ": " +
+                                                   why);
+  };
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const Binding& b = handlers[i];
+    for (std::size_t j = 0; j < i; ++j)
+      if (handlers[j].event == b.event && equalsIgnoringCase(handlers[j].control, b.control))
+        refuse(b, "bound twice");
+    if (b.control.empty()) {
+      if (b.event != EventKind::Load) refuse(b, "a form raises Load only");
+      continue;
+    }
+    auto control = std::find_if(design.controls.begin(), design.controls.end(),
+                                [&](const ControlDesign& c) { return equalsIgnoringCase(c.name, b.control); });
+    auto entry = std::find_if(design.menu.begin(), design.menu.end(),
+                              [&](const MenuDesign& m) { return equalsIgnoringCase(m.name, b.control); });
+    if (control != design.controls.end()) {
+      if (!raises(control->kind, b.event)) refuse(b, "that kind of control does not raise it");
+    } else if (entry != design.menu.end()) {
+      if (b.event != EventKind::Click) refuse(b, "a menu entry raises Click only");
+    } else {
+      refuse(b, "the form has no control or menu entry of that name");
+    }
+  }
+}
+
+}  // namespace
+
 void Toolkit::declare(const FormDesign& design, std::vector<Binding> handlers) {
   if (findDeclared(design.name)) throw std::logic_error("form declared twice: " + std::string(design.name));
+  checkBindings(design, handlers);
   forms_.push_back(std::make_unique<Declared>(Declared{&design, std::move(handlers), nullptr}));
 }
 
@@ -58,12 +115,7 @@ Form& Toolkit::loaded(std::string_view name) {
   if (d.live) return *d.live;
   d.live = std::make_unique<Form>(*d.design);
   Form* form = d.live.get();
-  if (!main_) main_ = form;
-  if (form == main_) {
-    zOrder_.insert(zOrder_.begin(), form);
-  } else {
-    zOrder_.push_back(form);
-  }
+  windows_.add(*form);
   EventArgs args;
   raise(*form, {}, EventKind::Load, args);
   if (!alive(form)) throw std::logic_error("form unloaded during its Load: " + std::string(name));
@@ -79,59 +131,55 @@ bool Toolkit::isVisible(std::string_view form) const {
 }
 
 std::string Toolkit::activeForm() const {
-  return active_ ? std::string(active_->name()) : std::string();
+  const Form* active = windows_.active();
+  return active ? std::string(active->name()) : std::string();
 }
 
 std::string Toolkit::focusedControl() const {
-  if (!active_ || active_->focus < 0) return {};
-  return active_->controls[static_cast<std::size_t>(active_->focus)].name;
+  const Form* active = windows_.active();
+  if (!active || active->focus < 0) return {};
+  return active->controls[static_cast<std::size_t>(active->focus)].name;
 }
 
 void Toolkit::show(std::string_view name) {
   Form& form = loaded(name);
   form.visible = true;
-  if (&form != main_) {
-    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), &form), zOrder_.end());
-    zOrder_.push_back(&form);
-  }
+  windows_.raise(form);
   if (form.focus < 0 || !form.canFocus(form.focus)) {
     form.focus = -1;
     if (int first = form.firstInTabOrder(); first >= 0) focusControl(form, first);
   }
   // The main form stays behind its children: showing it activates it only
   // when no other form is active.
-  if (&form != main_ || !active_ || !active_->visible) activate(&form);
+  const Form* active = windows_.active();
+  if (&form != windows_.main() || !active || !active->visible) windows_.activate(&form);
 }
 
 void Toolkit::showModal(std::string_view name) {
   Form& form = loaded(name);
-  modal_.push_back(&form);
+  windows_.pushModal(form);
   Form* formPtr = &form;
   struct PopModal {
-    Toolkit& tk;
+    WindowStack& windows;
     Form* form;
-    ~PopModal() { tk.modal_.erase(std::remove(tk.modal_.begin(), tk.modal_.end(), form), tk.modal_.end()); }
-  } pop{*this, formPtr};
+    ~PopModal() { windows.popModal(*form); }
+  } pop{windows_, formPtr};
   show(name);
-  runLoop([this, formPtr] { return alive(formPtr) && formPtr->visible; });
+  runNested([this, formPtr] { return alive(formPtr) && formPtr->visible; },
+            [this](const Event& event) { handle(event); });
 }
 
 void Toolkit::hide(std::string_view name) {
   Form& form = loaded(name);
   form.visible = false;
-  if (active_ == &form) activateTopmost();
+  if (windows_.active() == &form) windows_.activateTopmost();
 }
 
 void Toolkit::unload(std::string_view name) {
   Declared* d = const_cast<Declared*>(findDeclared(name));
   if (!d || !d->live) return;
-  Form* form = d->live.get();
-  zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), form), zOrder_.end());
-  modal_.erase(std::remove(modal_.begin(), modal_.end(), form), modal_.end());
-  if (menu_ && menu_->owner == form) menu_->closed = true;
+  windows_.remove(*d->live);
   unloaded_.push_back(std::move(d->live));
-  if (form == main_) main_ = nullptr;
-  if (active_ == form) activateTopmost();
 }
 
 void Toolkit::setFocus(std::string_view name, std::string_view controlName, int index) {
@@ -142,11 +190,11 @@ void Toolkit::setFocus(std::string_view name, std::string_view controlName, int 
     if (!form.visible) throw std::logic_error("cannot focus a control of a hidden form");
     focusControl(form, c);
   }
-  activate(&form);
+  windows_.activate(&form);
 }
 
 void Toolkit::clear(std::string_view name) {
-  // Nothing is printed on forms, so clearing only forgets the text position.
+  // Forms hold no printed text of their own: clearing only loads the form.
   loaded(name);
 }
 
@@ -159,36 +207,6 @@ void Toolkit::focusControl(Form& form, int control) {
     c.caret = 0;
     c.scroll = 0;
   }
-}
-
-void Toolkit::activate(Form* form) {
-  active_ = form;
-  if (form && form != main_ && form->visible) {
-    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), form), zOrder_.end());
-    zOrder_.push_back(form);
-  }
-}
-
-void Toolkit::activateTopmost() {
-  active_ = nullptr;
-  if (!modal_.empty()) {
-    active_ = modal_.back();
-    return;
-  }
-  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
-    if ((*it)->visible && (*it)->state != WindowState::Minimized) {
-      active_ = *it;
-      return;
-    }
-  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it)
-    if ((*it)->visible) {
-      active_ = *it;
-      return;
-    }
-}
-
-bool Toolkit::anyVisible() const {
-  return std::any_of(zOrder_.begin(), zOrder_.end(), [](const Form* f) { return f->visible; });
 }
 
 // --- properties -------------------------------------------------------------
@@ -338,18 +356,19 @@ void Toolkit::raiseMenuClick(Form& form, int entry) {
 void Toolkit::tone(int hertz, double ticks) { terminal_.tone(hertz, ticks); }
 
 void Toolkit::setAppearance(int item, int v) {
+  // The whole screen is painted again at the next wait for input, so the
+  // settings made in a row during start-up cost one paint.
   if (item == kDesktopFillCharacter) {
-    fillCharacter_ = v & 0xFF;
-    if (fillCharacter_ == 0) desktop_ = screen_;  // the screen of this moment becomes the desktop
+    appearance_.fillCharacter = v & 0xFF;
+    if (appearance_.fillCharacter == 0) desktop_ = screen_;  // the screen as last drawn becomes the desktop
   } else if (item == kActiveFrameBackground) {
-    activeFrameBackground_ = v & 15;
+    appearance_.activeFrameBackground = v & 15;
   }
-  present();
 }
 
 int Toolkit::appearance(int item) const {
-  if (item == kDesktopFillCharacter) return fillCharacter_;
-  if (item == kActiveFrameBackground) return activeFrameBackground_;
+  if (item == kDesktopFillCharacter) return appearance_.fillCharacter;
+  if (item == kActiveFrameBackground) return appearance_.activeFrameBackground;
   return 0;
 }
 
@@ -368,7 +387,11 @@ void Toolkit::present() {
   terminal_.present(screen_);
 }
 
-void Toolkit::runLoop(const std::function<bool()>& keepGoing) {
+// Every loop of the toolkit: the main loop, modal forms and dialogs, the
+// menus, the control menu, moving and sizing. The screen is painted when the
+// loop is about to wait, not while keys typed ahead are still queued.
+void Toolkit::runNested(const std::function<bool()>& keepGoing,
+                        const std::function<void(const Event&)>& onEvent) {
   ++loopDepth_;
   struct Depth {
     int& depth;
@@ -377,8 +400,8 @@ void Toolkit::runLoop(const std::function<bool()>& keepGoing) {
   while (keepGoing()) {
     // Forms unloaded by handlers are freed only where no handler runs any more.
     if (loopDepth_ == 1) unloaded_.clear();
-    present();
-    handle(terminal_.nextEvent());
+    if (!terminal_.inputPending()) present();
+    onEvent(terminal_.nextEvent());
   }
 }
 
@@ -389,6 +412,7 @@ void Toolkit::handle(const Event& event) {
     handleMouse(*m);
   } else if (auto* r = std::get_if<ResizeEvent>(&event)) {
     screen_.resize(r->rows);
+    windows_.setRows(r->rows);
     if (desktop_.rows() != r->rows) desktop_.resize(r->rows);
   } else if (std::holds_alternative<TerminateEvent>(event)) {
     if (onTerminate_) onTerminate_();
@@ -400,7 +424,7 @@ int Toolkit::run(std::string_view startForm) {
   try {
     Form& start = loaded(startForm);
     if (start.design().flags & kVisibleAtDesign) show(startForm);
-    runLoop([this] { return anyVisible(); });
+    runNested([this] { return windows_.anyVisible(); }, [this](const Event& event) { handle(event); });
     return 0;
   } catch (const ProgramEnd& end) {
     return end.status;

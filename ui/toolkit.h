@@ -4,9 +4,9 @@
 // program's handlers, and draws everything into the cell screen that the
 // terminal shows.
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +15,9 @@
 #include "ui/design.h"
 #include "ui/event.h"
 #include "ui/form.h"
+#include "ui/menu_navigator.h"
 #include "ui/terminal.h"
+#include "ui/window_stack.h"
 
 namespace kivoran::ui {
 
@@ -55,6 +57,21 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// The two appearance settings the painter uses.
+struct Appearance {
+  int fillCharacter = 176;      // the desktop's; 0: the captured screen
+  int activeFrameBackground = 0;
+};
+
+// What is open of the menus while a menu loop runs: the bar menu of `owner`,
+// or the control menu of `controlMenuOf` (then `items` are its commands).
+struct OpenMenu {
+  const Form* owner = nullptr;
+  const Form* controlMenuOf = nullptr;
+  std::span<const MenuItem> items;
+  MenuNavigator navigator;
+};
+
 class Toolkit {
  public:
   explicit Toolkit(Terminal& terminal);
@@ -63,7 +80,9 @@ class Toolkit {
   Toolkit& operator=(const Toolkit&) = delete;
 
   // Declaring the forms of the program with their handlers. The first form
-  // run() starts is the main form.
+  // run() starts is the main form. Throws Failure for a binding to a control
+  // or menu entry the design does not have, for an event that control cannot
+  // raise, and for a control and event bound twice.
   void declare(const FormDesign& design, std::vector<Binding> handlers = {});
   // Runs the program: loads the start form, shows it if its design says so,
   // and dispatches events while a form is visible. Returns the exit status:
@@ -111,7 +130,8 @@ class Toolkit {
   // on the screen at its end).
   void clearScreen(int background, int foreground);
   [[noreturn]] void endProgram(int status = 0);
-  // What SIGTERM and SIGHUP do; ends the program with status 0 by default.
+  // What SIGTERM, SIGHUP, SIGINT and SIGQUIT do; ends the program with
+  // status 0 by default.
   void setTerminateHandler(std::function<void()> handler) { onTerminate_ = std::move(handler); }
 
   // The screen as last drawn (tests read it through the headless terminal).
@@ -119,27 +139,25 @@ class Toolkit {
 
  private:
   struct Declared;
-  struct MenuState;
-  friend class Painter;
-  friend class ScopedDialog;
+  class DialogScope;
 
+  // The form registry.
   void undeclare(std::string_view form);
-
   Declared& declared(std::string_view form);
   const Declared* findDeclared(std::string_view form) const;
   Form& loaded(std::string_view form);  // loads on reference
   Form* liveForm(std::string_view form) const;
   Control& control(std::string_view form, std::string_view name, int index);
+  bool alive(const Form* form) const;
+
+  // Events.
   void raise(Form& form, std::string_view control, EventKind event, EventArgs& args);
   void raiseClick(Form& form, int control);
   void raiseMenuClick(Form& form, int entry);
   void focusControl(Form& form, int control);
-  void activate(Form* form);
-  void activateTopmost();
-  void placeForm(Form& form) const;
 
-  // The loops.
-  void runLoop(const std::function<bool()>& keepGoing);
+  // The loops: one helper runs every nested loop.
+  void runNested(const std::function<bool()>& keepGoing, const std::function<void(const Event&)>& onEvent);
   void handle(const Event& event);
   void handleKey(const KeyEvent& key);
   void handleMouse(const MouseEvent& mouse);
@@ -150,94 +168,30 @@ class Toolkit {
   void controlKey(Form& form, const KeyEvent& key);
   void moveOption(Form& form, int direction);
 
-  // Menus.
-  Form& menuOwner();
-  int runMenu(Form& owner, int title, bool dropped);  // the chosen entry or -1
+  // Menus and window commands.
+  int runMenu(OpenMenu& menu);  // the chosen entry or -1
   void chooseFromMenu(Form& owner, int title, bool dropped);  // runMenu, then Click on the choice
   void runControlMenu(Form& form);
   void runMoveOrSize(Form& form, bool sizing);
   void runWindowCommand(Form& form, int command);
   bool windowCommandAllowed(const Form& form, int command) const;
-  int menuTitleAt(int column);  // the bar title drawn at this column of row 0, or -1
 
-  Form* inputForm();  // the form that takes input now
-  Form* formAt(int row, int column);
-  Rect screenRect(const Form& form) const;
-  Rect clientScreenRect(const Form& form) const;
-  Rect availableArea() const;  // where dialogs are placed, in screen rows
-  bool anyVisible() const;
   void draw();
   void present();
   void beep() { terminal_.tone(0, 0); }
-  bool alive(const Form* form) const;
 
   Terminal& terminal_;
   CellScreen screen_;
   CellScreen desktop_;  // the captured desktop for fill character 0
   std::vector<std::unique_ptr<Declared>> forms_;
-  std::vector<Form*> zOrder_;  // loaded forms, back to front
-  std::vector<Form*> modal_;   // modal forms, outermost first
-  Form* main_ = nullptr;
-  Form* active_ = nullptr;
-  std::unique_ptr<MenuState> menu_;
-  int fillCharacter_ = 176;
-  int activeFrameBackground_ = 0;
+  WindowStack windows_;
+  OpenMenu* openMenu_ = nullptr;  // while a menu loop runs
+  Appearance appearance_;
   int dialogCount_ = 0;
   std::string failureText_;
   std::function<void()> onTerminate_;
   std::vector<std::unique_ptr<Form>> unloaded_;  // freed when no handler can still use them
   int loopDepth_ = 0;
-};
-
-// A form and a control addressed by name, for handlers that read and write
-// other forms' properties: ui.form("Names").control("Text1").setText(...).
-class ControlRef {
- public:
-  ControlRef(Toolkit& toolkit, std::string form, std::string control, int index = -1)
-      : toolkit_(&toolkit), form_(std::move(form)), control_(std::move(control)), index_(index) {}
-
-  std::string caption() const { return toolkit_->caption(form_, control_, index_); }
-  std::string text() const { return toolkit_->text(form_, control_, index_); }
-  bool value() const { return toolkit_->value(form_, control_, index_); }
-  bool checked() const { return toolkit_->checked(form_, control_); }
-  bool visible() const { return toolkit_->visible(form_, control_, index_); }
-  bool enabled() const { return toolkit_->enabled(form_, control_, index_); }
-
-  void setCaption(std::string_view v) const { toolkit_->setCaption(form_, control_, v, index_); }
-  void setText(std::string_view v) const { toolkit_->setText(form_, control_, v, index_); }
-  void setValue(bool v) const { toolkit_->setValue(form_, control_, v, index_); }
-  void setChecked(bool v) const { toolkit_->setChecked(form_, control_, v); }
-  void setVisible(bool v) const { toolkit_->setVisible(form_, control_, v, index_); }
-  void setEnabled(bool v) const { toolkit_->setEnabled(form_, control_, v, index_); }
-  void setFocus() const { toolkit_->setFocus(form_, control_, index_); }
-
- private:
-  Toolkit* toolkit_;
-  std::string form_, control_;
-  int index_;
-};
-
-class FormRef {
- public:
-  FormRef(Toolkit& toolkit, std::string form) : toolkit_(&toolkit), form_(std::move(form)) {}
-
-  ControlRef control(std::string_view name, int index = -1) const {
-    return ControlRef(*toolkit_, form_, std::string(name), index);
-  }
-  ControlRef operator[](std::string_view name) const { return control(name); }
-  bool loaded() const { return toolkit_->isLoaded(form_); }
-  bool visible() const { return toolkit_->isVisible(form_); }
-  void show() const { toolkit_->show(form_); }
-  void showModal() const { toolkit_->showModal(form_); }
-  void hide() const { toolkit_->hide(form_); }
-  void unload() const { toolkit_->unload(form_); }
-  void setFocus() const { toolkit_->setFocus(form_); }
-  void clear() const { toolkit_->clear(form_); }
-  std::string caption() const { return toolkit_->caption(form_, {}); }
-
- private:
-  Toolkit* toolkit_;
-  std::string form_;
 };
 
 }  // namespace kivoran::ui
