@@ -23,12 +23,12 @@ Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit
   modules_.push_back(std::make_unique<Docs>(toolkit_, state_));
   modules_.push_back(std::make_unique<Dspinp>(toolkit_, state_));
   for (auto& module : modules_) toolkit_.declare(module->design(), module->bindings());
-  // SIGTERM and SIGHUP end the program as Exit does.
+  // SIGTERM, SIGHUP, SIGINT and SIGQUIT end the program as Exit does.
   toolkit_.setTerminateHandler([this] { kivmain_->exitProgram(); });
 }
 
 Program::~Program() = default;
 
-int Program::run() { return toolkit_.run("Kivmain"); }
+int Program::run() { return toolkit_.run(Kivmain::kForm); }
 
 }  // namespace kivoran

@@ -1,12 +1,14 @@
 #include "printing/dspinp.h"
 
+#include <algorithm>
+
 namespace kivoran {
 
 using namespace ui;
 
 namespace {
 
-const ControlDesign kControls[] = {
+constexpr ControlDesign kControls[] = {
     {"Custnamelbl", ControlKind::Label, 1, 2, 1, 8, 0, "Line #1:", kLightGrey, kBlack},
     {"Custaddrlbl", ControlKind::Label, 2, 2, 1, 8, 1, "Line #2:", kLightGrey, kBlack},
     {"Ctylbl", ControlKind::Label, 3, 2, 1, 8, 2, "Line #3:", kLightGrey, kBlack},
@@ -21,6 +23,8 @@ const ControlDesign kControls[] = {
     {"Label1", ControlKind::Label, 7, 1, 1, 39, 11, "Enter Return address, then ALT+Q ", kLightGrey, kBlue,
      kAlignCentre},
 };
+
+static_assert(std::ranges::all_of(Dspinp::kLineBox, [](auto n) { return hasControl(kControls, n); }));
 
 const MenuDesign kMenu[] = {{"exitmnu", 0, "&Quit"}};
 

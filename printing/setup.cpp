@@ -1,12 +1,14 @@
 #include "printing/setup.h"
 
+#include <algorithm>
+
 namespace kivoran {
 
 using namespace ui;
 
 namespace {
 
-const ControlDesign kControls[] = {
+constexpr ControlDesign kControls[] = {
     {"Frame1", ControlKind::Frame, 0, 0, 11, 18, 0, "Printer Port", kLightGrey, kBlack},
     {"lpt1choice", ControlKind::OptionButton, 1, 2, 3, 12, 1, "LPT1", kLightGrey, kBlack},
     {"LPT2choice", ControlKind::OptionButton, 4, 2, 3, 12, 2, "LPT2", kLightGrey, kBlack},
@@ -14,6 +16,9 @@ const ControlDesign kControls[] = {
     {"Savebutton", ControlKind::CommandButton, 1, 21, 3, 12, 4, "&Save", kLightGrey, kBlack},
     {"Exitbutton", ControlKind::CommandButton, 5, 21, 3, 12, 5, "E&Xit", kLightGrey, kBlack},
 };
+
+static_assert(std::ranges::all_of(Setup::kPortOptions,
+                                  [](const auto& o) { return hasControl(kControls, o.option); }));
 
 const FormDesign kDesign{"Setup", "Printer Setup", 3, 15, 13, 36, BorderStyle::SingleSizable,
                          WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
@@ -27,16 +32,15 @@ std::vector<Binding> Setup::bindings() {
   return {
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
       {"Savebutton", EventKind::Click, [this](EventArgs&) { settings_.savePrinterPort(); }},
-      {"Exitbutton", EventKind::Click, [this](EventArgs&) { ui_.unload("Setup"); }},
+      {"Exitbutton", EventKind::Click, [this](EventArgs&) { ui_.unload(kForm); }},
   };
 }
 
 void Setup::load() {
   if (state_.printerPort.empty()) state_.printerPort = "LPT1";
   // An exact match only: any other text leaves LPT3 selected as designed.
-  if (state_.printerPort == "LPT1") ui_.setValue("Setup", "lpt1choice", true);
-  if (state_.printerPort == "LPT2") ui_.setValue("Setup", "LPT2choice", true);
-  if (state_.printerPort == "LPT3") ui_.setValue("Setup", "LPT3choice", true);
+  for (const PortOption& choice : kPortOptions)
+    if (state_.printerPort == choice.port) ui_.setValue(kForm, choice.option, true);
 }
 
 }  // namespace kivoran

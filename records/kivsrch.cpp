@@ -33,10 +33,8 @@ const FormDesign kDesign{"frmSearch", "Record Search", 5, 12, 12, 58, BorderStyl
 
 const FormDesign& Kivsrch::design() const { return kDesign; }
 
-// The search itself comes with the search feature; until then the dialog
-// opens and closes.
 std::vector<Binding> Kivsrch::bindings() {
-  return {{"cmdCancel", EventKind::Click, [this](EventArgs&) { ui_.unload("frmSearch"); }}};
+  return {{"cmdCancel", EventKind::Click, [this](EventArgs&) { ui_.unload(kForm); }}};
 }
 
 }  // namespace kivoran

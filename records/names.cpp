@@ -1,5 +1,6 @@
 #include "records/names.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/file_lookup.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kText = kBlack, kTextFore = kYellow;
 
-const ControlDesign kControls[] = {
+constexpr ControlDesign kControls[] = {
     // name, kind, top, left, height, width, tab index, caption, back, fore, flags
     {"Text1", ControlKind::TextBox, 2, 12, 1, 36, 0, "Text1", kText, kTextFore},
     {"Text2", ControlKind::TextBox, 3, 12, 1, 36, 1, "Text2", kText, kTextFore},
@@ -43,14 +44,16 @@ const ControlDesign kControls[] = {
     {"PreviousBtn", ControlKind::CommandButton, 13, 50, 3, 13, 24, "&Last   <<", kLightGrey, kBlack},
 };
 
+static_assert(std::ranges::all_of(Names::kFieldBox, [](auto n) { return hasControl(kControls, n); }));
+static_assert(std::ranges::all_of(Names::kFieldLabel, [](auto n) { return hasControl(kControls, n); }));
+static_assert(std::ranges::all_of(Names::kSortOption, [](auto n) { return hasControl(kControls, n); }));
+
 const FormDesign kDesign{"Names", "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
                          kLightGrey, kBlue, 0, kControls};
 
 // The index each sort option selects.
 constexpr std::string_view kSortIndexes[] = {"NamIndex", "TelIndex", "NotesIndex",
                                              "F4Index", "F5Index", "F6Index"};
-
-std::string textBox(int field) { return "Text" + std::to_string(field); }
 
 }  // namespace
 
@@ -67,13 +70,14 @@ std::vector<Binding> Names::bindings() {
       {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal("frmSearch"); }},
   };
   for (int n = 1; n <= 6; ++n) {
-    b.push_back({"Option" + std::to_string(n), EventKind::Click, [this, n](EventArgs&) { sortBy(n); }});
-    b.push_back({textBox(n), EventKind::KeyDown, [this](EventArgs& args) { RecordKeyDown(args); }});
+    b.push_back({std::string(sortOption(n)), EventKind::Click, [this, n](EventArgs&) { sortBy(n); }});
+    b.push_back({std::string(fieldBox(n)), EventKind::KeyDown, [this](EventArgs& args) { RecordKeyDown(args); }});
     if (n < 6) {
-      b.push_back({textBox(n), EventKind::KeyPress, [this, n](EventArgs& args) { enterToNextBox(n, args); }});
+      b.push_back(
+          {std::string(fieldBox(n)), EventKind::KeyPress, [this, n](EventArgs& args) { enterToNextBox(n, args); }});
     }
   }
-  b.push_back({"Text6", EventKind::KeyPress, [this](EventArgs& args) { enterAsksToSave(args); }});
+  b.push_back({std::string(fieldBox(6)), EventKind::KeyPress, [this](EventArgs& args) { enterAsksToSave(args); }});
   return b;
 }
 
@@ -86,7 +90,7 @@ void Names::load() {
     ShowFirstRecord();
   } catch (const Failure& failure) {
     ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly);
-    ui_.unload("Names");
+    ui_.unload(kForm);
     ui_.endProgram(1);
   }
 }
@@ -111,7 +115,7 @@ void Names::openOrCreate() {
 
 void Names::ShowCurrentRecord() {
   state_.people.read(state_.peopleRecord);
-  for (int n = 1; n <= 6; ++n) ui_.setText("Names", textBox(n), state_.peopleRecord.field(n));
+  for (int n = 1; n <= 6; ++n) ui_.setText(kForm, fieldBox(n), state_.peopleRecord.field(n));
 }
 
 void Names::ShowFirstRecord() {
@@ -120,7 +124,7 @@ void Names::ShowFirstRecord() {
 }
 
 void Names::save() {
-  for (int n = 1; n <= 6; ++n) state_.peopleRecord.setField(n, ui_.text("Names", textBox(n)));
+  for (int n = 1; n <= 6; ++n) state_.peopleRecord.setField(n, ui_.text(kForm, fieldBox(n)));
   if (state_.addingRecord == 0) {
     state_.people.updateCurrent(state_.peopleRecord);
   } else {
@@ -131,9 +135,9 @@ void Names::save() {
 }
 
 void Names::add() {
-  for (int n = 1; n <= 6; ++n) ui_.setText("Names", textBox(n), " ");
+  for (int n = 1; n <= 6; ++n) ui_.setText(kForm, fieldBox(n), " ");
   state_.addingRecord = 1;
-  ui_.setFocus("Names", "Text1");
+  ui_.setFocus(kForm, fieldBox(1));
 }
 
 void Names::remove() {
@@ -142,7 +146,7 @@ void Names::remove() {
     state_.people.deleteCurrent();
   }
   ShowFirstRecord();
-  ui_.setFocus("Names", "Text1");
+  ui_.setFocus(kForm, fieldBox(1));
 }
 
 void Names::next() {
@@ -171,7 +175,7 @@ void Names::sortBy(int field) {
 void Names::enterToNextBox(int field, EventArgs& args) {
   if (args.charCode != 13) return;
   args.charCode = 9;
-  ui_.setFocus("Names", textBox(field + 1));
+  ui_.setFocus(kForm, fieldBox(field + 1));
 }
 
 void Names::enterAsksToSave(EventArgs& args) {

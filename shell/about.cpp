@@ -1,6 +1,8 @@
 #include "shell/about.h"
 
 #include "base/failure.h"
+#include "records/names.h"
+#include "shell/kivmain.h"
 
 namespace kivoran {
 
@@ -40,9 +42,9 @@ void About::load() {
 
 void About::pressEnter() {
   for (std::string_view title : {"SETUPMNU", "PRINTMNU", "HELPMNU", "OPTMNU"})
-    ui_.setVisible("Kivmain", title, true);
-  ui_.unload("About");
-  ui_.show("Names");
+    ui_.setVisible(Kivmain::kForm, title, true);
+  ui_.unload(kForm);
+  ui_.show(Names::kForm);
 }
 
 }  // namespace kivoran

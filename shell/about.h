@@ -1,6 +1,8 @@
 #pragma once
 // The start screen: it loads the settings and, at its button, brings back
 // the menu and shows the record form.
+#include <string_view>
+
 #include "app/form_module.h"
 #include "shell/settings.h"
 
@@ -8,6 +10,7 @@ namespace kivoran {
 
 class About : public FormModule {
  public:
+  static constexpr std::string_view kForm = "About";
   About(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
 
   const ui::FormDesign& design() const override;

@@ -1,6 +1,11 @@
 #include "shell/kivmain.h"
 
+#include "help/docs.h"
 #include "help/help_file.h"
+#include "printing/setup.h"
+#include "records/kivsrch.h"
+#include "records/names.h"
+#include "shell/about.h"
 
 namespace kivoran {
 
@@ -48,7 +53,7 @@ std::vector<Binding> Kivmain::bindings() {
   std::vector<Binding> b{
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
       {"exitmnu", EventKind::Click, [this](EventArgs&) { exitProgram(); }},
-      {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal("Setup"); }},
+      {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal(Setup::kForm); }},
       {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
       {"helpmnu", EventKind::Click, [](EventArgs&) {}},
   };
@@ -60,12 +65,13 @@ std::vector<Binding> Kivmain::bindings() {
 void Kivmain::load() {
   state_.helpFile = "KIVORAN.HLP";
   for (std::string_view title : {"setupmnu", "printmnu", "helpmnu", "optmnu"})
-    ui_.setVisible("Kivmain", title, false);
-  ui_.show("About");
+    ui_.setVisible(kForm, title, false);
+  ui_.show(About::kForm);
 }
 
 void Kivmain::exitProgram() {
-  for (std::string_view name : {"About", "frmSearch", "Names", "Docs", "Kivmain"}) ui_.unload(name);
+  // The return-address form, if open, is left to the end of the program.
+  for (std::string_view name : {About::kForm, Kivsrch::kForm, Names::kForm, Docs::kForm, kForm}) ui_.unload(name);
   ui_.clearScreen(kBlack, kLightGrey);
   ui_.endProgram(0);
 }
@@ -73,11 +79,11 @@ void Kivmain::exitProgram() {
 void Kivmain::showHelp(int topic) {
   if (locateHelpFile(state_.helpFile)) {
     state_.helpTopic = topic;
-    ui_.show("Docs");
+    ui_.show(Docs::kForm);
     return;
   }
   ui_.messageBox(state_.helpFile + " not found", kOkOnly, "Error!");
-  ui_.unload("Docs");
+  ui_.unload(Docs::kForm);
 }
 
 }  // namespace kivoran

@@ -1,5 +1,7 @@
 #pragma once
 // The menu-bar form: start-up, the menu commands and Exit.
+#include <string_view>
+
 #include "app/form_module.h"
 #include "shell/settings.h"
 
@@ -7,6 +9,7 @@ namespace kivoran {
 
 class Kivmain : public FormModule {
  public:
+  static constexpr std::string_view kForm = "Kivmain";
   Kivmain(ui::Toolkit& ui, ProgramState& state, Settings& settings)
       : FormModule(ui, state), settings_(settings) {}
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/failure.h"
 #include "base/file_lookup.h"
 #include "base/files.h"
+#include "printing/setup.h"
+#include "records/names.h"
 #include "shell/settings_file.h"
-#include "base/failure.h"
 
 namespace kivoran {
 
@@ -31,11 +33,6 @@ bool refusedName(const std::string& answer) {
   return toUtf32(answer).size() > kMaxNameLength || answer.find('"') != std::string::npos;
 }
 
-struct PortOption {
-  std::string_view option, port;
-};
-constexpr PortOption kPortOptions[] = {{"lpt1choice", "LPT1"}, {"LPT2choice", "LPT2"}, {"LPT3choice", "LPT3"}};
-
 // Rewrites the settings file with the six names it holds (empty ones for a
 // missing or empty file) and a new port. Throws Failure, with
 // error::kInputPastEnd when the file holds fewer than seven values.
@@ -54,8 +51,8 @@ void rewritePort(std::string_view port) {
 }  // namespace
 
 void Settings::applyNames(const std::array<std::string, 6>& names) {
-  for (int n = 1; n <= 6; ++n) ui_.setCaption("Names", numbered("Label", n), names[static_cast<std::size_t>(n - 1)] + ":");
-  for (int n = 1; n <= 6; ++n) ui_.setCaption("Names", numbered("Option", n), names[static_cast<std::size_t>(n - 1)]);
+  for (int n = 1; n <= 6; ++n) ui_.setCaption(Names::kForm, Names::fieldLabel(n), names[static_cast<std::size_t>(n - 1)] + ":");
+  for (int n = 1; n <= 6; ++n) ui_.setCaption(Names::kForm, Names::sortOption(n), names[static_cast<std::size_t>(n - 1)]);
 }
 
 void Settings::load() {
@@ -88,7 +85,7 @@ void Settings::setupFieldNames() {
       ui_.tone(100, 1);
     }
     names[static_cast<std::size_t>(n - 1)] =
-        answer.empty() ? ui_.caption("Names", numbered("Option", n)) : answer;
+        answer.empty() ? ui_.caption(Names::kForm, Names::sortOption(n)) : answer;
   }
   try {
     replaceFileContents(settingsPath(), writeSettingsLine(names, state_.printerPort));
@@ -100,8 +97,8 @@ void Settings::setupFieldNames() {
 }
 
 void Settings::savePrinterPort() {
-  for (const PortOption& choice : kPortOptions)
-    if (ui_.value("Setup", choice.option)) state_.printerPort = std::string(choice.port);
+  for (const Setup::PortOption& choice : Setup::kPortOptions)
+    if (ui_.value(Setup::kForm, choice.option)) state_.printerPort = std::string(choice.port);
   try {
     rewritePort(state_.printerPort);
   } catch (const Failure& failure) {
@@ -110,7 +107,7 @@ void Settings::savePrinterPort() {
     const bool corrupted = failure.number() == error::kInputPastEnd;
     ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), kOkOnly, "Message");
   }
-  ui_.unload("Setup");
+  ui_.unload(Setup::kForm);
 }
 
 }  // namespace kivoran

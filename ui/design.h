@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace kivoran::ui {
 
 enum class ControlKind : std::uint8_t { CommandButton, Frame, Label, OptionButton, TextBox };
@@ -81,5 +83,18 @@ struct FormDesign {
   std::span<const ControlDesign> controls = {};
   std::span<const MenuDesign> menu = {};
 };
+
+// Whether a design table names a control or a menu entry (ignoring case):
+// form modules check at compile time that the names they export exist.
+constexpr bool hasControl(std::span<const ControlDesign> controls, std::string_view name) {
+  for (const ControlDesign& c : controls)
+    if (equalsIgnoringCase(c.name, name)) return true;
+  return false;
+}
+constexpr bool hasMenuEntry(std::span<const MenuDesign> menu, std::string_view name) {
+  for (const MenuDesign& m : menu)
+    if (equalsIgnoringCase(m.name, name)) return true;
+  return false;
+}
 
 }  // namespace kivoran::ui
