@@ -36,9 +36,8 @@ Failure systemFailure(int errnoValue, const std::string& what) {
     case ENOTDIR: number = error::kPathNotFound; break;
     default: break;
   }
-  std::string text = std::strerror(errnoValue);
-  if (!what.empty()) text = what + ": " + text;
-  return Failure(number, text);
+  std::string reason = std::strerror(errnoValue);
+  return Failure(number, what.empty() ? reason : what + ": " + reason, reason);
 }
 
 }  // namespace kivoran

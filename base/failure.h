@@ -31,12 +31,18 @@ std::string standardText(int number);
 class Failure : public std::runtime_error {
  public:
   explicit Failure(int number) : Failure(number, standardText(number)) {}
-  Failure(int number, const std::string& text) : std::runtime_error(text), number_(number) {}
+  Failure(int number, const std::string& text) : Failure(number, text, text) {}
+  // A text that names what failed, followed by the reason alone.
+  Failure(int number, const std::string& text, std::string reason)
+      : std::runtime_error(text), number_(number), reason_(std::move(reason)) {}
 
   int number() const { return number_; }
+  // Why it failed, without the name of what failed ("Permission denied").
+  const std::string& reason() const { return reason_; }
 
  private:
   int number_;
+  std::string reason_;
 };
 
 // A failure from a failed system call: the error number is chosen from errno,

@@ -5,6 +5,7 @@
 
 #include "base/file_lookup.h"
 #include "base/failure.h"
+#include "records/kivsrch.h"
 
 namespace kivoran {
 
@@ -62,23 +63,37 @@ const FormDesign& Names::design() const { return kDesign; }
 std::vector<Binding> Names::bindings() {
   std::vector<Binding> b{
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
-      {"UpdateBtn", EventKind::Click, [this](EventArgs&) { save(); }},
+      {"UpdateBtn", EventKind::Click, reporting([this](EventArgs&) { save(); })},
       {"CreateBtn", EventKind::Click, [this](EventArgs&) { add(); }},
-      {"DeleteBtn", EventKind::Click, [this](EventArgs&) { remove(); }},
-      {"NextBtn", EventKind::Click, [this](EventArgs&) { next(); }},
-      {"PreviousBtn", EventKind::Click, [this](EventArgs&) { previous(); }},
-      {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal("frmSearch"); }},
+      {"DeleteBtn", EventKind::Click, reporting([this](EventArgs&) { remove(); })},
+      {"NextBtn", EventKind::Click, reporting([this](EventArgs&) { next(); })},
+      {"PreviousBtn", EventKind::Click, reporting([this](EventArgs&) { previous(); })},
+      {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal(Kivsrch::kForm); }},
   };
   for (int n = 1; n <= 6; ++n) {
-    b.push_back({std::string(sortOption(n)), EventKind::Click, [this, n](EventArgs&) { sortBy(n); }});
-    b.push_back({std::string(fieldBox(n)), EventKind::KeyDown, [this](EventArgs& args) { RecordKeyDown(args); }});
+    b.push_back({std::string(sortOption(n)), EventKind::Click, reporting([this, n](EventArgs&) { sortBy(n); })});
+    b.push_back({std::string(fieldBox(n)), EventKind::KeyDown,
+                 reporting([this](EventArgs& args) { RecordKeyDown(args); })});
     if (n < 6) {
       b.push_back(
           {std::string(fieldBox(n)), EventKind::KeyPress, [this, n](EventArgs& args) { enterToNextBox(n, args); }});
     }
   }
-  b.push_back({std::string(fieldBox(6)), EventKind::KeyPress, [this](EventArgs& args) { enterAsksToSave(args); }});
+  b.push_back(
+      {std::string(fieldBox(6)), EventKind::KeyPress, reporting([this](EventArgs& args) { enterAsksToSave(args); })});
   return b;
+}
+
+Handler Names::reporting(Handler command) {
+  return [this, command = std::move(command)](EventArgs& args) {
+    try {
+      command(args);
+    } catch (const Failure& failure) {
+      // Nothing was written half; the boxes keep what the user typed, so
+      // the command can be tried again.
+      ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly, "Error!");
+    }
+  };
 }
 
 void Names::load() {
@@ -87,6 +102,9 @@ void Names::load() {
     // Option1 is selected by the design, so selecting it raises no Click:
     // the first sort order is set up here.
     state_.people.selectIndex(kSortIndexes[0]);
+    // The form shows a record at all times: a table emptied by another
+    // program gets the blank record a new file starts with.
+    if (!state_.people.first()) state_.people.insert(records::PeopleRecord{});
     ShowFirstRecord();
   } catch (const Failure& failure) {
     ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly);

@@ -389,6 +389,17 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
 }
 
 void PeopleTable::create(const fs::path& finalPath) {
+  try {
+    createFile(finalPath);
+  } catch (const Failure& failure) {
+    // Named as the user knows it, not by the hidden file it was built in.
+    const std::string path = fs::absolute(finalPath).lexically_normal().string();
+    throw Failure(failure.number(), "cannot create " + path + ": " + failure.reason(), failure.reason());
+  }
+  open(finalPath);
+}
+
+void PeopleTable::createFile(const fs::path& finalPath) {
   close();
   TemporaryFile temporary(finalPath, 0644);
   temporary.close();  // SQLite opens it by its name
@@ -403,7 +414,6 @@ void PeopleTable::create(const fs::path& finalPath) {
   syncPath(temporary.path());
   if (moveWithoutReplacing(temporary.path(), finalPath)) temporary.keep();
   syncDirectoryOf(finalPath);
-  open(finalPath);
 }
 
 void PeopleTable::createIndex(std::string_view name, std::string_view column) {

@@ -78,6 +78,7 @@ class PeopleTable {
   // directory and moved into place only when complete, so an interrupted
   // creation never leaves a half-made data file. A file that appears at
   // finalPath meanwhile is kept and opened instead. Then opens finalPath.
+  // A failure says "cannot create" with finalPath's full name and the reason.
   void create(const std::filesystem::path& finalPath);
 
   // Adds an index over one of the six columns, duplicates allowed.
@@ -128,6 +129,8 @@ class PeopleTable {
   std::vector<std::pair<std::string, std::string>> movePlans();
 
  private:
+  void createFile(const std::filesystem::path& finalPath);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

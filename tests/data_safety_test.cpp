@@ -109,17 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
 // On the record form: a Save that cannot be written ends the program with
 // the engine's text (no handler catches it there), and the table keeps
 // everything saved before.
-TEST(FailingSave, EndsTheProgramWithTheFailureAndKeepsTheTable) {
+TEST(FailingSave, ReportsTheFailureAndKeepsTheEditAndTheTable) {
   testing::ProgramHarness h;
   auto& t = h.terminal();
   std::optional<testing::FileSizeLimit> noWrites;
+  std::string errorBox;
   h.passStartScreen(2).type("Kept").press(ui::alt('s'));
   t.press(ui::alt('a')).type("Lost").then([&] { noWrites.emplace(); }).press(ui::alt('s'));
+  t.then([&] {
+    errorBox = t.dump();
+    noWrites.reset();
+  });
+  t.press(ui::Key::Enter).then([&] { EXPECT_EQ(h.ui().text("Names", "Text1").substr(0, 5), "Lost "); });
   testing::RunResult r = h.run();
   noWrites.reset();
-  EXPECT_FALSE(r.scriptRanOut);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(h.program().failureText().empty());
+  EXPECT_TRUE(r.scriptRanOut) << "the program goes on";
+  EXPECT_NE(errorBox.find("Error: "), std::string::npos) << errorBox;
   h.start();  // closes the first program's table
   EXPECT_EQ(namesIn(h.folder().path() / "KIVORAN.MDB"), (std::vector<std::string>{"Kept"}));
 }

@@ -63,6 +63,8 @@ void Toolkit::handleKey(const KeyEvent& key) {
   if (!windows_.modalUp() && menuBarKey(key)) return;
   if (!form) return;
   if (windowKey(*form, key)) return;
+  // A minimized form takes the keys of its control menu alone.
+  if (form->state == WindowState::Minimized) return;
   if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
   if (formConsumes(*form, key)) return;
   controlKey(*form, key);
@@ -258,7 +260,9 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
     return;
   }
   Form* form = windows_.formAt(mouse.row, mouse.column);
-  if (!form) return;
+  // A borderless form that no control of can take the keyboard (the main
+  // form behind the others) leaves the keyboard where it was.
+  if (!form || (!form->framed() && form->firstInTabOrder() < 0 && form->state != WindowState::Minimized)) return;
   if (windows_.modalUp() && form != windows_.topModal()) {
     beep();
     return;

@@ -51,8 +51,12 @@ void Toolkit::runControlMenu(Form& form) {
   for (std::size_t i = 0; i < std::size(kControlMenu); ++i)
     allowed[i] = windowCommandAllowed(form, static_cast<int>(i));
   const std::vector<MenuItem> items = controlMenuItems(allowed);
+  // Below the form's corner, or above it where it would leave the screen
+  // (the icon of a minimized form on the last row).
   Rect outer = windows_.screenRect(form);
-  OpenMenu menu{nullptr, &form, items, MenuNavigator::popUp(items, outer.top + 1, outer.left)};
+  int top = outer.top + 1;
+  if (top + controlMenuBox(top, outer.left).height > windows_.rows()) top = outer.top - controlMenuBox(0, 0).height;
+  OpenMenu menu{nullptr, &form, items, MenuNavigator::popUp(items, std::max(top, 0), outer.left)};
   // Entry 0 is the menu's title; entry 1 + c is command c.
   int chosen = runMenu(menu);
   if (chosen > 0 && alive(&form)) runWindowCommand(form, chosen - 1);

@@ -155,7 +155,7 @@ void Painter::control(const Form& f, int index, Rect client) {
     case ControlKind::Label: label(c, r); break;
     case ControlKind::Frame: frameControl(c, r); break;
     case ControlKind::OptionButton: optionButton(c, r); break;
-    case ControlKind::CommandButton: commandButton(c, r, f.focus == index); break;
+    case ControlKind::CommandButton: commandButton(c, r, f.focus == index && isActive(f)); break;
     case ControlKind::TextBox: textBox(c, r); break;
   }
   clip_ = screen_.bounds();

@@ -144,6 +144,7 @@ std::string Toolkit::focusedControl() const {
 void Toolkit::show(std::string_view name) {
   Form& form = loaded(name);
   form.visible = true;
+  if (form.state == WindowState::Minimized) form.state = WindowState::Normal;
   windows_.raise(form);
   if (form.focus < 0 || !form.canFocus(form.focus)) {
     form.focus = -1;
@@ -242,9 +243,10 @@ std::string Toolkit::text(std::string_view form, std::string_view name, int inde
 
 void Toolkit::setText(std::string_view form, std::string_view name, std::string_view v, int index) {
   Control& c = control(form, name, index);
+  // Text set by the program shows from its first character, caret at the start.
   c.text = toUtf32(v);
-  c.caret = std::min(c.caret, c.text.size());
-  c.scroll = std::min(c.scroll, c.caret);
+  c.caret = 0;
+  c.scroll = 0;
   c.topLine = 0;
 }
 

@@ -1,0 +1,247 @@
+// What a new user met on the record form: boxes that kept an old scroll, a
+// click that left the keyboard dead, a minimized dialog that still took
+// keys, and engine failures that ended the program and lost the edit.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/names.h"
+#include "records/people_table.h"
+#include "records/text_compare.h"
+#include "support/file_size_limit.h"
+#include "support/program_harness.h"
+
+namespace kivoran {
+namespace {
+
+using records::PeopleRecord;
+using testing::ProgramHarness;
+using ui::Key;
+using ui::alt;
+using ui::ctrl;
+
+constexpr int kNameRow = 8;       // screen row of Text1
+constexpr int kTextColumn = 18;   // screen column of the boxes' first character
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class RecordFormFaults : public ::testing::Test {
+ protected:
+  ui::HeadlessTerminal& t() { return h.terminal(); }
+
+  // The first start in the empty folder, then these names over the blank
+  // record of the new file, the first of them shown.
+  ui::HeadlessTerminal& startWith(std::vector<std::string> names) {
+    return h.passStartScreen(2).then([this, names] {
+      records::PeopleTable& people = h.state().people;
+      people.first();
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        PeopleRecord record;
+        record.setField(1, names[i]);
+        if (i == 0) {
+          people.updateCurrent(record);
+        } else {
+          people.insert(record);
+        }
+      }
+      h.program().names().ShowFirstRecord();
+    });
+  }
+  std::string nameBox() { return trimmed(h.ui().text("Names", "Text1")); }
+  // What the name box shows on the screen.
+  std::string shownName() { return trimmed(t().row(kNameRow).substr(kTextColumn, 36)); }
+
+  // Names in the data file in Nam order, through a handle of our own.
+  std::vector<std::string> stored() {
+    records::PeopleTable people;
+    people.open(h.folder().path() / "KIVORAN.MDB");
+    people.selectIndex("NamIndex");
+    std::vector<std::string> names;
+    PeopleRecord record;
+    for (bool on = people.first(); on; on = people.next()) {
+      people.read(record);
+      names.push_back(trimmed(record.field(1)));
+    }
+    return names;
+  }
+
+  ProgramHarness h;
+};
+
+TEST_F(RecordFormFaults, ABoxSetByTheProgramShowsItsTextFromTheStart) {
+  startWith({"Adams", "Baker", "Clark"})
+      .press(Key::End)
+      .press(ui::character('x'))
+      .press(Key::Down)
+      .then([&] {
+        EXPECT_EQ(nameBox(), "Baker");
+        EXPECT_EQ(shownName(), "Baker") << t().dump();
+        EXPECT_EQ(t().cursor().column, kTextColumn) << "the caret is at the start";
+      });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+TEST_F(RecordFormFaults, AClickOnTheBackgroundLeavesTheKeyboardWhereItWas) {
+  h.passStartScreen(2).then([&] { EXPECT_EQ(h.ui().activeForm(), "Names"); });
+  t().click(2, 2)
+      .then([&] {
+        EXPECT_EQ(h.ui().activeForm(), "Names");
+        EXPECT_EQ(h.ui().focusedControl(), "Text1");
+      })
+      .press(ui::character('Q'))
+      .then([&] { EXPECT_EQ(nameBox(), "Q"); })
+      .press(alt('s'))
+      .then([&] { EXPECT_EQ(stored(), (std::vector<std::string>{"Q"})); });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+TEST_F(RecordFormFaults, AClickOnTheBackgroundKeepsTheStartScreenButton) {
+  h.terminal().press(Key::Enter).press(Key::Enter);  // the two start-up notices
+  t().click(3, 3)
+      .then([&] {
+        EXPECT_EQ(h.ui().activeForm(), "About");
+        EXPECT_TRUE(t().shows("► Press Enter ◄")) << t().dump();
+      })
+      .press(Key::Enter)
+      .then([&] { EXPECT_TRUE(h.ui().isVisible("Names")); });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+TEST_F(RecordFormFaults, FocusMarksShowOnTheActiveFormOnly) {
+  // Printer Setup in front: the record form's buttons show no focus mark.
+  h.passStartScreen(2);
+  for (int i = 0; i < 6; ++i) t().press(Key::Tab);
+  t().then([&] { EXPECT_EQ(h.ui().focusedControl(), "UpdateBtn"); })
+      .press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter)
+      .then([&] {
+        ASSERT_EQ(h.ui().activeForm(), "Setup");
+        // The Save button's frame is single-lined while its form is not active.
+        EXPECT_EQ(t().screen().at(16, 12).ch, U'┌') << t().dump();
+      });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+TEST_F(RecordFormFaults, AMinimizedDialogTakesOnlyItsControlMenusKeys) {
+  h.passStartScreen(2)
+      .press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter)
+      .press(ui::KeyEvent{Key::F9, 0, true})
+      .press(Key::Down).press(Key::Down).press(alt('s'))
+      .then([&] {
+        EXPECT_TRUE(h.ui().isLoaded("Setup"));
+        EXPECT_FALSE(h.folder().has("KIVORAN.CFG")) << "nothing was saved";
+      })
+      .press(alt(' '))
+      .then([&] { EXPECT_TRUE(t().shows("Restore")) << "the control menu shows on the screen\n" << t().dump(); })
+      .press(ui::character('r'))
+      .then([&] {
+        EXPECT_TRUE(t().shows("Printer Setup")) << t().dump();
+        EXPECT_TRUE(h.ui().value("Setup", "lpt1choice"));
+      });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
+// Another process holds the data file: every write and move waits for the
+// busy time-out, then fails.
+class LockedDataFile {
+ public:
+  explicit LockedDataFile(const std::filesystem::path& file) {
+    sqlite3_open(file.c_str(), &db_);
+    records::registerTextCollation(db_);
+    sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  }
+  ~LockedDataFile() { release(); }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(RecordFormFaults, ASaveOnALockedFileReportsItAndKeepsTheEdit) {
+  h.state().people = records::PeopleTable(std::chrono::milliseconds(20));
+  std::unique_ptr<LockedDataFile> lock;
+  std::string errorBox;
+  startWith({"Adams", "Baker"})
+      .press(Key::End)
+      .then([&] { lock = std::make_unique<LockedDataFile>(h.folder().path() / "KIVORAN.MDB"); })
+      .then([&] { h.ui().setText("Names", "Text1", "Zed"); })  // Baker edited
+      .press(alt('s'))
+      .then([&] { errorBox = t().dump(); })
+      .press(Key::Enter)
+      .then([&] {
+        EXPECT_TRUE(h.ui().isVisible("Names"));
+        EXPECT_EQ(nameBox(), "Zed") << "the typed text stays";
+        lock->release();
+      })
+      .press(alt('s'))
+      .then([&] { EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Zed"})) << "Zed went over Baker"; });
+  EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
+  EXPECT_NE(errorBox.find("Error: database is locked"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("Error!"), std::string::npos) << errorBox;
+}
+
+TEST_F(RecordFormFaults, AddDeleteAndMovesOnALockedFileReportAndGoOn) {
+  h.state().people = records::PeopleTable(std::chrono::milliseconds(20));
+  std::unique_ptr<LockedDataFile> lock;
+  int errors = 0;
+  auto countError = [&] {
+    if (t().shows("Error: database is locked")) ++errors;
+  };
+  startWith({"Adams", "Baker"})
+      .then([&] { lock = std::make_unique<LockedDataFile>(h.folder().path() / "KIVORAN.MDB"); })
+      .press(alt('n')).then(countError).press(Key::Enter)
+      .then([&] { EXPECT_EQ(nameBox(), "Adams") << "a failed move leaves the record shown"; })
+      .press(alt('d')).then(countError).press(Key::Enter)
+      .press(alt('a')).type("Young").press(alt('s')).then(countError).press(Key::Enter)
+      .then([&] {
+        EXPECT_EQ(nameBox(), "Young");
+        EXPECT_EQ(h.state().addingRecord, 1) << "the next Save still inserts";
+        lock->release();
+      })
+      .press(alt('s'))
+      .then([&] { EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Baker", "Young"})); });
+  EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
+  EXPECT_EQ(errors, 3);
+}
+
+TEST_F(RecordFormFaults, AnEmptyPeopleTableGetsTheBlankRecordOfANewFile) {
+  {
+    records::PeopleTable people;
+    people.create(h.folder().path() / "KIVORAN.MDB");
+    people.selectIndex("NamIndex");
+    people.first();
+    people.deleteCurrent();
+  }
+  h.passStartScreen(1).then([&] {
+    EXPECT_TRUE(h.ui().isVisible("Names"));
+    EXPECT_EQ(nameBox(), "");
+  });
+  EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
+  EXPECT_EQ(stored(), (std::vector<std::string>{""}));
+}
+
+TEST_F(RecordFormFaults, ACreationFailureNamesTheDataFile) {
+  std::string errorBox;
+  t().press(Key::Enter).then([&] { errorBox = t().dump(); }).press(Key::Enter);
+  testing::FileSizeLimit noRoom;
+  auto result = h.run();
+  EXPECT_FALSE(result.scriptRanOut);
+  EXPECT_EQ(result.status, 1);
+  const std::string expected = "Error: cannot create " + (h.folder().path() / "KIVORAN.MDB").string();
+  EXPECT_NE(errorBox.find(expected), std::string::npos) << errorBox;
+  EXPECT_EQ(errorBox.find(".tmp"), std::string::npos) << errorBox;
+}
+
+}  // namespace
+}  // namespace kivoran
