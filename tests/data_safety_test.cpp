@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "records/people_table.h"
 #include "records/text_compare.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
-#include "base/failure.h"
+#include "support/temp_folder.h"
 
 namespace kivoran {
 namespace {
