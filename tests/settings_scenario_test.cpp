@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
 
@@ -115,9 +116,9 @@ TEST_P(CorruptSettingsLoad, ShowsSetupFileCorruptedAndKeepsTheDesignedCaptions) 
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CorruptSettingsLoad,
-    ::testing::Values(CorruptFile{"empty", ""}, CorruptFile{"six_values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
-                      CorruptFile{"six_values_one_per_line", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(CorruptFile{"empty", ""}, CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
+                      CorruptFile{"six values one per line", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"}),
+    testing::CaseName());
 
 TEST(SettingsLoad, AnEmptySeventhValueGivesLpt1AndTheNamesAreApplied) {
   ProgramHarness h;
@@ -204,11 +205,11 @@ TEST_P(RefusedFieldName, SoundsTheToneAndAsksAgainUntilAnAcceptableAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusedFieldName,
-    ::testing::Values(RefusedAnswer{"eleven_characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
-                      RefusedAnswer{"eleven_accented_letters", "ééééééééééé", "éééééééééé"},
-                      RefusedAnswer{"double_quote_inside", "A\"B", "A B"},
-                      RefusedAnswer{"lone_double_quote", "\"", "'"}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(RefusedAnswer{"eleven characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
+                      RefusedAnswer{"eleven accented letters", "ééééééééééé", "éééééééééé"},
+                      RefusedAnswer{"double quote inside", "A\"B", "A B"},
+                      RefusedAnswer{"lone double quote", "\"", "'"}),
+    testing::CaseName());
 
 struct KeptNames {
   const char* what;
@@ -244,12 +245,12 @@ TEST_P(EmptyAnswerKeepsName, EmptyOrCancelledAnswersKeepTheCurrentCaption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Start, EmptyAnswerKeepsName,
-    ::testing::Values(KeptNames{"no_file", std::nullopt, 2, kDefaultNames, "LPT1"},
+    ::testing::Values(KeptNames{"no file", std::nullopt, 2, kDefaultNames, "LPT1"},
                       KeptNames{"file", "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT3\"\r\n", 1,
                                 {"N1", "N2", "N3", "N4", "N5", "N6"}, "LPT3"},
                       // The designed option captions are empty and the port was never set.
-                      KeptNames{"corrupt_file", "", 2, kEmptyNames, ""}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      KeptNames{"corrupt file", "", 2, kEmptyNames, ""}),
+    testing::CaseName());
 
 TEST(FieldNameSetup, NamesWithSpacesAndCommasAreReadBackExactlyAtTheNextStart) {
   const NameList names{" lead", "trail ", "a, b", "  ", ",", "Ten chars!"};
@@ -304,7 +305,7 @@ TEST_P(FailedConfigureWrite, ShowsTheSystemTextAndChangesNeitherFileNorCaptions)
 INSTANTIATE_TEST_SUITE_P(Files, FailedConfigureWrite,
                          ::testing::Values(std::nullopt,
                                            "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT2\"\r\n"),
-                         [](const auto& p) { return p.param ? "existing_file" : "no_file"; });
+                         [](const auto& p) { return p.param ? "ExistingFile" : "NoFile"; });
 
 TEST(FieldNameSetup, ADirectoryNamedLikeTheFileCountsAsMissingAndCannotBeWritten) {
   ProgramHarness h;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
 
@@ -79,13 +80,13 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, DialogOpensOnStoredPort,
-    ::testing::Values(StoredPort{"no_file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
+    ::testing::Values(StoredPort{"no file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
                       StoredPort{"LPT2", "LPT2", "010", "LPT2"}, StoredPort{"LPT3", "LPT3", "001", "LPT3"},
                       // Only an exact match selects; anything else keeps the designed LPT3.
-                      StoredPort{"lower_case_lpt2", "lpt2", "001", "LPT3"},
-                      StoredPort{"unknown_port", "PRN", "001", "LPT3"},
-                      StoredPort{"port_with_a_space", "LPT2 ", "001", "LPT3"}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      StoredPort{"lower-case lpt2", "lpt2", "001", "LPT3"},
+                      StoredPort{"unknown port", "PRN", "001", "LPT3"},
+                      StoredPort{"port with a space", "LPT2 ", "001", "LPT3"}),
+    testing::CaseName());
 
 TEST(PrinterSetup, SaveWithoutAFileStoresSixEmptyNamesAndThePortForTheNextStart) {
   ProgramHarness h;
@@ -170,9 +171,9 @@ TEST_P(SaveOverCorruptFile, AnEmptyFileHasSixEmptyNamesAndFewerValuesAreRefused)
 INSTANTIATE_TEST_SUITE_P(
     Files, SaveOverCorruptFile,
     ::testing::Values(CorruptFile{"empty", "", "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n"},
-                      CorruptFile{"six_values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", std::nullopt},
-                      CorruptFile{"one_unquoted_value", "LPT1", std::nullopt}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", std::nullopt},
+                      CorruptFile{"one unquoted value", "LPT1", std::nullopt}),
+    testing::CaseName());
 
 class FailedSaveWrite : public ::testing::TestWithParam<std::optional<std::string>> {};
 
@@ -207,7 +208,7 @@ TEST_P(FailedSaveWrite, ShowsTheSystemTextLeavesTheFileAndClosesTheDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedSaveWrite, ::testing::Values(std::nullopt, kNamedFile),
-                         [](const auto& p) { return p.param ? "existing_file" : "no_file"; });
+                         [](const auto& p) { return p.param ? "ExistingFile" : "NoFile"; });
 
 struct CloseWay {
   const char* what;
@@ -236,10 +237,9 @@ TEST_P(CloseWithoutSaving, LeavesThePortAndTheFileAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, CloseWithoutSaving,
-    ::testing::Values(CloseWay{"exit_button", {alt('x')}},
-                      CloseWay{"ctrl_f4", {KeyEvent{Key::F4, 0, true}}},
-                      CloseWay{"control_menu_close", {alt(' '), character('c')}}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(CloseWay{"Exit button", {alt('x')}}, CloseWay{"Ctrl+F4", {KeyEvent{Key::F4, 0, true}}},
+                      CloseWay{"control menu Close", {alt(' '), character('c')}}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace kivoran
