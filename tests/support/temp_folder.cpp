@@ -37,7 +37,8 @@ bool TempFolder::has(std::string_view name) const { return fs::exists(path_ / na
 
 std::vector<std::string> TempFolder::names() const {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
