@@ -12,12 +12,15 @@
 #include "base/failure.h"
 #include "records/text_compare.h"
 #include "support/temp_folder.h"
+#include "support/throws_failure.h"
 
 namespace kivoran::records {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::StrEq;
+using testing::ThrowsFailure;
 using testing::TempFolder;
 using Entries = std::vector<std::string>;
 
@@ -160,13 +163,8 @@ TEST_F(PeopleTableTest, CreationKeepsAFileThatIsAlreadyThere) {
   other.close();
   const std::string garbage = "not a data file\n";
   directory_.write("KIVORAN.MDB", garbage);
-  try {
-    other.create(path_);
-    ADD_FAILURE() << "a foreign file was accepted";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "file is not a database");
-  }
+  EXPECT_THAT([&] { other.create(path_); }, ThrowsFailure(error::kDatabase, StrEq("file is not a database")))
+      << "a foreign file";
   EXPECT_EQ(directory_.read("KIVORAN.MDB"), garbage);
   EXPECT_EQ(directory_.names(), Entries{"KIVORAN.MDB"});
 }
@@ -217,13 +215,7 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
     }
     const std::string before = directory.read("KIVORAN.MDB");
     PeopleTable table;
-    try {
-      table.open(path);
-      ADD_FAILURE() << file.what << " was accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), error::kDatabase) << file.what;
-      EXPECT_THAT(failure.what(), HasSubstr(file.expected)) << file.what;
-    }
+    EXPECT_THAT([&] { table.open(path); }, ThrowsFailure(error::kDatabase, HasSubstr(file.expected))) << file.what;
     EXPECT_FALSE(table.isOpen()) << file.what;
     EXPECT_EQ(directory.read("KIVORAN.MDB"), before) << file.what << " was changed";
     EXPECT_EQ(directory.names(), Entries{"KIVORAN.MDB"}) << file.what;
@@ -297,13 +289,9 @@ TEST_F(PeopleTableTest, SelectsIndexesWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(trimmed(record.field(column)), "a" + std::to_string(column)) << name;
   }
   for (const std::string unknown : {"F7Index", "Nam", ""}) {
-    try {
-      table_.selectIndex(unknown);
-      ADD_FAILURE() << unknown << " was selected";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), error::kDatabase);
-      EXPECT_EQ(std::string(failure.what()), "no such index: " + unknown);
-    }
+    EXPECT_THAT([&] { table_.selectIndex(unknown); },
+                ThrowsFailure(error::kDatabase, StrEq("no such index: " + unknown)))
+        << unknown;
   }
 }
 
@@ -405,13 +393,7 @@ TEST_F(PeopleTableTest, DeleteRemovesTheCurrentRecordAndMovesOnFromItsPlace) {
   EXPECT_FALSE(table_.hasCurrent());
   EXPECT_FALSE(table_.atStart() || table_.atEnd());
   PeopleRecord record;
-  try {
-    table_.read(record);
-    ADD_FAILURE() << "read with no current record";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "No current record");
-  }
+  EXPECT_THAT([&] { table_.read(record); }, ThrowsFailure(error::kDatabase, StrEq("No current record")));
   EXPECT_THROW(table_.deleteCurrent(), Failure);
   EXPECT_THROW(table_.updateCurrent(card("x")), Failure);
   table_.next();
@@ -472,13 +454,8 @@ TEST_F(PeopleTableTest, AFileThatStaysLockedFails) {
   impatient.open(path_);
   RawDatabase other(path_);
   other.execute("BEGIN EXCLUSIVE");
-  try {
-    impatient.insert(card("Adams"));
-    ADD_FAILURE() << "wrote through another's lock";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "database is locked");
-  }
+  EXPECT_THAT([&] { impatient.insert(card("Adams")); }, ThrowsFailure(error::kDatabase, StrEq("database is locked")))
+      << "wrote through another's lock";
   other.execute("COMMIT");
   impatient.insert(card("Adams"));
   EXPECT_EQ(impatient.recordCount(), 2u);

@@ -14,6 +14,7 @@
 #include "base/files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
+#include "support/throws_failure.h"
 
 namespace kivoran {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
+using testing::ThrowsFailure;
 
 // Bytes as a C string literal would spell them, so failures show CR, LF,
 // NUL and tabs.
@@ -253,13 +255,8 @@ TEST_F(SettingsFileOnDisk, ReadWholeFileGivesEveryByte) {
 }
 
 TEST_F(SettingsFileOnDisk, ReadWholeFileOfMissingFileFails) {
-  try {
-    readWholeFile(file("KIVORAN.CFG"));
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kFileNotFound);
-    EXPECT_NE(std::string(failure.what()).find("KIVORAN.CFG"), std::string::npos);
-  }
+  EXPECT_THAT([&] { readWholeFile(file("KIVORAN.CFG")); },
+              ThrowsFailure(error::kFileNotFound, ::testing::HasSubstr("KIVORAN.CFG")));
 }
 
 TEST_F(SettingsFileOnDisk, ReplaceCreatesAMissingFile) {
@@ -332,12 +329,7 @@ TEST_F(SettingsFileOnDisk, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   folder_.write("KIVORAN.CFG", "old\r\n");
   fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  try {
-    replaceFileContents(file("KIVORAN.CFG"), "new\r\n");
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kPermissionDenied);
-  }
+  EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); }, ThrowsFailure(error::kPermissionDenied));
   fs::permissions(folder_.path(), fs::perms::owner_all);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");
   EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});

@@ -3,12 +3,7 @@
 // headless terminal in a fresh folder.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <array>
-#include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -18,16 +13,18 @@
 #include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
+#include "support/settings_files.h"
 
 namespace kivoran {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::NameList;
 using testing::ProgramHarness;
+using testing::settingsEntries;
+using testing::settingsLine;
 using ui::Key;
 using ui::alt;
-
-using NameList = std::array<std::string, 6>;
 
 const NameList kDefaultNames{"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"};
 const NameList kDesignedLabels{"Name:", "Phone:", "Notes:", "Label4:", "Label5:", "Label6:"};
@@ -45,18 +42,6 @@ NameList options(ProgramHarness& h) { return captions(h, "Option"); }
 NameList withColons(NameList names) {
   for (auto& name : names) name += ":";
   return names;
-}
-
-// Every entry of the folder whose name holds "cfg" in any case: the settings
-// file under whatever spelling, and any temporary file left beside it.
-std::vector<std::string> settingsEntries(const ProgramHarness& h) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(h.folder().path())) {
-    std::string name = entry.path().filename().string(), lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("cfg") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 // Answers message boxes with Enter, keeping the screen each one showed.
@@ -82,7 +67,7 @@ TEST(SettingsLoad, NoFileGivesTheDefaultNamesLpt1AndTheNoticeOnceAndCreatesNoFil
   EXPECT_NE(boxes[0].find("Creating New Data File"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[1].find("No Setup 'KIVORAN.CFG' file found"), std::string::npos) << boxes[1];
   EXPECT_NE(boxes[1].find("Message"), std::string::npos) << boxes[1];
-  EXPECT_TRUE(settingsEntries(h).empty()) << "start-up and Exit write no settings file";
+  EXPECT_TRUE(settingsEntries(h.folder()).empty()) << "start-up and Exit write no settings file";
 }
 
 struct CorruptFile {
@@ -150,7 +135,7 @@ TEST(SettingsFileName, AnyCaseOfTheNameIsReadAndRewrittenInPlace) {
     });
     configure(h.terminal(), {"1", "2", "3", "4", "5", "6"});
     EXPECT_TRUE(h.run().scriptRanOut);
-    EXPECT_EQ(settingsEntries(h), std::vector<std::string>{name});
+    EXPECT_EQ(settingsEntries(h.folder()), std::vector<std::string>{name});
     EXPECT_EQ(h.folder().read(name), "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"LPT2\"\r\n");
   }
 }
@@ -159,7 +144,7 @@ TEST(SettingsFileName, ConfigureCreatesANewFileAsKIVORAN_CFG) {
   ProgramHarness h;
   configure(h.passStartScreen(2), {"a", "b", "c", "d", "e", "f"});
   EXPECT_TRUE(h.run().scriptRanOut);
-  EXPECT_EQ(settingsEntries(h), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(settingsEntries(h.folder()), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 struct RefusedAnswer {
@@ -238,9 +223,7 @@ TEST_P(EmptyAnswerKeepsName, EmptyOrCancelledAnswersKeepTheCurrentCaption) {
     EXPECT_EQ(h.ui().activeForm(), "Names");
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  std::string line;
-  for (const auto& name : expected) line += "\"" + name + "\",";
-  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), line + "\"" + c.port + "\"\r\n");
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(expected, c.port));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,9 +267,7 @@ TEST_P(FailedConfigureWrite, ShowsTheSystemTextAndChangesNeitherFileNorCaptions)
   for (std::string answer : {"a", "b", "c", "d", "e"}) t.type(answer).press(Key::Enter);
   t.type("f").then([&] { noWrites.emplace(); }).press(Key::Enter).then([&] {
     noWrites.reset();
-    // The system's own text, naming the file as the user knows it.
-    EXPECT_TRUE(t.shows(std::string("KIVORAN.CFG: ") + std::strerror(EFBIG))) << t.dump();
-    EXPECT_FALSE(t.shows("./")) << t.dump();
+    testing::expectTheFailedWriteReported(t);
   });
   t.press(Key::Enter).then([&] {
     EXPECT_EQ(options(h), before);
@@ -294,12 +275,7 @@ TEST_P(FailedConfigureWrite, ShowsTheSystemTextAndChangesNeitherFileNorCaptions)
     EXPECT_EQ(h.ui().activeForm(), "Names") << "the program goes on";
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  if (file) {
-    EXPECT_EQ(h.folder().read("KIVORAN.CFG"), *file);
-    EXPECT_EQ(settingsEntries(h), std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
-  } else {
-    EXPECT_TRUE(settingsEntries(h).empty());
-  }
+  testing::expectTheSettingsFileLeftAsItWas(h.folder(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedConfigureWrite,

@@ -2,12 +2,7 @@
 // settings file, and the ways of closing it without a change.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +10,15 @@
 #include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
+#include "support/settings_files.h"
 
 namespace kivoran {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::NameList;
 using testing::ProgramHarness;
+using testing::settingsLine;
 using ui::Key;
 using ui::KeyEvent;
 using ui::alt;
@@ -41,13 +39,6 @@ std::string selectedPorts(ProgramHarness& h) {
   return values;
 }
 
-// The line the writers produce for six names and a port.
-std::string settingsLine(const std::array<std::string, 6>& names, const std::string& port) {
-  std::string line;
-  for (const auto& name : names) line += "\"" + name + "\",";
-  return line + "\"" + port + "\"\r\n";
-}
-
 struct StoredPort {
   const char* what;
   std::optional<std::string> port;  // the seventh value of the file; none: no file
@@ -62,7 +53,7 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
   const StoredPort& c = GetParam();
   ProgramHarness h;
   auto& t = h.terminal();
-  const std::array<std::string, 6> names{"A", "B", "C", "D", "E", "F"};
+  const NameList names{"A", "B", "C", "D", "E", "F"};
   if (c.port) h.folder().write("KIVORAN.CFG", settingsLine(names, *c.port));
   openPrinterSetup(h.passStartScreen(c.port ? 1 : 2)).then([&] {
     EXPECT_EQ(h.ui().activeForm(), "Setup");
@@ -75,7 +66,7 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
     EXPECT_EQ(h.state().printerPort, c.saved);
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(c.port ? names : std::array<std::string, 6>{}, c.saved));
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(c.port ? names : NameList{}, c.saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,25 +177,14 @@ TEST_P(FailedSaveWrite, ShowsTheSystemTextLeavesTheFileAndClosesTheDialog) {
   openPrinterSetup(h.passStartScreen(file ? 1 : 2)).press(Key::Down).then([&] { noWrites.emplace(); });
   t.press(alt('s')).then([&] {
     noWrites.reset();
-    // The system's own text, naming the file as the user knows it.
-    EXPECT_TRUE(t.shows(std::string("KIVORAN.CFG: ") + std::strerror(EFBIG))) << t.dump();
-    EXPECT_FALSE(t.shows("./")) << t.dump();
+    testing::expectTheFailedWriteReported(t);
   });
   t.press(Key::Enter).then([&] {
     EXPECT_FALSE(h.ui().isLoaded("Setup"));
     EXPECT_EQ(h.ui().activeForm(), "Names") << "the program goes on";
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  std::vector<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(h.folder().path()))
-    if (entry.path().filename().string().find("CFG") != std::string::npos)
-      entries.push_back(entry.path().filename().string());
-  if (file) {
-    EXPECT_EQ(h.folder().read("KIVORAN.CFG"), *file);
-    EXPECT_EQ(entries, std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
-  } else {
-    EXPECT_TRUE(entries.empty()) << "no file is created";
-  }
+  testing::expectTheSettingsFileLeftAsItWas(h.folder(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedSaveWrite, ::testing::Values(std::nullopt, kNamedFile),
