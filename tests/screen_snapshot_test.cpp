@@ -215,6 +215,7 @@ TEST_F(ScreenSnapshot, RecordForm) {
 }
 
 TEST_F(ScreenSnapshot, PrinterSetupDialog) {
+  // Printer Setup is the third entry of the Print menu.
   h.passStartScreen(2).press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter);
   runScript();
   EXPECT_TRUE(showsSnapshot(t(), R"(
@@ -254,7 +255,7 @@ TEST_F(ScreenSnapshot, PrinterSetupDialog) {
 }
 
 TEST_F(ScreenSnapshot, FieldNameInputDialog) {
-  h.passStartScreen(2).press(alt('c'));
+  h.passStartScreen(2).press(alt('c'));  // Configure asks for field 1 first
   runScript();
   EXPECT_TRUE(showsSnapshot(t(), R"(
   EXit  Print  Help  Options  Configure

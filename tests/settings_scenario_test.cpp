@@ -63,6 +63,7 @@ TEST(SettingsLoad, NoFileGivesTheDefaultNamesLpt1AndTheNoticeOnceAndCreatesNoFil
   });
   t.press(alt('x'));
   EXPECT_EQ(h.run().status, 0);
+  EXPECT_TRUE(t.scriptDone()) << "the program ended before Exit, with checks left unrun";
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("Creating New Data File"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[1].find("No Setup 'KIVORAN.CFG' file found"), std::string::npos) << boxes[1];

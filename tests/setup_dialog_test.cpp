@@ -91,6 +91,7 @@ TEST(PrinterSetup, SaveWithoutAFileStoresSixEmptyNamesAndThePortForTheNextStart)
   });
   t.press(alt('x'));
   EXPECT_EQ(h.run().status, 0);
+  EXPECT_TRUE(t.scriptDone()) << "the program ended before Exit, with checks left unrun";
   const std::string expected = "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n";
   EXPECT_EQ(expected.size(), 26u);
   EXPECT_EQ(h.folder().read("KIVORAN.CFG"), expected);
