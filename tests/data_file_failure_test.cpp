@@ -2,6 +2,7 @@
 // engine's own text, and leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
@@ -11,11 +12,12 @@ using testing::ProgramHarness;
 using ui::Key;
 
 struct BadFile {
-  std::string test;
+  const char* what;
   std::string name;
   std::string bytes;
   std::string message;
 };
+void PrintTo(const BadFile& c, std::ostream* out) { *out << c.what; }
 
 class DataFileFailure : public ::testing::TestWithParam<BadFile> {};
 
@@ -38,10 +40,9 @@ TEST_P(DataFileFailure, ShowsTheErrorAndEndsWithNonZeroStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFileFailure,
-    ::testing::Values(BadFile{"NotADatabase", "KIVORAN.MDB", std::string(4096, 'x'),
-                              "Error: file is not a database"},
-                      BadFile{"LowerCaseName", "kivoran.mdb", "plain text\r\n", "Error: file is not a database"}),
-    [](const ::testing::TestParamInfo<BadFile>& param) { return param.param.test; });
+    ::testing::Values(BadFile{"not a database", "KIVORAN.MDB", std::string(4096, 'x'), "Error: file is not a database"},
+                      BadFile{"lower-case name", "kivoran.mdb", "plain text\r\n", "Error: file is not a database"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace kivoran

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "records/people_table.h"
 #include "records/text_compare.h"
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
-#include "base/failure.h"
+#include "support/temp_folder.h"
 
 namespace kivoran {
 namespace {
@@ -56,10 +58,11 @@ std::vector<std::string> namesIn(const fs::path& file) {
 }
 
 struct Change {
-  std::string name;
+  const char* what;
   std::function<void(PeopleTable&)> apply;
   std::vector<std::string> after;
 };
+void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
 
 class FailingWrites : public ::testing::TestWithParam<Change> {};
 
@@ -93,7 +96,7 @@ TEST_P(FailingWrites, LeaveTheOldOrTheNewTableWhole) {
         ++failures;
       }
     }
-    EXPECT_EQ(namesIn(copy), failed ? before : change.after) << change.name << " with files limited to " << limit;
+    EXPECT_EQ(namesIn(copy), failed ? before : change.after) << change.what << " with files limited to " << limit;
   }
   EXPECT_GT(failures, 0) << "the limits made no write fail";
 }
@@ -101,10 +104,10 @@ TEST_P(FailingWrites, LeaveTheOldOrTheNewTableWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, FailingWrites,
     ::testing::Values(
-        Change{"Insert", [](PeopleTable& table) { table.insert(card("Aaron")); }, {"", "Aaron", "Adams", "Baker", "Clark"}},
-        Change{"Update", [](PeopleTable& table) { table.updateCurrent(card("Zed")); }, {"", "Baker", "Clark", "Zed"}},
-        Change{"Delete", [](PeopleTable& table) { table.deleteCurrent(); }, {"", "Baker", "Clark"}}),
-    [](const ::testing::TestParamInfo<Change>& param) { return param.param.name; });
+        Change{"insert", [](PeopleTable& table) { table.insert(card("Aaron")); }, {"", "Aaron", "Adams", "Baker", "Clark"}},
+        Change{"update", [](PeopleTable& table) { table.updateCurrent(card("Zed")); }, {"", "Baker", "Clark", "Zed"}},
+        Change{"delete", [](PeopleTable& table) { table.deleteCurrent(); }, {"", "Baker", "Clark"}}),
+    testing::CaseName());
 
 // On the record form: a Save that cannot be written ends the program with
 // the engine's text (no handler catches it there), and the table keeps

@@ -1,30 +1,18 @@
 #include "base/file_lookup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace kivoran {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-lookup-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempFolder;
 
 struct LookupCase {
   std::vector<std::string> files;
@@ -56,8 +44,8 @@ TEST(FileLookup, FindsARegularFileWhateverTheCaseOfItsName) {
       {{"kivoran.mdb", "Kivoran.mdb", "kIVORAN.MDB"}, {}, "KIVORAN.MDB", "Kivoran.mdb"},  // then the lowest
   };
   for (const LookupCase& c : cases) {
-    TemporaryDirectory directory;
-    for (const std::string& file : c.files) std::ofstream(directory.path() / file) << "x";
+    TempFolder directory;
+    for (const std::string& file : c.files) directory.write(file, "x");
     for (const std::string& sub : c.directories) fs::create_directory(directory.path() / sub);
 
     const std::optional<fs::path> found = findFileIgnoringCase(c.wanted, directory.path());
@@ -72,7 +60,7 @@ TEST(FileLookup, FindsARegularFileWhateverTheCaseOfItsName) {
 }
 
 TEST(FileLookup, FindsNothingInAMissingDirectory) {
-  TemporaryDirectory directory;
+  TempFolder directory;
   EXPECT_FALSE(findFileIgnoringCase("KIVORAN.MDB", directory.path() / "missing").has_value());
 }
 

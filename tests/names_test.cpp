@@ -3,7 +3,6 @@
 // options and what a later start finds in the data file.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "records/names.h"
 #include "records/people_table.h"
+#include "support/case_name.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
@@ -153,7 +153,7 @@ TEST_F(RecordForm, ADataFileTheEngineCannotOpenIsReportedAndEndsTheProgram) {
 // At either end the message is shown, the same record stays shown, and the
 // position is back on that record: one step the other way leaves it.
 struct EndCase {
-  const char* how;
+  const char* what;
   Key goToEnd;
   ui::KeyEvent step;
   const char* title;
@@ -162,20 +162,7 @@ struct EndCase {
   const char* afterStepBack;
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.how; }
-std::string caseName(const ::testing::TestParamInfo<EndCase>& info) {
-  std::string name;
-  bool upper = true;
-  for (char ch : std::string(info.param.how)) {
-    if (ch == ' ') {
-      upper = true;
-    } else {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
-      upper = false;
-    }
-  }
-  return name;
-}
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.what; }
 
 class RecordFormEnds : public RecordForm, public ::testing::WithParamInterface<EndCase> {};
 
@@ -209,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Baker"},
                       EndCase{"Down arrow on the first", Key::Home, ui::key(Key::Down), "Start of File", "Adams",
                               Key::Up, "Baker"}),
-    caseName);
+    testing::CaseName());
 
 TEST_F(RecordForm, RecordKeysWorkInEveryBox) {
   startWith(kThree);

@@ -1,5 +1,6 @@
 // What the painter draws: a small form as a plain-text snapshot, and the
-// attributes of a few named cells.
+// attributes of a few named cells. The checks are steps of the terminal's
+// script; each test counts them, so that a script that stops early fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,9 @@ TEST(Painter, DrawsAFormAndItsControls) {
   HeadlessTerminal t;
   Toolkit ui(t);
   ui.declare(kForm);
+  int checksRun = 0;
   t.press(Key::Tab).then([&] {
+    ++checksRun;
     const char* expected[] = {
         "■═════════ Title ═════════╗",
         "║  one two    ┌Pick──────┐║",
@@ -55,11 +58,15 @@ TEST(Painter, DrawsAFormAndItsControls) {
     EXPECT_EQ(t.cursor().row, 6);
     EXPECT_EQ(t.cursor().column, 2);
   });
-  t.press(Key::Tab).then([&] { EXPECT_EQ(rowStart(t, 6), "║│abc       │ ║  Ok  ║    ║") << "the focused button"; });
+  t.press(Key::Tab).then([&] {
+    ++checksRun;
+    EXPECT_EQ(rowStart(t, 6), "║│abc       │ ║  Ok  ║    ║") << "the focused button";
+  });
   try {
     ui.run("Form");
   } catch (const ScriptExhausted&) {
   }
+  EXPECT_EQ(checksRun, 2) << "the form stopped taking keys before the checks\n" << t.dump();
 }
 
 TEST(Painter, DesktopFillCharacterAndCapture) {
@@ -71,11 +78,20 @@ TEST(Painter, DesktopFillCharacterAndCapture) {
                          ui.setAppearance(kDesktopFillCharacter, 219);
                          ui.messageBox("y", kOkOnly);
                        }}});
-  t.then([&] { EXPECT_EQ(t.screen().at(0, 0).ch, U'░') << "the light shade at first"; })
+  int checksRun = 0;
+  t.then([&] {
+     ++checksRun;
+     EXPECT_EQ(t.screen().at(0, 0).ch, U'░') << "the light shade at first";
+   })
       .press(Key::Enter)
-      .then([&] { EXPECT_EQ(t.screen().at(0, 0).ch, U'█'); })
+      .then([&] {
+        ++checksRun;
+        EXPECT_EQ(t.screen().at(0, 0).ch, U'█');
+      })
       .press(Key::Enter);
   EXPECT_EQ(ui.run("Hidden"), 0) << "no form is visible once the Load ends";
+  EXPECT_EQ(checksRun, 2) << "the message boxes did not wait for their keys";
+  EXPECT_TRUE(t.scriptDone());
 }
 
 }  // namespace

@@ -3,51 +3,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "records/text_compare.h"
 #include "base/failure.h"
+#include "records/text_compare.h"
+#include "support/temp_folder.h"
+#include "support/throws_failure.h"
 
 namespace kivoran::records {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-table-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
-  std::set<std::string> names() const {
-    std::set<std::string> result;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-      result.insert(entry.path().filename().string());
-    }
-    return result;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::testing::StrEq;
+using testing::ThrowsFailure;
+using testing::TempFolder;
+using Entries = std::vector<std::string>;
 
 // A plain SQLite connection beside the table handle, to build foreign files
 // and look at what the handle wrote.
@@ -147,13 +122,13 @@ class PeopleTableTest : public ::testing::Test {
     }
   }
 
-  TemporaryDirectory directory_;
+  TempFolder directory_;
   fs::path path_ = directory_.path() / "KIVORAN.MDB";
   PeopleTable table_;
 };
 
 TEST_F(PeopleTableTest, CreatesSixIndexesAndOneBlankRecordWithNoFileLeftOver) {
-  EXPECT_EQ(directory_.names(), std::set<std::string>{"KIVORAN.MDB"});
+  EXPECT_EQ(directory_.names(), Entries{"KIVORAN.MDB"});
   EXPECT_EQ(table_.recordCount(), 1u);
   table_.selectIndex("NamIndex");
   ASSERT_TRUE(table_.first());
@@ -183,26 +158,21 @@ TEST_F(PeopleTableTest, CreationKeepsAFileThatIsAlreadyThere) {
   PeopleTable other;
   other.create(path_);
   EXPECT_EQ(other.recordCount(), 2u);
-  EXPECT_EQ(directory_.names(), std::set<std::string>{"KIVORAN.MDB"});
+  EXPECT_EQ(directory_.names(), Entries{"KIVORAN.MDB"});
 
   other.close();
   const std::string garbage = "not a data file\n";
-  std::ofstream(path_, std::ios::binary | std::ios::trunc) << garbage;
-  try {
-    other.create(path_);
-    ADD_FAILURE() << "a foreign file was accepted";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "file is not a database");
-  }
-  EXPECT_EQ(fileBytes(path_), garbage);
-  EXPECT_EQ(directory_.names(), std::set<std::string>{"KIVORAN.MDB"});
+  directory_.write("KIVORAN.MDB", garbage);
+  EXPECT_THAT([&] { other.create(path_); }, ThrowsFailure(error::kDatabase, StrEq("file is not a database")))
+      << "a foreign file";
+  EXPECT_EQ(directory_.read("KIVORAN.MDB"), garbage);
+  EXPECT_EQ(directory_.names(), Entries{"KIVORAN.MDB"});
 }
 
 TEST_F(PeopleTableTest, CreationInAMissingDirectoryFails) {
   PeopleTable other;
   EXPECT_THROW(other.create(directory_.path() / "missing" / "KIVORAN.MDB"), Failure);
-  EXPECT_EQ(directory_.names(), std::set<std::string>{"KIVORAN.MDB"});
+  EXPECT_EQ(directory_.names(), Entries{"KIVORAN.MDB"});
 }
 
 TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
@@ -236,30 +206,24 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
       {"a view", "CREATE TABLE T (" + columns + "); CREATE VIEW People AS SELECT * FROM T;", "no such table: People"},
   };
   for (const ForeignFile& file : files) {
-    TemporaryDirectory directory;
+    TempFolder directory;
     const fs::path path = directory.path() / "KIVORAN.MDB";
     if (file.sql.empty()) {
-      std::ofstream(path, std::ios::binary) << std::string(2000, 'x');
+      directory.write("KIVORAN.MDB", std::string(2000, 'x'));
     } else {
       RawDatabase(path).execute(file.sql);
     }
-    const std::string before = fileBytes(path);
+    const std::string before = directory.read("KIVORAN.MDB");
     PeopleTable table;
-    try {
-      table.open(path);
-      ADD_FAILURE() << file.what << " was accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), error::kDatabase) << file.what;
-      EXPECT_THAT(failure.what(), HasSubstr(file.expected)) << file.what;
-    }
+    EXPECT_THAT([&] { table.open(path); }, ThrowsFailure(error::kDatabase, HasSubstr(file.expected))) << file.what;
     EXPECT_FALSE(table.isOpen()) << file.what;
-    EXPECT_EQ(fileBytes(path), before) << file.what << " was changed";
-    EXPECT_EQ(directory.names(), std::set<std::string>{"KIVORAN.MDB"}) << file.what;
+    EXPECT_EQ(directory.read("KIVORAN.MDB"), before) << file.what << " was changed";
+    EXPECT_EQ(directory.names(), Entries{"KIVORAN.MDB"}) << file.what;
   }
 }
 
 TEST(PeopleTableOpen, DoesNotCreateAMissingFile) {
-  TemporaryDirectory directory;
+  TempFolder directory;
   PeopleTable table;
   EXPECT_THROW(table.open(directory.path() / "KIVORAN.MDB"), Failure);
   EXPECT_TRUE(directory.names().empty());
@@ -325,13 +289,9 @@ TEST_F(PeopleTableTest, SelectsIndexesWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(trimmed(record.field(column)), "a" + std::to_string(column)) << name;
   }
   for (const std::string unknown : {"F7Index", "Nam", ""}) {
-    try {
-      table_.selectIndex(unknown);
-      ADD_FAILURE() << unknown << " was selected";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), error::kDatabase);
-      EXPECT_EQ(std::string(failure.what()), "no such index: " + unknown);
-    }
+    EXPECT_THAT([&] { table_.selectIndex(unknown); },
+                ThrowsFailure(error::kDatabase, StrEq("no such index: " + unknown)))
+        << unknown;
   }
 }
 
@@ -433,13 +393,7 @@ TEST_F(PeopleTableTest, DeleteRemovesTheCurrentRecordAndMovesOnFromItsPlace) {
   EXPECT_FALSE(table_.hasCurrent());
   EXPECT_FALSE(table_.atStart() || table_.atEnd());
   PeopleRecord record;
-  try {
-    table_.read(record);
-    ADD_FAILURE() << "read with no current record";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "No current record");
-  }
+  EXPECT_THAT([&] { table_.read(record); }, ThrowsFailure(error::kDatabase, StrEq("No current record")));
   EXPECT_THROW(table_.deleteCurrent(), Failure);
   EXPECT_THROW(table_.updateCurrent(card("x")), Failure);
   table_.next();
@@ -500,20 +454,15 @@ TEST_F(PeopleTableTest, AFileThatStaysLockedFails) {
   impatient.open(path_);
   RawDatabase other(path_);
   other.execute("BEGIN EXCLUSIVE");
-  try {
-    impatient.insert(card("Adams"));
-    ADD_FAILURE() << "wrote through another's lock";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kDatabase);
-    EXPECT_STREQ(failure.what(), "database is locked");
-  }
+  EXPECT_THAT([&] { impatient.insert(card("Adams")); }, ThrowsFailure(error::kDatabase, StrEq("database is locked")))
+      << "wrote through another's lock";
   other.execute("COMMIT");
   impatient.insert(card("Adams"));
   EXPECT_EQ(impatient.recordCount(), 2u);
 }
 
 TEST_F(PeopleTableTest, ASecondOpenClosesTheFirstFile) {
-  TemporaryDirectory elsewhere;
+  TempFolder elsewhere;
   PeopleTable second;
   second.create(elsewhere.path() / "KIVORAN.MDB");
   second.insert(card("Adams"));

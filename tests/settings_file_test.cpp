@@ -1,16 +1,10 @@
 #include "shell/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,12 +12,17 @@
 
 #include "base/failure.h"
 #include "base/files.h"
+#include "support/file_size_limit.h"
+#include "support/temp_folder.h"
+#include "support/throws_failure.h"
 
 namespace kivoran {
 namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
+using testing::ThrowsFailure;
 
 // Bytes as a C string literal would spell them, so failures show CR, LF,
 // NUL and tabs.
@@ -242,63 +241,33 @@ TEST(SettingsWriter, RandomNamesWithoutQuotesOrNulRoundTrip) {
   }
 }
 
-// A fresh directory under the system's temporary folder.
 class SettingsFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(directory_, ignored);
-  }
+  fs::path file(const std::string& name) const { return folder_ / name; }
 
-  fs::path file(const std::string& name) const { return directory_ / name; }
-
-  void writeFile(const fs::path& path, const std::string& bytes) const {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path directory_;
+  testing::TempFolder folder_;
 };
 
 TEST_F(SettingsFileOnDisk, ReadWholeFileGivesEveryByte) {
   const auto bytes = "\"a\0\",\r\n\xFF\x01"s;
-  writeFile(file("KIVORAN.CFG"), bytes);
+  folder_.write("KIVORAN.CFG", bytes);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), bytes);
 }
 
 TEST_F(SettingsFileOnDisk, ReadWholeFileOfMissingFileFails) {
-  try {
-    readWholeFile(file("KIVORAN.CFG"));
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kFileNotFound);
-    EXPECT_NE(std::string(failure.what()).find("KIVORAN.CFG"), std::string::npos);
-  }
+  EXPECT_THAT([&] { readWholeFile(file("KIVORAN.CFG")); },
+              ThrowsFailure(error::kFileNotFound, ::testing::HasSubstr("KIVORAN.CFG")));
 }
 
 TEST_F(SettingsFileOnDisk, ReplaceCreatesAMissingFile) {
   const auto line = writeSettingsLine(FieldNames{}, "LPT2");
   replaceFileContents(file("KIVORAN.CFG"), line);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), line);
-  EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 TEST_F(SettingsFileOnDisk, ReplaceSwapsContentsAndKeepsPermissions) {
-  writeFile(file("KIVORAN.CFG"), std::string(1000, 'x'));
+  folder_.write("KIVORAN.CFG", std::string(1000, 'x'));
   fs::permissions(file("KIVORAN.CFG"), fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_write);
   const auto before = fs::status(file("KIVORAN.CFG")).permissions();
@@ -307,12 +276,12 @@ TEST_F(SettingsFileOnDisk, ReplaceSwapsContentsAndKeepsPermissions) {
 
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "short\r\n");
   EXPECT_EQ(fs::status(file("KIVORAN.CFG")).permissions(), before);
-  EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 TEST_F(SettingsFileOnDisk, ReplaceWritesThroughASymlink) {
   fs::create_directory(file("real"));
-  writeFile(file("real/settings"), "old");
+  folder_.write("real/settings", "old");
   fs::create_symlink("real/settings", file("KIVORAN.CFG"));
   fs::create_symlink("real/missing", file("dangling"));
 
@@ -323,35 +292,12 @@ TEST_F(SettingsFileOnDisk, ReplaceWritesThroughASymlink) {
   EXPECT_EQ(readWholeFile(file("real/settings")), "new");
   EXPECT_TRUE(fs::is_symlink(file("dangling")));
   EXPECT_EQ(readWholeFile(file("real/missing")), "created");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"KIVORAN.CFG", "dangling", "real"}));
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"KIVORAN.CFG", "dangling", "real"}));
 }
-
-// Sets the largest file size this process may write, for the life of the
-// object; writes past it fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*savedHandler_)(int) = nullptr;
-};
 
 TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary) {
   const auto old = writeSettingsLine({"Name", "Phone", "", "", "", ""}, "LPT1");
-  writeFile(file("KIVORAN.CFG"), old);
+  folder_.write("KIVORAN.CFG", old);
   const std::string longer(4096, 'n');
   std::optional<std::string> failureText;
   {
@@ -367,31 +313,26 @@ TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary) {
   ASSERT_TRUE(failureText.has_value()) << "no failure";
   EXPECT_NE(failureText->find("KIVORAN.CFG"), std::string::npos) << *failureText;
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), old);
-  EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 TEST_F(SettingsFileOnDisk, ReplacingADirectoryFailsAndLeavesItAlone) {
   fs::create_directory(file("KIVORAN.CFG"));
-  writeFile(file("KIVORAN.CFG/inside"), "kept");
+  folder_.write("KIVORAN.CFG/inside", "kept");
   EXPECT_THROW(replaceFileContents(file("KIVORAN.CFG"), "x"), Failure);
   EXPECT_TRUE(fs::is_directory(file("KIVORAN.CFG")));
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG/inside")), "kept");
-  EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 TEST_F(SettingsFileOnDisk, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  writeFile(file("KIVORAN.CFG"), "old\r\n");
-  fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
-  try {
-    replaceFileContents(file("KIVORAN.CFG"), "new\r\n");
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::kPermissionDenied);
-  }
-  fs::permissions(directory_, fs::perms::owner_all);
+  folder_.write("KIVORAN.CFG", "old\r\n");
+  fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); }, ThrowsFailure(error::kPermissionDenied));
+  fs::permissions(folder_.path(), fs::perms::owner_all);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");
-  EXPECT_EQ(entries(), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 }  // namespace

@@ -3,30 +3,28 @@
 // headless terminal in a fresh folder.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <array>
-#include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
+#include "support/settings_files.h"
 
 namespace kivoran {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::NameList;
 using testing::ProgramHarness;
+using testing::settingsEntries;
+using testing::settingsLine;
 using ui::Key;
 using ui::alt;
-
-using NameList = std::array<std::string, 6>;
 
 const NameList kDefaultNames{"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"};
 const NameList kDesignedLabels{"Name:", "Phone:", "Notes:", "Label4:", "Label5:", "Label6:"};
@@ -44,18 +42,6 @@ NameList options(ProgramHarness& h) { return captions(h, "Option"); }
 NameList withColons(NameList names) {
   for (auto& name : names) name += ":";
   return names;
-}
-
-// Every entry of the folder whose name holds "cfg" in any case: the settings
-// file under whatever spelling, and any temporary file left beside it.
-std::vector<std::string> settingsEntries(const ProgramHarness& h) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(h.folder().path())) {
-    std::string name = entry.path().filename().string(), lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("cfg") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 // Answers message boxes with Enter, keeping the screen each one showed.
@@ -77,11 +63,12 @@ TEST(SettingsLoad, NoFileGivesTheDefaultNamesLpt1AndTheNoticeOnceAndCreatesNoFil
   });
   t.press(alt('x'));
   EXPECT_EQ(h.run().status, 0);
+  EXPECT_TRUE(t.scriptDone()) << "the program ended before Exit, with checks left unrun";
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("Creating New Data File"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[1].find("No Setup 'KIVORAN.CFG' file found"), std::string::npos) << boxes[1];
   EXPECT_NE(boxes[1].find("Message"), std::string::npos) << boxes[1];
-  EXPECT_TRUE(settingsEntries(h).empty()) << "start-up and Exit write no settings file";
+  EXPECT_TRUE(settingsEntries(h.folder()).empty()) << "start-up and Exit write no settings file";
 }
 
 struct CorruptFile {
@@ -115,9 +102,9 @@ TEST_P(CorruptSettingsLoad, ShowsSetupFileCorruptedAndKeepsTheDesignedCaptions) 
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CorruptSettingsLoad,
-    ::testing::Values(CorruptFile{"empty", ""}, CorruptFile{"six_values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
-                      CorruptFile{"six_values_one_per_line", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(CorruptFile{"empty", ""}, CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
+                      CorruptFile{"six values one per line", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"}),
+    testing::CaseName());
 
 TEST(SettingsLoad, AnEmptySeventhValueGivesLpt1AndTheNamesAreApplied) {
   ProgramHarness h;
@@ -149,7 +136,7 @@ TEST(SettingsFileName, AnyCaseOfTheNameIsReadAndRewrittenInPlace) {
     });
     configure(h.terminal(), {"1", "2", "3", "4", "5", "6"});
     EXPECT_TRUE(h.run().scriptRanOut);
-    EXPECT_EQ(settingsEntries(h), std::vector<std::string>{name});
+    EXPECT_EQ(settingsEntries(h.folder()), std::vector<std::string>{name});
     EXPECT_EQ(h.folder().read(name), "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"LPT2\"\r\n");
   }
 }
@@ -158,7 +145,7 @@ TEST(SettingsFileName, ConfigureCreatesANewFileAsKIVORAN_CFG) {
   ProgramHarness h;
   configure(h.passStartScreen(2), {"a", "b", "c", "d", "e", "f"});
   EXPECT_TRUE(h.run().scriptRanOut);
-  EXPECT_EQ(settingsEntries(h), std::vector<std::string>{"KIVORAN.CFG"});
+  EXPECT_EQ(settingsEntries(h.folder()), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 struct RefusedAnswer {
@@ -204,11 +191,11 @@ TEST_P(RefusedFieldName, SoundsTheToneAndAsksAgainUntilAnAcceptableAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusedFieldName,
-    ::testing::Values(RefusedAnswer{"eleven_characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
-                      RefusedAnswer{"eleven_accented_letters", "ééééééééééé", "éééééééééé"},
-                      RefusedAnswer{"double_quote_inside", "A\"B", "A B"},
-                      RefusedAnswer{"lone_double_quote", "\"", "'"}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(RefusedAnswer{"eleven characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
+                      RefusedAnswer{"eleven accented letters", "ééééééééééé", "éééééééééé"},
+                      RefusedAnswer{"double quote inside", "A\"B", "A B"},
+                      RefusedAnswer{"lone double quote", "\"", "'"}),
+    testing::CaseName());
 
 struct KeptNames {
   const char* what;
@@ -237,19 +224,17 @@ TEST_P(EmptyAnswerKeepsName, EmptyOrCancelledAnswersKeepTheCurrentCaption) {
     EXPECT_EQ(h.ui().activeForm(), "Names");
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  std::string line;
-  for (const auto& name : expected) line += "\"" + name + "\",";
-  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), line + "\"" + c.port + "\"\r\n");
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(expected, c.port));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Start, EmptyAnswerKeepsName,
-    ::testing::Values(KeptNames{"no_file", std::nullopt, 2, kDefaultNames, "LPT1"},
+    ::testing::Values(KeptNames{"no file", std::nullopt, 2, kDefaultNames, "LPT1"},
                       KeptNames{"file", "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT3\"\r\n", 1,
                                 {"N1", "N2", "N3", "N4", "N5", "N6"}, "LPT3"},
                       // The designed option captions are empty and the port was never set.
-                      KeptNames{"corrupt_file", "", 2, kEmptyNames, ""}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      KeptNames{"corrupt file", "", 2, kEmptyNames, ""}),
+    testing::CaseName());
 
 TEST(FieldNameSetup, NamesWithSpacesAndCommasAreReadBackExactlyAtTheNextStart) {
   const NameList names{" lead", "trail ", "a, b", "  ", ",", "Ten chars!"};
@@ -283,9 +268,7 @@ TEST_P(FailedConfigureWrite, ShowsTheSystemTextAndChangesNeitherFileNorCaptions)
   for (std::string answer : {"a", "b", "c", "d", "e"}) t.type(answer).press(Key::Enter);
   t.type("f").then([&] { noWrites.emplace(); }).press(Key::Enter).then([&] {
     noWrites.reset();
-    // The system's own text, naming the file as the user knows it.
-    EXPECT_TRUE(t.shows(std::string("KIVORAN.CFG: ") + std::strerror(EFBIG))) << t.dump();
-    EXPECT_FALSE(t.shows("./")) << t.dump();
+    testing::expectTheFailedWriteReported(t);
   });
   t.press(Key::Enter).then([&] {
     EXPECT_EQ(options(h), before);
@@ -293,18 +276,13 @@ TEST_P(FailedConfigureWrite, ShowsTheSystemTextAndChangesNeitherFileNorCaptions)
     EXPECT_EQ(h.ui().activeForm(), "Names") << "the program goes on";
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  if (file) {
-    EXPECT_EQ(h.folder().read("KIVORAN.CFG"), *file);
-    EXPECT_EQ(settingsEntries(h), std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
-  } else {
-    EXPECT_TRUE(settingsEntries(h).empty());
-  }
+  testing::expectTheSettingsFileLeftAsItWas(h.folder(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedConfigureWrite,
                          ::testing::Values(std::nullopt,
                                            "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT2\"\r\n"),
-                         [](const auto& p) { return p.param ? "existing_file" : "no_file"; });
+                         [](const auto& p) { return p.param ? "ExistingFile" : "NoFile"; });
 
 TEST(FieldNameSetup, ADirectoryNamedLikeTheFileCountsAsMissingAndCannotBeWritten) {
   ProgramHarness h;

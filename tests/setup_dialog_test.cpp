@@ -2,24 +2,23 @@
 // settings file, and the ways of closing it without a change.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
+#include "support/settings_files.h"
 
 namespace kivoran {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::NameList;
 using testing::ProgramHarness;
+using testing::settingsLine;
 using ui::Key;
 using ui::KeyEvent;
 using ui::alt;
@@ -40,13 +39,6 @@ std::string selectedPorts(ProgramHarness& h) {
   return values;
 }
 
-// The line the writers produce for six names and a port.
-std::string settingsLine(const std::array<std::string, 6>& names, const std::string& port) {
-  std::string line;
-  for (const auto& name : names) line += "\"" + name + "\",";
-  return line + "\"" + port + "\"\r\n";
-}
-
 struct StoredPort {
   const char* what;
   std::optional<std::string> port;  // the seventh value of the file; none: no file
@@ -61,7 +53,7 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
   const StoredPort& c = GetParam();
   ProgramHarness h;
   auto& t = h.terminal();
-  const std::array<std::string, 6> names{"A", "B", "C", "D", "E", "F"};
+  const NameList names{"A", "B", "C", "D", "E", "F"};
   if (c.port) h.folder().write("KIVORAN.CFG", settingsLine(names, *c.port));
   openPrinterSetup(h.passStartScreen(c.port ? 1 : 2)).then([&] {
     EXPECT_EQ(h.ui().activeForm(), "Setup");
@@ -74,18 +66,18 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
     EXPECT_EQ(h.state().printerPort, c.saved);
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(c.port ? names : std::array<std::string, 6>{}, c.saved));
+  EXPECT_EQ(h.folder().read("KIVORAN.CFG"), settingsLine(c.port ? names : NameList{}, c.saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, DialogOpensOnStoredPort,
-    ::testing::Values(StoredPort{"no_file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
+    ::testing::Values(StoredPort{"no file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
                       StoredPort{"LPT2", "LPT2", "010", "LPT2"}, StoredPort{"LPT3", "LPT3", "001", "LPT3"},
                       // Only an exact match selects; anything else keeps the designed LPT3.
-                      StoredPort{"lower_case_lpt2", "lpt2", "001", "LPT3"},
-                      StoredPort{"unknown_port", "PRN", "001", "LPT3"},
-                      StoredPort{"port_with_a_space", "LPT2 ", "001", "LPT3"}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      StoredPort{"lower-case lpt2", "lpt2", "001", "LPT3"},
+                      StoredPort{"unknown port", "PRN", "001", "LPT3"},
+                      StoredPort{"port with a space", "LPT2 ", "001", "LPT3"}),
+    testing::CaseName());
 
 TEST(PrinterSetup, SaveWithoutAFileStoresSixEmptyNamesAndThePortForTheNextStart) {
   ProgramHarness h;
@@ -99,6 +91,7 @@ TEST(PrinterSetup, SaveWithoutAFileStoresSixEmptyNamesAndThePortForTheNextStart)
   });
   t.press(alt('x'));
   EXPECT_EQ(h.run().status, 0);
+  EXPECT_TRUE(t.scriptDone()) << "the program ended before Exit, with checks left unrun";
   const std::string expected = "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n";
   EXPECT_EQ(expected.size(), 26u);
   EXPECT_EQ(h.folder().read("KIVORAN.CFG"), expected);
@@ -170,9 +163,9 @@ TEST_P(SaveOverCorruptFile, AnEmptyFileHasSixEmptyNamesAndFewerValuesAreRefused)
 INSTANTIATE_TEST_SUITE_P(
     Files, SaveOverCorruptFile,
     ::testing::Values(CorruptFile{"empty", "", "\"\",\"\",\"\",\"\",\"\",\"\",\"LPT2\"\r\n"},
-                      CorruptFile{"six_values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", std::nullopt},
-                      CorruptFile{"one_unquoted_value", "LPT1", std::nullopt}),
-    [](const auto& p) { return std::string(p.param.what); });
+                      CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", std::nullopt},
+                      CorruptFile{"one unquoted value", "LPT1", std::nullopt}),
+    testing::CaseName());
 
 class FailedSaveWrite : public ::testing::TestWithParam<std::optional<std::string>> {};
 
@@ -185,29 +178,18 @@ TEST_P(FailedSaveWrite, ShowsTheSystemTextLeavesTheFileAndClosesTheDialog) {
   openPrinterSetup(h.passStartScreen(file ? 1 : 2)).press(Key::Down).then([&] { noWrites.emplace(); });
   t.press(alt('s')).then([&] {
     noWrites.reset();
-    // The system's own text, naming the file as the user knows it.
-    EXPECT_TRUE(t.shows(std::string("KIVORAN.CFG: ") + std::strerror(EFBIG))) << t.dump();
-    EXPECT_FALSE(t.shows("./")) << t.dump();
+    testing::expectTheFailedWriteReported(t);
   });
   t.press(Key::Enter).then([&] {
     EXPECT_FALSE(h.ui().isLoaded("Setup"));
     EXPECT_EQ(h.ui().activeForm(), "Names") << "the program goes on";
   });
   EXPECT_TRUE(h.run().scriptRanOut);
-  std::vector<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(h.folder().path()))
-    if (entry.path().filename().string().find("CFG") != std::string::npos)
-      entries.push_back(entry.path().filename().string());
-  if (file) {
-    EXPECT_EQ(h.folder().read("KIVORAN.CFG"), *file);
-    EXPECT_EQ(entries, std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
-  } else {
-    EXPECT_TRUE(entries.empty()) << "no file is created";
-  }
+  testing::expectTheSettingsFileLeftAsItWas(h.folder(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedSaveWrite, ::testing::Values(std::nullopt, kNamedFile),
-                         [](const auto& p) { return p.param ? "existing_file" : "no_file"; });
+                         [](const auto& p) { return p.param ? "ExistingFile" : "NoFile"; });
 
 struct CloseWay {
   const char* what;
@@ -236,10 +218,9 @@ TEST_P(CloseWithoutSaving, LeavesThePortAndTheFileAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, CloseWithoutSaving,
-    ::testing::Values(CloseWay{"exit_button", {alt('x')}},
-                      CloseWay{"ctrl_f4", {KeyEvent{Key::F4, 0, true}}},
-                      CloseWay{"control_menu_close", {alt(' '), character('c')}}),
-    [](const auto& p) { return std::string(p.param.what); });
+    ::testing::Values(CloseWay{"Exit button", {alt('x')}}, CloseWay{"Ctrl+F4", {KeyEvent{Key::F4, 0, true}}},
+                      CloseWay{"control menu Close", {alt(' '), character('c')}}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace kivoran

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "support/case_name.h"
 #include "ui/headless_terminal.h"
 #include "ui/toolkit.h"
 
@@ -244,13 +245,14 @@ TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
 
 // Message box geometry: width and height from the message, title and buttons.
 struct BoxCase {
-  std::string name;
+  const char* what;
   std::string message;
   int style;
   std::optional<std::string> title;
   bool formVisible;
   Rect expected;  // on the screen
 };
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.what; }
 
 class MessageBoxGeometry : public ::testing::TestWithParam<BoxCase> {};
 
@@ -289,19 +291,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MessageBoxGeometry,
     ::testing::Values(
         // One short line, OK alone: inner width 10 (the button row), 14 wide, 8 high.
-        BoxCase{"OneLineOkAlone", "Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
+        BoxCase{"one line, OK alone", "Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
         // Under the menu bar when a form is visible: rows count from row 1.
-        BoxCase{"UnderTheMenuBar", "Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
+        BoxCase{"under the menu bar", "Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
         // Two buttons: inner width 22.
-        BoxCase{"TwoButtons", "Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
+        BoxCase{"two buttons", "Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
         // The title widens the box: 20 + 2.
-        BoxCase{"LongTitle", "Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
+        BoxCase{"long title", "Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
         // CR separated lines: three lines, 10 high.
-        BoxCase{"ThreeLines", "one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
+        BoxCase{"three lines", "one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
         // An 80-character line continues on the next: two lines, 76 wide inside.
-        BoxCase{"EightyCharactersWrap", std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
+        BoxCase{"eighty characters wrap", std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
                 {8, 0, 9, 80}}),
-    [](const ::testing::TestParamInfo<BoxCase>& param) { return param.param.name; });
+    testing::CaseName());
 
 TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
   declareAll("");

@@ -1,7 +1,7 @@
 #pragma once
-// While it lives, no file of this process can grow beyond 0 bytes: a write
-// fails with EFBIG (the signal it would raise is ignored). Works for root
-// too, where permissions would not stop a write.
+// While it lives, no file of this process can grow beyond a given size (0
+// unless told): a write past it fails with EFBIG (the signal it would raise
+// is ignored). Works for root too, where permissions would not stop a write.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -13,7 +13,6 @@ namespace kivoran::testing {
 
 class FileSizeLimit {
  public:
-  // No file grows beyond `bytes`.
   explicit FileSizeLimit(long bytes = 0) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);

@@ -1,42 +1,17 @@
 #include "support/program_harness.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 namespace kivoran::testing {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() : previous_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "kivoran-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-  fs::current_path(path_);
+CurrentDirectory::CurrentDirectory(const fs::path& folder) : previous_(fs::current_path()) {
+  fs::current_path(folder);
 }
 
-TempFolder::~TempFolder() {
+CurrentDirectory::~CurrentDirectory() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
 }
-
-void TempFolder::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string TempFolder::read(std::string_view name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool TempFolder::has(std::string_view name) const { return fs::exists(path_ / name); }
 
 void ProgramHarness::start() {
   program_.reset();

@@ -3,29 +3,22 @@
 // folder that is the current directory for the test's lifetime.
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "app/program.h"
+#include "support/temp_folder.h"
 #include "ui/headless_terminal.h"
 
 namespace kivoran::testing {
 
-// A fresh folder under the system's temporary directory, made current.
-class TempFolder {
+// While it lives, `folder` is the current directory.
+class CurrentDirectory {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write(std::string_view name, std::string_view bytes) const;
-  std::string read(std::string_view name) const;
-  bool has(std::string_view name) const;
+  explicit CurrentDirectory(const std::filesystem::path& folder);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
  private:
-  std::filesystem::path path_;
   std::filesystem::path previous_;
 };
 
@@ -56,6 +49,7 @@ class ProgramHarness {
 
  private:
   TempFolder folder_;
+  CurrentDirectory inFolder_{folder_.path()};
   std::unique_ptr<ui::HeadlessTerminal> terminal_;
   std::unique_ptr<Program> program_;
 };
