@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   TopicRead whole{{}, TopicEnd::notFound};
-  whole.end = kivoran::readHelpTopic(file, topic, [&](std::string_view line) { whole.lines.emplace_back(line); });
+  whole.end =
+      kivoran::readHelpTopic(file, topic, [&](std::string_view line) { whole.lines.emplace_back(line); });
 
   // The file up to byte 26, NULs dropped: every line is found in it, in order.
   std::string text;

@@ -16,13 +16,14 @@ std::size_t printedWidth(std::string_view text) {
   std::size_t width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const auto character = decodeCharacter(text, pos);
-    if (isUndecodedByte(character.codePoint) || !isControl(character.codePoint)) ++width;
+    if (!isControl(character.codePoint)) ++width;  // a byte that is not UTF-8 counts as one
     pos += character.length;
   }
   return width;
 }
 
-PrinterChannel::PrinterChannel() : PrinterChannel([](std::string_view port) { return openPrinterDevice(port); }) {}
+PrinterChannel::PrinterChannel()
+    : PrinterChannel([](std::string_view port) { return openPrinterDevice(port); }) {}
 
 PrinterChannel::PrinterChannel(PrinterDeviceFactory openDevice) : openDevice_(std::move(openDevice)) {}
 

@@ -35,8 +35,8 @@ int portNumber(std::string_view port) {
 }
 
 Failure unavailable(std::string_view what, std::string_view reason) {
-  return Failure(error::kDeviceUnavailable,
-                 standardText(error::kDeviceUnavailable) + ": " + std::string(what) + ": " + std::string(reason));
+  return Failure(error::kDeviceUnavailable, standardText(error::kDeviceUnavailable) + ": " +
+                                                std::string(what) + ": " + std::string(reason));
 }
 
 // A file or a character device, written straight through: every byte has
@@ -74,8 +74,8 @@ std::unique_ptr<PrinterDevice> openPortFile(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     throw unavailable(path.string(), "not a regular file");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0666);
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) throw printerFailure(errno, path.string());
   auto printer = std::make_unique<DescriptorPrinter>(fd, path.string());
   if (::fstat(fd, &info) != 0) throw printerFailure(errno, path.string());
@@ -137,7 +137,8 @@ struct SpawnSetup {
 // child is left behind.
 class CommandPrinter : public PrinterDevice {
  public:
-  CommandPrinter(std::string command, std::string port) : command_(std::move(command)), port_(std::move(port)) {}
+  CommandPrinter(std::string command, std::string port)
+      : command_(std::move(command)), port_(std::move(port)) {}
   ~CommandPrinter() override { endJob(); }
   CommandPrinter(const CommandPrinter&) = delete;
   CommandPrinter& operator=(const CommandPrinter&) = delete;
@@ -187,7 +188,8 @@ class CommandPrinter : public PrinterDevice {
     std::string shell = "sh", option = "-c";
     char* arguments[] = {shell.data(), option.data(), command_.data(), nullptr};
     pid_t child = -1;
-    const int result = ::posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
+    const int result =
+        ::posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
     ::close(ends[0]);
     if (result != 0) {
       ::close(ends[1]);
@@ -230,7 +232,8 @@ std::unique_ptr<PrinterDevice> openPrinterDevice(std::string_view port, const Pr
   if (command != nullptr && *command != '\0') return std::make_unique<CommandPrinter>(command, name);
   const auto parallelPort = places.deviceFolder / ("lp" + std::to_string(number - 1));
   struct stat info {};
-  if (::stat(parallelPort.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) return openCharacterDevice(parallelPort);
+  if (::stat(parallelPort.c_str(), &info) == 0 && S_ISCHR(info.st_mode))
+    return openCharacterDevice(parallelPort);
   return openPortFile(places.fileFolder / name);
 }
 
@@ -238,16 +241,13 @@ int printerErrorNumber(int errnoValue) {
   switch (errnoValue) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return error::kOutOfPaper;
-    case EBUSY:
-      return error::kDeviceFault;
+    case EFBIG: return error::kOutOfPaper;
+    case EBUSY: return error::kDeviceFault;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-    case ETIMEDOUT:
-      return error::kDeviceTimeout;
+    case ETIMEDOUT: return error::kDeviceTimeout;
     case ENXIO:
     case ENODEV:
     case ENOENT:
@@ -260,10 +260,8 @@ int printerErrorNumber(int errnoValue) {
     case ENAMETOOLONG:
     case ETXTBSY:
     case EMFILE:
-    case ENFILE:
-      return error::kDeviceUnavailable;
-    default:
-      return error::kDeviceIoError;
+    case ENFILE: return error::kDeviceUnavailable;
+    default: return error::kDeviceIoError;
   }
 }
 

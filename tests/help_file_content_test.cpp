@@ -27,7 +27,8 @@ struct Topic {
 
 Topic readTopic(int number) {
   Topic topic{};
-  topic.end = readHelpTopicFile(kHelpFile, number, [&](std::string_view line) { topic.lines.emplace_back(line); });
+  topic.end =
+      readHelpTopicFile(kHelpFile, number, [&](std::string_view line) { topic.lines.emplace_back(line); });
   return topic;
 }
 

@@ -78,10 +78,22 @@ TEST_F(PrinterChannelInMemory, NextZoneFillsUpToTheNextMultipleOf14) {
       {"a name of 11 characters", "  Abcdefghijk", 1},
       {"a name of 12 characters ends on a zone boundary", "  Abcdefghijkl", 14},
       {"in the second zone", std::string(20, 'x'), 8},
-      {"UTF-8 counts one column per character", "  Stra\xC3\x9F" "e", 6},
-      {"control characters take no column", "\t\x1B\x7F" "ab", 12},
-      {"C1 controls take no column", "\xC2\x85" "ab", 12},
-      {"an undecodable byte takes one column", "\xFF" "ab", 11},
+      {"UTF-8 counts one column per character",
+       "  Stra\xC3\x9F"
+       "e",
+       6},
+      {"control characters take no column",
+       "\t\x1B\x7F"
+       "ab",
+       12},
+      {"C1 controls take no column",
+       "\xC2\x85"
+       "ab",
+       12},
+      {"an undecodable byte takes one column",
+       "\xFF"
+       "ab",
+       11},
   };
   for (const auto& zoneCase : cases) {
     SCOPED_TRACE(std::string(zoneCase.what) + ": " + escapedBytes(zoneCase.before));
@@ -207,17 +219,28 @@ TEST_F(PrinterChannelInMemory, TheEndOfTheChannelClosesThePort) {
 
 TEST(PrinterErrorNumbers, SystemErrorsBecomePrinterConditions) {
   const std::vector<std::pair<int, int>> table = {
-      {ENOSPC, error::kOutOfPaper},         {EDQUOT, error::kOutOfPaper},
-      {EFBIG, error::kOutOfPaper},          {EBUSY, error::kDeviceFault},
-      {EIO, error::kDeviceIoError},         {EPIPE, error::kDeviceIoError},
-      {EAGAIN, error::kDeviceTimeout},      {EWOULDBLOCK, error::kDeviceTimeout},
-      {ETIMEDOUT, error::kDeviceTimeout},   {ENXIO, error::kDeviceUnavailable},
-      {ENODEV, error::kDeviceUnavailable},  {ENOENT, error::kDeviceUnavailable},
-      {EACCES, error::kDeviceUnavailable},  {EPERM, error::kDeviceUnavailable},
-      {EROFS, error::kDeviceUnavailable},   {EISDIR, error::kDeviceUnavailable},
-      {ELOOP, error::kDeviceUnavailable},   {ENOTDIR, error::kDeviceUnavailable},
-      {ENAMETOOLONG, error::kDeviceUnavailable}, {EMFILE, error::kDeviceUnavailable},
-      {EINVAL, error::kDeviceIoError},      {EBADF, error::kDeviceIoError},
+      {ENOSPC, error::kOutOfPaper},
+      {EDQUOT, error::kOutOfPaper},
+      {EFBIG, error::kOutOfPaper},
+      {EBUSY, error::kDeviceFault},
+      {EIO, error::kDeviceIoError},
+      {EPIPE, error::kDeviceIoError},
+      {EAGAIN, error::kDeviceTimeout},
+      {EWOULDBLOCK, error::kDeviceTimeout},
+      {ETIMEDOUT, error::kDeviceTimeout},
+      {ENXIO, error::kDeviceUnavailable},
+      {ENODEV, error::kDeviceUnavailable},
+      {ENOENT, error::kDeviceUnavailable},
+      {EACCES, error::kDeviceUnavailable},
+      {EPERM, error::kDeviceUnavailable},
+      {EROFS, error::kDeviceUnavailable},
+      {EISDIR, error::kDeviceUnavailable},
+      {ELOOP, error::kDeviceUnavailable},
+      {ENOTDIR, error::kDeviceUnavailable},
+      {ENAMETOOLONG, error::kDeviceUnavailable},
+      {EMFILE, error::kDeviceUnavailable},
+      {EINVAL, error::kDeviceIoError},
+      {EBADF, error::kDeviceIoError},
   };
   for (const auto& [errnoValue, number] : table) {
     SCOPED_TRACE(std::strerror(errnoValue));
@@ -322,7 +345,7 @@ TEST_F(PrinterPorts, ReselectingClosesTheOldFileBeforeWritingTheNewOne) {
 
 TEST_F(PrinterPorts, NamesOtherThanTheThreePortsAreUnavailable) {
   const fs::path outside = folder_ / "x";
-  const std::vector<std::string> ports = {"LPT4", "LPT0", "LPT",    "LPT10", "COM1",          "PRN",
+  const std::vector<std::string> ports = {"LPT4", "LPT0",      "LPT",   "LPT10", "COM1",          "PRN",
                                           "../x", "/dev/null", "LPT1/", "LPT1 ", outside.string()};
   for (const auto& port : ports) {
     SCOPED_TRACE(escapedBytes(port));
@@ -338,7 +361,8 @@ TEST_F(PrinterPorts, NamesOtherThanTheThreePortsAreUnavailable) {
 TEST_F(PrinterPorts, APortFileThatIsNotARegularFileIsRefusedAndLeftAlone) {
   write("target", "target\r\n");
   const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> kinds = {
-      {"a symbolic link to a regular file", [&](const fs::path& p) { fs::create_symlink(folder_ / "target", p); }},
+      {"a symbolic link to a regular file",
+       [&](const fs::path& p) { fs::create_symlink(folder_ / "target", p); }},
       {"a symbolic link to /dev/full", [](const fs::path& p) { fs::create_symlink("/dev/full", p); }},
       {"a dangling symbolic link", [&](const fs::path& p) { fs::create_symlink(folder_ / "nowhere", p); }},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
@@ -393,7 +417,8 @@ TEST_F(PrinterPorts, AFullDiskIsOutOfPaperAndKeepsWhatFitted) {
 
 TEST_F(PrinterPorts, APrinterCommandGetsEachPrintoutAsOneJob) {
   const auto out = folder_ / "out.txt";
-  ::setenv("KIVORAN_LPT2", ("cat >> '" + out.string() + "'; echo end of job >> '" + out.string() + "'").c_str(), 1);
+  ::setenv("KIVORAN_LPT2",
+           ("cat >> '" + out.string() + "'; echo end of job >> '" + out.string() + "'").c_str(), 1);
   auto printer = channel();
   printer.selectPort("LPT2");
   printer.finishPrintout();

@@ -43,7 +43,8 @@ class MemoryPrinter : public PrinterDevice {
 
   void write(std::string_view bytes) override {
     ++log_->writes;
-    if (log_->writes == log_->failingWrite) throw printerFailure(log_->failingErrno, "memory printer " + port_);
+    if (log_->writes == log_->failingWrite)
+      throw printerFailure(log_->failingErrno, "memory printer " + port_);
     log_->bytes += bytes;
     log_->pieces.emplace_back(bytes);
     log_->events.push_back("write " + port_);
