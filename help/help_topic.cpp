@@ -1,0 +1,123 @@
+#include "help/help_topic.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "base/failure.h"
+
+namespace kivoran {
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kNul = '\0';
+constexpr char kEndOfFile = '\x1A';
+constexpr char kStartMark = '<';
+constexpr char kEndMark = '>';
+
+// An open file descriptor, closed when it goes out of scope.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::filesystem::path& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) throw systemFailure(errno, path_.string());
+  }
+  ~ReadOnlyFile() { ::close(fd_); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Up to buffer.size() bytes; an empty view at the end of the file.
+  std::string_view read(std::string& buffer) {
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+      if (count >= 0) return {buffer.data(), static_cast<std::size_t>(count)};
+      if (errno != EINTR) throw systemFailure(errno, path_.string());
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+};
+
+}  // namespace
+
+HelpTopicReader::HelpTopicReader(int topic, TopicLineSink sink) : topic_(topic), sink_(std::move(sink)) {}
+
+bool HelpTopicReader::feed(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (stopped_) break;
+    if (byte == kEndOfFile) {
+      stopped_ = true;
+      break;
+    }
+    if (byte == kNul) continue;
+    if (afterLineEndCr_) {
+      afterLineEndCr_ = false;
+      if (byte == kLf) continue;
+    }
+    if (byte == kCr && !afterTextLf_) {
+      endLine();
+      afterLineEndCr_ = true;
+      continue;
+    }
+    takeTextByte(byte);
+  }
+  return wantsMore();
+}
+
+void HelpTopicReader::takeTextByte(char byte) {
+  afterTextLf_ = byte == kLf;
+  lineHasBytes_ = true;
+  if (firstNonBlank_ == 0 && byte != ' ') firstNonBlank_ = byte;
+  if (reading_) line_ += byte;
+}
+
+void HelpTopicReader::endLine() {
+  if (reading_) {
+    if (firstNonBlank_ == kEndMark) {
+      complete_ = true;
+      stopped_ = true;
+    } else {
+      sink_(line_);
+    }
+  } else if (firstNonBlank_ == kStartMark && ++startLinesSeen_ == topic_) {
+    reading_ = true;
+  }
+  line_.clear();
+  lineHasBytes_ = false;
+  firstNonBlank_ = 0;
+  afterTextLf_ = false;
+}
+
+TopicEnd HelpTopicReader::finish() {
+  if (!complete_ && lineHasBytes_) endLine();
+  stopped_ = true;
+  if (complete_) return TopicEnd::complete;
+  return reading_ ? TopicEnd::noEndLine : TopicEnd::notFound;
+}
+
+TopicEnd readHelpTopic(std::string_view fileBytes, int topic, const TopicLineSink& sink) {
+  HelpTopicReader reader(topic, sink);
+  reader.feed(fileBytes);
+  return reader.finish();
+}
+
+TopicEnd readHelpTopicFile(const std::filesystem::path& path, int topic, const TopicLineSink& sink) {
+  constexpr std::size_t kPieceSize = 64 * 1024;
+  ReadOnlyFile file(path);
+  HelpTopicReader reader(topic, sink);
+  std::string buffer(kPieceSize, '\0');
+  while (reader.wantsMore()) {
+    const auto piece = file.read(buffer);
+    if (piece.empty()) break;
+    reader.feed(piece);
+  }
+  return reader.finish();
+}
+
+}  // namespace kivoran
