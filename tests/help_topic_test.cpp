@@ -11,7 +11,7 @@
 
 #include "base/failure.h"
 #include "support/escaped_bytes.h"
-#include "support/temporary_folder.h"
+#include "support/temp_folder.h"
 
 namespace kivoran {
 
@@ -210,7 +210,7 @@ class HelpTopicFile : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
   }
 
-  testing::TemporaryFolder folder_{"help"};
+  testing::TempFolder folder_;
 };
 
 TEST_F(HelpTopicFile, ReadsTopicsFromAFile) {

@@ -23,7 +23,7 @@
 #include "support/escaped_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/memory_printer.h"
-#include "support/temporary_folder.h"
+#include "support/temp_folder.h"
 
 namespace kivoran {
 namespace {
@@ -290,7 +290,7 @@ class PrinterPorts : public ::testing::Test {
   }
 
   static constexpr const char* kCommandVariables[] = {"KIVORAN_LPT1", "KIVORAN_LPT2", "KIVORAN_LPT3"};
-  testing::TemporaryFolder folder_{"printer"};
+  testing::TempFolder folder_;
   PrinterPlaces places_{folder_.path(), folder_.path()};
   std::vector<std::pair<std::string, std::string>> saved_;
 };
