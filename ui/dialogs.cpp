@@ -11,20 +11,18 @@ namespace {
 
 constexpr int kMaxLine = 76;
 
-// Lines of a message: CR, LF and CR LF end a line; a longer line than 76
-// characters continues on the next.
-std::pair<int, int> measureMessage(std::u32string_view text) {
-  int lines = 0, longest = 0;
+// The longest line of a message, up to 76 characters: CR, LF and CR LF end
+// a line, and a longer line continues on the next.
+int longestLine(std::u32string_view text) {
+  int longest = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != U'\r' && text[i] != U'\n') continue;
-    int len = static_cast<int>(i - start);
-    lines += std::max(1, (len + kMaxLine - 1) / kMaxLine);
-    longest = std::max(longest, std::min(len, kMaxLine));
+    longest = std::max(longest, std::min(static_cast<int>(i - start), kMaxLine));
     if (i < text.size() && text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
     start = i + 1;
   }
-  return {lines, longest};
+  return longest;
 }
 
 }  // namespace
@@ -46,11 +44,13 @@ class Toolkit::DialogScope {
 };
 
 int Toolkit::messageBox(std::string_view message, int style, std::optional<std::string_view> title) {
-  auto [lines, longest] = measureMessage(toUtf32(message));
+  const std::u32string characters = toUtf32(message);
   int buttons = style == kOkCancel ? 2 : 1;
   int buttonRow = 34 - 12 * (3 - buttons);
   int titleWidth = title ? static_cast<int>(toUtf32(*title).size()) + 2 : 0;
-  int inner = std::min(std::max({longest, titleWidth, buttonRow}), screen_.columns() - 4);
+  int inner = std::min(std::max({longestLine(characters), titleWidth, buttonRow}), screen_.columns() - 4);
+  // Counted as the label wraps them, so that no line is left out.
+  int lines = static_cast<int>(wrapText(characters, inner).size());
   Rect area = windows_.availableArea();
   lines = std::max(1, std::min(lines, area.height - 7));
   Rect box{(area.height - 7 - lines) / 2, 40 - (inner + 4) / 2, lines + 7, inner + 4};
