@@ -242,6 +242,8 @@ struct NcursesTerminal::State {
 
   void showEnlargeRequest();
   void waitForInput();
+  bool pollInput(int timeoutMs);
+  bool eventDue() const { return terminal_signals::terminateRequested() || hungUp || !pending.empty(); }
   void readInput();
   void acceptKeyCode(int code, std::int64_t nowMs);
   void queueKeys(const std::vector<KeyEvent>& keys);
@@ -319,14 +321,20 @@ void NcursesTerminal::State::showEnlargeRequest() {
 
 // Sleep until input arrives, a signal wakes us, or a waiting Esc is due.
 void NcursesTerminal::State::waitForInput() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
   int timeout = -1;
   if (std::optional<std::int64_t> due = decoder.deadline()) {
     timeout = static_cast<int>(std::clamp<std::int64_t>(*due - elapsedMs(), 0, 60'000));
   }
-  if (poll(fds, 2, timeout) <= 0) return;
+  pollInput(timeout);
+}
+
+// True when input or a signal's wake-up arrived within the timeout (0: now).
+bool NcursesTerminal::State::pollInput(int timeoutMs) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) <= 0) return false;
   if (fds[1].revents & POLLIN) terminal_signals::drainWakeups();
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp = true;
+  return true;
 }
 
 // Take everything curses has for us, without waiting.
@@ -508,6 +516,17 @@ Event NcursesTerminal::nextEvent() {
     s.waitForInput();
     s.readInput();
   }
+}
+
+bool NcursesTerminal::inputPending() {
+  State& s = *state_;
+  if (s.eventDue()) return true;
+  // Readable input is taken now, so that the answer is whether it makes an
+  // event; so is an Esc whose wait for a following key is over.
+  std::optional<std::int64_t> escDue = s.decoder.deadline();
+  if (!s.pollInput(0) && !(escDue && *escDue <= s.elapsedMs())) return false;
+  s.readInput();
+  return s.eventDue();
 }
 
 void NcursesTerminal::tone(int hertz, double ticks) {

@@ -17,6 +17,9 @@ class Terminal {
   virtual void present(const CellScreen& screen) = 0;
   // Block until the next event. The toolkit has presented the screen just before.
   virtual Event nextEvent() = 0;
+  // An event is waiting already: nextEvent() would return at once. Never
+  // blocks. Lets the toolkit leave painting until the queued input is handled.
+  virtual bool inputPending() { return false; }
   // Sound a tone: frequency in hertz, duration in clock ticks of 1/18.2 s.
   // A frequency of 0 is the plain bell.
   virtual void tone(int hertz, double ticks) = 0;
