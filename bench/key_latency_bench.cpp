@@ -259,7 +259,9 @@ void print(const std::vector<Figures>& all, int keys) {
 
 int main(int argc, char** argv) {
   const fs::path program = argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM);
-  const int keys = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultKeys;
+  // Up stops at the last record: the keys stay within the smallest table.
+  const std::int64_t mostKeys = kSizes[0] - kWarmUpKeys - kBurstKeys - 2;
+  const int keys = static_cast<int>(std::clamp<std::int64_t>(argc > 2 ? std::atoi(argv[2]) : kDefaultKeys, 1, mostKeys));
   if (!fs::exists(program)) {
     std::cerr << "No program at " << program << "\n";
     return 1;

@@ -213,7 +213,7 @@ std::string unusableTerminalReason() {
 // ---------------------------------------------------------------------------
 
 struct NcursesTerminal::State {
-  SCREEN* screen = nullptr;
+  SCREEN* cursesScreen = nullptr;
   ColourMode colourMode = ColourMode::Monochrome;
   std::array<std::optional<CellStyle>, 256> styles{};
   std::array<short, 256> pairOfColours{};  // by curses background * 16 + foreground
@@ -221,13 +221,17 @@ struct NcursesTerminal::State {
   bool unicode = true;
   bool consoleSpeaker = false;
   int cursorShown = -1;  // as last set with curs_set; -1 not yet
-  bool fullRedrawDue = false;
+  bool fullRedrawDue = false;  // the terminal's screen may not be what curses thinks
   bool hungUp = false;
   KeyDecoder decoder;
   std::deque<Event> pending;
   std::unordered_map<int, KeyEvent> cursorKeys;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<cchar_t> rowCells;
+  // What stdscr holds: the screen last presented, in a terminal of that size;
+  // nothing when stdscr holds something else (the enlarge request).
+  std::optional<CellScreen> shown;
+  int shownLines = 0, shownColumns = 0;
 
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -240,6 +244,10 @@ struct NcursesTerminal::State {
   short pairFor(short foreground, short background);
   cchar_t cellFor(const Cell& cell);
 
+  void writeCells(const CellScreen& screen, int row, int from, int to);
+  void writeWholeScreen(const CellScreen& screen);
+  void writeChangedCells(const CellScreen& screen);
+  bool canWriteChangesOnly(const CellScreen& screen) const;
   void showEnlargeRequest();
   void waitForInput();
   bool pollInput(int timeoutMs);
@@ -308,7 +316,47 @@ cchar_t NcursesTerminal::State::cellFor(const Cell& cell) {
   return result;
 }
 
+// Hands curses the cells from..to (exclusive) of a row; outside the screen's
+// 80 columns and rows, a larger terminal is blank.
+void NcursesTerminal::State::writeCells(const CellScreen& screen, int row, int from, int to) {
+  const Cell blank{};
+  rowCells.resize(static_cast<std::size_t>(to - from));
+  for (int column = from; column < to; ++column) {
+    bool inside = row < screen.rows() && column < CellScreen::kColumns;
+    rowCells[static_cast<std::size_t>(column - from)] = cellFor(inside ? screen.at(row, column) : blank);
+  }
+  mvadd_wchnstr(row, from, rowCells.data(), to - from);
+}
+
+void NcursesTerminal::State::writeWholeScreen(const CellScreen& screen) {
+  for (int row = 0; row < LINES; ++row) writeCells(screen, row, 0, COLS);
+}
+
+// Only the runs of cells that differ from the screen shown before.
+void NcursesTerminal::State::writeChangedCells(const CellScreen& screen) {
+  const CellScreen& before = *shown;
+  for (int row = 0; row < screen.rows(); ++row) {
+    int column = 0;
+    while (column < CellScreen::kColumns) {
+      if (screen.at(row, column) == before.at(row, column)) {
+        ++column;
+        continue;
+      }
+      int end = column + 1;
+      while (end < CellScreen::kColumns && !(screen.at(row, end) == before.at(row, end))) ++end;
+      writeCells(screen, row, column, end);
+      column = end;
+    }
+  }
+}
+
+bool NcursesTerminal::State::canWriteChangesOnly(const CellScreen& screen) const {
+  return !fullRedrawDue && shown && shown->rows() == screen.rows() && shownLines == LINES &&
+         shownColumns == COLS;
+}
+
 void NcursesTerminal::State::showEnlargeRequest() {
+  shown.reset();
   std::string request = "Please enlarge the terminal to at least " + std::to_string(kMinimumColumns) + " x " +
                         std::to_string(kMinimumRows) + " (now " + std::to_string(COLS) + " x " +
                         std::to_string(LINES) + ")";
@@ -442,14 +490,14 @@ NcursesTerminal::NcursesTerminal() {
   }
 
   std::string unusable = unusableTerminalReason();
-  state->screen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
-  if (state->screen == nullptr) {
+  state->cursesScreen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
+  if (state->cursesScreen == nullptr) {
     terminal_signals::uninstall();
     gInstanceActive = false;
     if (unusable.empty()) unusable = "curses could not set it up";
     throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
   }
-  set_term(state->screen);
+  set_term(state->cursesScreen);
   setInputModes();
   state->setUpColours();
   state->cursorKeys = modifiedCursorKeys();
@@ -465,7 +513,7 @@ NcursesTerminal::~NcursesTerminal() {
   mousemask(0, nullptr);
   curs_set(1);
   endwin();
-  delscreen(state_->screen);
+  delscreen(state_->cursesScreen);
   terminal_signals::uninstall();
   gInstanceActive = false;
 }
@@ -480,17 +528,21 @@ void NcursesTerminal::present(const CellScreen& screen) {
     s.showEnlargeRequest();
     return;
   }
-  if (s.fullRedrawDue) clearok(curscr, TRUE);
-  s.fullRedrawDue = false;
-  // The screen's 80 columns at the left; the rest of a larger terminal blank.
-  const Cell blank{};
-  s.rowCells.resize(static_cast<std::size_t>(COLS));
-  for (int row = 0; row < LINES; ++row) {
-    for (int column = 0; column < COLS; ++column) {
-      bool inside = row < screen.rows() && column < CellScreen::kColumns;
-      s.rowCells[static_cast<std::size_t>(column)] = s.cellFor(inside ? screen.at(row, column) : blank);
-    }
-    mvadd_wchnstr(row, 0, s.rowCells.data(), COLS);
+  // After a resize, a stop or the enlarge request, everything anew and the
+  // terminal cleared; otherwise curses gets only the cells that changed.
+  if (s.canWriteChangesOnly(screen)) {
+    s.writeChangedCells(screen);
+  } else {
+    if (s.fullRedrawDue) clearok(curscr, TRUE);
+    s.fullRedrawDue = false;
+    s.writeWholeScreen(screen);
+    s.shownLines = LINES;
+    s.shownColumns = COLS;
+  }
+  if (s.shown) {
+    *s.shown = screen;
+  } else {
+    s.shown.emplace(screen);
   }
   const Cursor& cursor = screen.cursor();
   bool showCursor = cursor.visible && cursor.row >= 0 && cursor.row < std::min(screen.rows(), LINES) &&
