@@ -164,7 +164,8 @@ class WorkFolder {
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     fs::copy_file(table, path_ / "KIVORAN.MDB");
-    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary) << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
+    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary)
+        << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
   }
   ~WorkFolder() {
     std::error_code ignored;
@@ -233,26 +234,29 @@ Figures measure(const fs::path& program, std::int64_t records, int keys) {
 }
 
 void print(const std::vector<Figures>& all, int keys) {
-  std::printf("\nThe real program on a pseudo-terminal, 80 x 25, xterm-256color; %d Up keys per size,\n"
-              "an update ends after %d ms without output (not counted in the times).\n\n",
-              keys, kQuietMs);
+  std::printf(
+      "\nThe real program on a pseudo-terminal, 80 x 25, xterm-256color; %d Up keys per size,\n"
+      "an update ends after %d ms without output (not counted in the times).\n\n",
+      keys, kQuietMs);
   std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "records", "start", "Enter", "start-up", "Up med",
               "Up p90", "Up max", "Up", "100 Up", "100 Up");
-  std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "", "screen", "", "total", "", "", "", "", "", "");
+  std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "", "screen", "", "total", "", "", "", "", "",
+              "");
   std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "", "bytes", "bytes", "bytes", "ms", "ms", "ms",
               "bytes", "bytes", "ms");
   for (const Figures& f : all) {
-    std::printf("%10lld %7zu %7zu %8zu %8.3f %8.3f %8.3f %6.0f %7zu %7.2f\n", static_cast<long long>(f.records),
-                f.startScreenBytes, f.enterBytes, f.startupBytes(), f.upMedianMs, f.upP90Ms, f.upMaxMs,
-                f.upMeanBytes, f.burstBytes, f.burstMs);
+    std::printf("%10lld %7zu %7zu %8zu %8.3f %8.3f %8.3f %6.0f %7zu %7.2f\n",
+                static_cast<long long>(f.records), f.startScreenBytes, f.enterBytes, f.startupBytes(),
+                f.upMedianMs, f.upP90Ms, f.upMaxMs, f.upMeanBytes, f.burstBytes, f.burstMs);
   }
   const Figures& large = all.back();
   auto verdict = [](bool met) { return met ? "met" : "not met"; };
-  std::printf("\nTargets: Up under %.2f ms at %lld records (%s); 100 Up under %.0f bytes (%s);\n"
-              "start-up to the first record under %.0f bytes (%s).\n",
-              kNextTargetMs, static_cast<long long>(large.records), verdict(large.upMedianMs < kNextTargetMs),
-              kBurstTargetBytes, verdict(static_cast<double>(large.burstBytes) < kBurstTargetBytes),
-              kStartupTargetBytes, verdict(static_cast<double>(large.startupBytes()) < kStartupTargetBytes));
+  std::printf(
+      "\nTargets: Up under %.2f ms at %lld records (%s); 100 Up under %.0f bytes (%s);\n"
+      "start-up to the first record under %.0f bytes (%s).\n",
+      kNextTargetMs, static_cast<long long>(large.records), verdict(large.upMedianMs < kNextTargetMs),
+      kBurstTargetBytes, verdict(static_cast<double>(large.burstBytes) < kBurstTargetBytes),
+      kStartupTargetBytes, verdict(static_cast<double>(large.startupBytes()) < kStartupTargetBytes));
 }
 
 }  // namespace
@@ -261,7 +265,8 @@ int main(int argc, char** argv) {
   const fs::path program = argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM);
   // Up stops at the last record: the keys stay within the smallest table.
   const std::int64_t mostKeys = kSizes[0] - kWarmUpKeys - kBurstKeys - 2;
-  const int keys = static_cast<int>(std::clamp<std::int64_t>(argc > 2 ? std::atoi(argv[2]) : kDefaultKeys, 1, mostKeys));
+  const int keys =
+      static_cast<int>(std::clamp<std::int64_t>(argc > 2 ? std::atoi(argv[2]) : kDefaultKeys, 1, mostKeys));
   if (!fs::exists(program)) {
     std::cerr << "No program at " << program << "\n";
     return 1;

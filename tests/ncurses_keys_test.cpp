@@ -11,10 +11,10 @@ namespace kivoran::ui {
 namespace {
 
 std::string describe(const std::optional<KeyEvent>& k) {
-  static const char* const kNames[] = {
-      "Char", "Enter", "Esc", "Tab", "BackTab", "Backspace", "Delete", "Insert", "Up", "Down",
-      "Left", "Right", "Home", "End", "PageUp", "PageDown", "F1", "F2", "F3", "F4", "F5",
-      "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  static const char* const kNames[] = {"Char",   "Enter",    "Esc",  "Tab",  "BackTab", "Backspace", "Delete",
+                                       "Insert", "Up",       "Down", "Left", "Right",   "Home",      "End",
+                                       "PageUp", "PageDown", "F1",   "F2",   "F3",      "F4",        "F5",
+                                       "F6",     "F7",       "F8",   "F9",   "F10",     "F11",       "F12"};
   if (!k) return "no key";
   std::string text;
   if (k->ctrl) text += "Ctrl+";

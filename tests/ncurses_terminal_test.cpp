@@ -11,8 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -104,7 +104,8 @@ class NcursesTerminalTest : public ::testing::Test {
     [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, kMark.data(), kMark.size());
     std::string bytes;
     char buffer[4096];
-    while (bytes.size() < kMark.size() || bytes.compare(bytes.size() - kMark.size(), kMark.size(), kMark) != 0) {
+    while (bytes.size() < kMark.size() ||
+           bytes.compare(bytes.size() - kMark.size(), kMark.size(), kMark) != 0) {
       pollfd fd{master_, POLLIN, 0};
       if (poll(&fd, 1, 5000) <= 0) return bytes + "<the mark never came>";
       ssize_t n = read(master_, buffer, sizeof buffer);
