@@ -3,9 +3,7 @@
 // logarithm of the table size only. The generated tables are cached in the
 // build folder; each run works on a fresh copy of them.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +14,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/generated_tables.h"
 #include "records/people_table.h"
-#include "records/text_compare.h"
 #include "ui/headless_terminal.h"
 
 namespace {
@@ -25,35 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using kivoran::records::PeopleRecord;
 using kivoran::records::PeopleTable;
+using kivoran::bench::cardFields;
+using kivoran::bench::mix;
 
 constexpr std::int64_t kSmall = 1000;
 constexpr std::int64_t kLarge = 1000000;
 constexpr double kStartupTargetMicroseconds = 20000;
 constexpr double kRatioTarget = 2.0;
-
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-// Card number i of a generated table. Names repeat now and then; F6 is empty
-// on every card, as unused fields are, which makes a long run of equal values.
-std::array<std::string, 6> cardFields(std::uint64_t i) {
-  static constexpr std::array<std::string_view, 16> kSurnames = {
-      "Adams", "Baker", "Clark", "Davis", "Evans", "Fischer", "Garcia", "Hughes",
-      "Ito",   "Jones", "Kowalski", "Lopez", "Müller", "Nguyen", "Olsen", "Pérez"};
-  static constexpr std::array<std::string_view, 8> kCities = {"Aachen", "Bergen", "Cádiz", "Dublin",
-                                                              "Espoo",  "Faro",   "Graz",  "Haarlem"};
-  const std::uint64_t h = mix(i);
-  return {std::string(kSurnames[h % kSurnames.size()]) + " " + std::to_string((h >> 8) % 100000),
-          "0" + std::to_string(100000000 + (h >> 24) % 900000000),
-          "met " + std::to_string(1990 + i % 35),
-          std::string(kCities[(h >> 40) % kCities.size()]),
-          std::to_string((h >> 48) % 100),
-          ""};
-}
 
 // The Nam of a card that exists in a table of n records.
 std::string existingName(std::int64_t n, std::uint64_t k) {
@@ -61,52 +37,11 @@ std::string existingName(std::int64_t n, std::uint64_t k) {
 }
 
 fs::path dataDirectory() { return KIVORAN_BENCH_DATA_DIR; }
-fs::path cachedTable(std::int64_t n) { return dataDirectory() / ("people-" + std::to_string(n) + ".mdb"); }
 fs::path workingTable(std::int64_t n) { return dataDirectory() / ("work-" + std::to_string(n) + ".mdb"); }
 
-void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK && code != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// Adds cards 1..n-1 to a new table (card 0 is its blank record), in one
-// transaction with syncing off: the file is renamed into the cache only
-// when complete.
-void fillTable(const fs::path& path, std::int64_t n) {
-  sqlite3* db = nullptr;
-  check(sqlite3_open(path.c_str(), &db), db);
-  check(kivoran::records::registerTextCollation(db), db);
-  check(sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -1000000; BEGIN",
-                     nullptr, nullptr, nullptr),
-        db);
-  sqlite3_stmt* insert = nullptr;
-  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr), db);
-  for (std::int64_t i = 1; i < n; ++i) {
-    const std::array<std::string, 6> fields = cardFields(static_cast<std::uint64_t>(i));
-    for (int column = 0; column < 6; ++column) {
-      const std::string& text = fields[static_cast<std::size_t>(column)];
-      sqlite3_bind_text(insert, column + 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    check(sqlite3_step(insert), db);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  sqlite3_close(db);
-}
-
 void prepareTable(std::int64_t n) {
-  const fs::path cached = cachedTable(n);
-  if (!fs::exists(cached)) {
-    std::cerr << "Generating a table of " << n << " records in " << cached << "...\n";
-    const fs::path partial = cached.string() + ".partial";
-    fs::remove(partial);
-    PeopleTable table;
-    table.create(partial);
-    table.close();
-    fillTable(partial, n);
-    fs::rename(partial, cached);
-  }
-  fs::copy_file(cached, workingTable(n), fs::copy_options::overwrite_existing);
+  fs::copy_file(kivoran::bench::cachedTable(dataDirectory(), n), workingTable(n),
+                fs::copy_options::overwrite_existing);
 }
 
 // One open handle per table size, sorted by Nam, shared by the benchmarks.

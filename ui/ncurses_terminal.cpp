@@ -5,10 +5,8 @@
 #endif
 #include <curses.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/kd.h>
@@ -17,15 +15,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <deque>
-#include <exception>
 #include <langinfo.h>
 #include <optional>
 #include <string>
@@ -35,6 +30,8 @@
 
 #include "base/failure.h"
 #include "ui/key_decoder.h"
+#include "ui/ncurses_keys.h"
+#include "ui/ncurses_signals.h"
 
 // Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".
 #include <term.h>
@@ -44,142 +41,31 @@ namespace kivoran::ui {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Process-wide state the signal handlers may touch: plain data only.
-
-std::atomic<bool> gInstanceActive{false};
-std::atomic<bool> gRestoreArmed{false};
-volatile std::sig_atomic_t gTerminateRequested = 0;
-volatile std::sig_atomic_t gContinued = 0;
-int gWakeRead = -1;
-int gWakeWrite = -1;
-
-// What emergencyRestore() writes and sets, prepared while curses is running.
-int gTtyFd = -1;
-termios gShellModes{};
-char gRestoreBytes[512];
-std::size_t gRestoreLength = 0;
-
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
-struct SavedAction {
-  int signal = 0;
-  struct sigaction action {};
-};
-std::array<SavedAction, 12> gSavedActions{};
-std::size_t gSavedActionCount = 0;
-struct sigaction gCursesWinch {};
-std::terminate_handler gPreviousTerminate = nullptr;
-
-void wakeEventLoop() {
-  if (gWakeWrite < 0) return;
-  int savedErrno = errno;
-  char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, &byte, 1);
-  errno = savedErrno;
-}
-
-void onTerminateSignal(int) {
-  gTerminateRequested = 1;
-  wakeEventLoop();
-}
-
-// Back from a stop: the shell may have changed the tty modes and the screen.
-void onContinue(int) {
-  gContinued = 1;
-  wakeEventLoop();
-}
-
-// ncurses notes the new size in its own handler; ours runs it and then wakes the poll.
-void onWindowChange(int sig, siginfo_t* info, void* context) {
-  if (gCursesWinch.sa_flags & SA_SIGINFO) {
-    if (gCursesWinch.sa_sigaction != nullptr) gCursesWinch.sa_sigaction(sig, info, context);
-  } else if (gCursesWinch.sa_handler != SIG_DFL && gCursesWinch.sa_handler != SIG_IGN) {
-    gCursesWinch.sa_handler(sig);
-  }
-  wakeEventLoop();
-}
-
-const struct sigaction* savedActionOf(int sig) {
-  for (std::size_t i = 0; i < gSavedActionCount; ++i) {
-    if (gSavedActions[i].signal == sig) return &gSavedActions[i].action;
-  }
-  return nullptr;
-}
-
-// Put the terminal back, then let the signal take its previous course: a
-// signal that was sent is raised again; a fault recurs when the handler returns.
-void onFatalSignal(int sig, siginfo_t* info, void*) {
-  NcursesTerminal::emergencyRestore();
-  const struct sigaction* previous = savedActionOf(sig);
-  if (previous != nullptr) {
-    sigaction(sig, previous, nullptr);
-  } else {
-    signal(sig, SIG_DFL);
-  }
-  if (info == nullptr || info->si_code <= 0) raise(sig);
-}
-
-void onTerminate() {
-  NcursesTerminal::emergencyRestore();
-  if (gPreviousTerminate != nullptr) gPreviousTerminate();
-  std::abort();
-}
-
-void restoreAtExit() { NcursesTerminal::emergencyRestore(); }
-
-void installHandler(int sig, void (*handler)(int, siginfo_t*, void*), int flags) {
-  struct sigaction action {};
-  action.sa_sigaction = handler;
-  action.sa_flags = SA_SIGINFO | flags;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  sigaction(sig, &action, &previous);
-  if (gSavedActionCount < gSavedActions.size()) gSavedActions[gSavedActionCount++] = {sig, previous};
-}
-
-void installPlainHandler(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;  // the wake pipe interrupts the poll; other calls carry on
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  sigaction(sig, &action, &previous);
-  if (gSavedActionCount < gSavedActions.size()) gSavedActions[gSavedActionCount++] = {sig, previous};
-}
-
-void restoreSavedActions() {
-  for (std::size_t i = gSavedActionCount; i-- > 0;) {
-    sigaction(gSavedActions[i].signal, &gSavedActions[i].action, nullptr);
-  }
-  gSavedActionCount = 0;
-}
-
-void appendRestoreBytes(const char* text) {
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
-  std::size_t length = std::strlen(text);
-  if (gRestoreLength + length > sizeof gRestoreBytes) return;
-  std::memcpy(gRestoreBytes + gRestoreLength, text, length);
-  gRestoreLength += length;
-}
-
 const char* capability(const char* name) {
   const char* value = tigetstr(name);
   return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
+void appendCapability(std::string& bytes, const char* text) {
+  if (text == nullptr) return;
+  std::size_t length = std::strlen(text);
+  if (bytes.size() + length <= terminal_signals::kRestoreBytesCapacity) bytes.append(text, length);
+}
+
 // The bytes that undo what curses set up: mouse reports, keypad mode,
 // attributes, the hidden cursor and the alternate screen.
-void prepareRestoreBytes() {
-  gRestoreLength = 0;
-  if (capability("kmous") != nullptr) appendRestoreBytes("\033[?1000l\033[?1006l");
-  appendRestoreBytes(capability("rmkx"));
-  appendRestoreBytes(capability("sgr0"));
-  appendRestoreBytes(capability("cnorm"));
+std::string restoreBytes() {
+  std::string bytes;
+  if (capability("kmous") != nullptr) appendCapability(bytes, "\033[?1000l\033[?1006l");
+  appendCapability(bytes, capability("rmkx"));
+  appendCapability(bytes, capability("sgr0"));
+  appendCapability(bytes, capability("cnorm"));
   const char* leaveAlternate = capability("rmcup");
-  appendRestoreBytes(leaveAlternate != nullptr ? leaveAlternate : "\r\n");
+  appendCapability(bytes, leaveAlternate != nullptr ? leaveAlternate : "\r\n");
+  return bytes;
 }
+
+std::atomic<bool> gInstanceActive{false};
 
 // ---------------------------------------------------------------------------
 // Colours.
@@ -200,53 +86,6 @@ struct CellStyle {
 // ---------------------------------------------------------------------------
 // Keys the terminal library decodes.
 
-KeyEvent modified(Key k, bool shift, bool alt, bool ctrlHeld) {
-  KeyEvent event{k};
-  event.shift = shift;
-  event.alt = alt;
-  event.ctrl = ctrlHeld;
-  return event;
-}
-
-// F1..F12, then the same with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift: the
-// numbering of xterm-like terminal descriptions (Ctrl+F5 is KEY_F(29)).
-std::optional<KeyEvent> functionKey(int code) {
-  if (code < KEY_F(1) || code > KEY_F(63)) return std::nullopt;
-  int index = code - KEY_F(1);
-  int group = index / 12;
-  Key k = static_cast<Key>(static_cast<int>(Key::F1) + index % 12);
-  return modified(k, group % 2 == 1, group >= 4, group == 2 || group == 3);
-}
-
-std::optional<KeyEvent> keyOfCode(int code) {
-  switch (code) {
-    case KEY_UP: return key(Key::Up);
-    case KEY_DOWN: return key(Key::Down);
-    case KEY_LEFT: return key(Key::Left);
-    case KEY_RIGHT: return key(Key::Right);
-    case KEY_HOME: case KEY_A1: return key(Key::Home);
-    case KEY_END: case KEY_C1: return key(Key::End);
-    case KEY_PPAGE: case KEY_A3: return key(Key::PageUp);
-    case KEY_NPAGE: case KEY_C3: return key(Key::PageDown);
-    case KEY_DC: return key(Key::Delete);
-    case KEY_IC: return key(Key::Insert);
-    case KEY_BACKSPACE: return key(Key::Backspace);
-    case KEY_ENTER: return key(Key::Enter);
-    case KEY_BTAB: return key(Key::BackTab);
-    case KEY_SR: return modified(Key::Up, true, false, false);
-    case KEY_SF: return modified(Key::Down, true, false, false);
-    case KEY_SLEFT: return modified(Key::Left, true, false, false);
-    case KEY_SRIGHT: return modified(Key::Right, true, false, false);
-    case KEY_SHOME: return modified(Key::Home, true, false, false);
-    case KEY_SEND: return modified(Key::End, true, false, false);
-    case KEY_SPREVIOUS: return modified(Key::PageUp, true, false, false);
-    case KEY_SNEXT: return modified(Key::PageDown, true, false, false);
-    case KEY_SDC: return modified(Key::Delete, true, false, false);
-    case KEY_SIC: return modified(Key::Insert, true, false, false);
-    default: return functionKey(code);
-  }
-}
-
 // Modified cursor keys (Ctrl+Up and the like) get key codes only at run time,
 // from the extended capabilities kUP5, kLFT3 ... of the terminal description.
 std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
@@ -264,8 +103,7 @@ std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
       std::string name = named.capability + (modifier == 2 ? std::string() : std::to_string(modifier));
       const char* sequence = capability(name.c_str());
       int code = sequence != nullptr ? key_defined(sequence) : 0;
-      int bits = modifier - 1;
-      if (code > 0) keys[code] = modified(named.key, bits & 1, bits & 2, bits & 4);
+      if (code > 0) keys[code] = withModifierNumber(named.key, modifier);
     }
   }
   return keys;
@@ -375,7 +213,7 @@ std::string unusableTerminalReason() {
 // ---------------------------------------------------------------------------
 
 struct NcursesTerminal::State {
-  SCREEN* screen = nullptr;
+  SCREEN* cursesScreen = nullptr;
   ColourMode colourMode = ColourMode::Monochrome;
   std::array<std::optional<CellStyle>, 256> styles{};
   std::array<short, 256> pairOfColours{};  // by curses background * 16 + foreground
@@ -383,13 +221,17 @@ struct NcursesTerminal::State {
   bool unicode = true;
   bool consoleSpeaker = false;
   int cursorShown = -1;  // as last set with curs_set; -1 not yet
-  bool fullRedrawDue = false;
+  bool fullRedrawDue = false;  // the terminal's screen may not be what curses thinks
   bool hungUp = false;
   KeyDecoder decoder;
   std::deque<Event> pending;
   std::unordered_map<int, KeyEvent> cursorKeys;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<cchar_t> rowCells;
+  // What stdscr holds: the screen last presented, in a terminal of that size;
+  // nothing when stdscr holds something else (the enlarge request).
+  std::optional<CellScreen> shown;
+  int shownLines = 0, shownColumns = 0;
 
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -402,8 +244,14 @@ struct NcursesTerminal::State {
   short pairFor(short foreground, short background);
   cchar_t cellFor(const Cell& cell);
 
+  void writeCells(const CellScreen& screen, int row, int from, int to);
+  void writeWholeScreen(const CellScreen& screen);
+  void writeChangedCells(const CellScreen& screen);
+  bool canWriteChangesOnly(const CellScreen& screen) const;
   void showEnlargeRequest();
   void waitForInput();
+  bool pollInput(int timeoutMs);
+  bool eventDue() const { return terminal_signals::terminateRequested() || hungUp || !pending.empty(); }
   void readInput();
   void acceptKeyCode(int code, std::int64_t nowMs);
   void queueKeys(const std::vector<KeyEvent>& keys);
@@ -468,7 +316,47 @@ cchar_t NcursesTerminal::State::cellFor(const Cell& cell) {
   return result;
 }
 
+// Hands curses the cells from..to (exclusive) of a row; outside the screen's
+// 80 columns and rows, a larger terminal is blank.
+void NcursesTerminal::State::writeCells(const CellScreen& screen, int row, int from, int to) {
+  const Cell blank{};
+  rowCells.resize(static_cast<std::size_t>(to - from));
+  for (int column = from; column < to; ++column) {
+    bool inside = row < screen.rows() && column < CellScreen::kColumns;
+    rowCells[static_cast<std::size_t>(column - from)] = cellFor(inside ? screen.at(row, column) : blank);
+  }
+  mvadd_wchnstr(row, from, rowCells.data(), to - from);
+}
+
+void NcursesTerminal::State::writeWholeScreen(const CellScreen& screen) {
+  for (int row = 0; row < LINES; ++row) writeCells(screen, row, 0, COLS);
+}
+
+// Only the runs of cells that differ from the screen shown before.
+void NcursesTerminal::State::writeChangedCells(const CellScreen& screen) {
+  const CellScreen& before = *shown;
+  for (int row = 0; row < screen.rows(); ++row) {
+    int column = 0;
+    while (column < CellScreen::kColumns) {
+      if (screen.at(row, column) == before.at(row, column)) {
+        ++column;
+        continue;
+      }
+      int end = column + 1;
+      while (end < CellScreen::kColumns && !(screen.at(row, end) == before.at(row, end))) ++end;
+      writeCells(screen, row, column, end);
+      column = end;
+    }
+  }
+}
+
+bool NcursesTerminal::State::canWriteChangesOnly(const CellScreen& screen) const {
+  return !fullRedrawDue && shown && shown->rows() == screen.rows() && shownLines == LINES &&
+         shownColumns == COLS;
+}
+
 void NcursesTerminal::State::showEnlargeRequest() {
+  shown.reset();
   std::string request = "Please enlarge the terminal to at least " + std::to_string(kMinimumColumns) + " x " +
                         std::to_string(kMinimumRows) + " (now " + std::to_string(COLS) + " x " +
                         std::to_string(LINES) + ")";
@@ -481,24 +369,25 @@ void NcursesTerminal::State::showEnlargeRequest() {
 
 // Sleep until input arrives, a signal wakes us, or a waiting Esc is due.
 void NcursesTerminal::State::waitForInput() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
   int timeout = -1;
   if (std::optional<std::int64_t> due = decoder.deadline()) {
     timeout = static_cast<int>(std::clamp<std::int64_t>(*due - elapsedMs(), 0, 60'000));
   }
-  if (poll(fds, 2, timeout) <= 0) return;
-  if (fds[1].revents & POLLIN) {
-    char drained[64];
-    while (read(gWakeRead, drained, sizeof drained) > 0) {
-    }
-  }
+  pollInput(timeout);
+}
+
+// True when input or a signal's wake-up arrived within the timeout (0: now).
+bool NcursesTerminal::State::pollInput(int timeoutMs) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) <= 0) return false;
+  if (fds[1].revents & POLLIN) terminal_signals::drainWakeups();
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp = true;
+  return true;
 }
 
 // Take everything curses has for us, without waiting.
 void NcursesTerminal::State::readInput() {
-  if (gContinued) {
-    gContinued = 0;
+  if (terminal_signals::takeContinued()) {
     reset_prog_mode();
     fullRedrawDue = true;
     queue(ResizeEvent{});
@@ -532,7 +421,7 @@ void NcursesTerminal::State::acceptKeyCode(int code, std::int64_t nowMs) {
     return;
   }
   auto found = cursorKeys.find(code);
-  std::optional<KeyEvent> k = found != cursorKeys.end() ? std::optional(found->second) : keyOfCode(code);
+  std::optional<KeyEvent> k = found != cursorKeys.end() ? std::optional(found->second) : keyOfCursesCode(code);
   if (k) queueKeys(decoder.feed(RawInput::decodedKey(*k), nowMs));
 }
 
@@ -554,7 +443,7 @@ Event NcursesTerminal::State::waitUntilLargeEnough() {
   for (;;) {
     pending.clear();
     decoder.flush();
-    if (gTerminateRequested || hungUp) return TerminateEvent{};
+    if (terminal_signals::terminateRequested() || hungUp) return TerminateEvent{};
     if (!tooSmall()) {
       fullRedrawDue = true;
       return ResizeEvent{std::max(LINES, kMinimumRows)};
@@ -568,19 +457,6 @@ Event NcursesTerminal::State::waitUntilLargeEnough() {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-void openWakePipe() {
-  int wake[2];
-  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw systemFailure(errno, "Cannot start the terminal");
-  gWakeRead = wake[0];
-  gWakeWrite = wake[1];
-}
-
-void closeWakePipe() {
-  close(gWakeRead);
-  close(gWakeWrite);
-  gWakeRead = gWakeWrite = -1;
-}
 
 // Raw keys without echo or signal characters, so that Ctrl+C, Ctrl+S and the
 // like arrive as keys; the keypad decoded; reads that never wait (the event
@@ -598,26 +474,6 @@ void setInputModes() {
   mouseinterval(0);
 }
 
-// After curses has started: it has put its own SIGWINCH handler in place.
-void installHandlersAfterStart() {
-  struct sigaction chained {};
-  chained.sa_sigaction = onWindowChange;
-  chained.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&chained.sa_mask);
-  sigaction(SIGWINCH, &chained, &gCursesWinch);
-  for (int sig : kFatalSignals) installHandler(sig, onFatalSignal, SA_NODEFER);
-  installPlainHandler(SIGCONT, onContinue);
-  gPreviousTerminate = std::set_terminate(onTerminate);
-  static bool exitHookRegistered = false;
-  if (!exitHookRegistered) exitHookRegistered = std::atexit(restoreAtExit) == 0;
-}
-
-void removeHandlers() {
-  std::set_terminate(gPreviousTerminate);
-  sigaction(SIGWINCH, &gCursesWinch, nullptr);
-  restoreSavedActions();
-}
-
 }  // namespace
 
 NcursesTerminal::NcursesTerminal() {
@@ -625,62 +481,44 @@ NcursesTerminal::NcursesTerminal() {
   std::setlocale(LC_ALL, "");
   auto state = std::make_unique<State>();
   state->unicode = localeIsUtf8();
-  gTtyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-  tcgetattr(gTtyFd, &gShellModes);
+  terminal_signals::saveShellModes(isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO);
   try {
-    openWakePipe();
+    terminal_signals::installBeforeStart();
   } catch (...) {
     gInstanceActive = false;
     throw;
   }
-  gTerminateRequested = 0;
-  gContinued = 0;
-  gSavedActionCount = 0;
-  // Before curses starts, so that it leaves these signals to us.
-  for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
 
   std::string unusable = unusableTerminalReason();
-  state->screen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
-  if (state->screen == nullptr) {
-    restoreSavedActions();
-    closeWakePipe();
+  state->cursesScreen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
+  if (state->cursesScreen == nullptr) {
+    terminal_signals::uninstall();
     gInstanceActive = false;
     if (unusable.empty()) unusable = "curses could not set it up";
     throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
   }
-  set_term(state->screen);
+  set_term(state->cursesScreen);
   setInputModes();
   state->setUpColours();
   state->cursorKeys = modifiedCursorKeys();
   state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
-  prepareRestoreBytes();
-  installHandlersAfterStart();
-  gRestoreArmed = true;
+  terminal_signals::setRestoreBytes(restoreBytes());
+  terminal_signals::installAfterStart();
+  terminal_signals::armRestore();
   state_ = std::move(state);
 }
 
 NcursesTerminal::~NcursesTerminal() {
-  gRestoreArmed = false;
+  terminal_signals::disarmRestore();
   mousemask(0, nullptr);
   curs_set(1);
   endwin();
-  delscreen(state_->screen);
-  removeHandlers();
-  closeWakePipe();
+  delscreen(state_->cursesScreen);
+  terminal_signals::uninstall();
   gInstanceActive = false;
 }
 
-void NcursesTerminal::emergencyRestore() {
-  if (!gRestoreArmed.exchange(false)) return;
-  std::size_t written = 0;
-  while (written < gRestoreLength) {
-    ssize_t n = write(STDOUT_FILENO, gRestoreBytes + written, gRestoreLength - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  tcsetattr(gTtyFd, TCSANOW, &gShellModes);
-}
+void NcursesTerminal::emergencyRestore() { terminal_signals::emergencyRestore(); }
 
 int NcursesTerminal::rows() const { return std::max(LINES, kMinimumRows); }
 
@@ -690,17 +528,21 @@ void NcursesTerminal::present(const CellScreen& screen) {
     s.showEnlargeRequest();
     return;
   }
-  if (s.fullRedrawDue) clearok(curscr, TRUE);
-  s.fullRedrawDue = false;
-  // The screen's 80 columns at the left; the rest of a larger terminal blank.
-  const Cell blank{};
-  s.rowCells.resize(static_cast<std::size_t>(COLS));
-  for (int row = 0; row < LINES; ++row) {
-    for (int column = 0; column < COLS; ++column) {
-      bool inside = row < screen.rows() && column < CellScreen::kColumns;
-      s.rowCells[static_cast<std::size_t>(column)] = s.cellFor(inside ? screen.at(row, column) : blank);
-    }
-    mvadd_wchnstr(row, 0, s.rowCells.data(), COLS);
+  // After a resize, a stop or the enlarge request, everything anew and the
+  // terminal cleared; otherwise curses gets only the cells that changed.
+  if (s.canWriteChangesOnly(screen)) {
+    s.writeChangedCells(screen);
+  } else {
+    if (s.fullRedrawDue) clearok(curscr, TRUE);
+    s.fullRedrawDue = false;
+    s.writeWholeScreen(screen);
+    s.shownLines = LINES;
+    s.shownColumns = COLS;
+  }
+  if (s.shown) {
+    *s.shown = screen;
+  } else {
+    s.shown.emplace(screen);
   }
   const Cursor& cursor = screen.cursor();
   bool showCursor = cursor.visible && cursor.row >= 0 && cursor.row < std::min(screen.rows(), LINES) &&
@@ -715,7 +557,7 @@ void NcursesTerminal::present(const CellScreen& screen) {
 Event NcursesTerminal::nextEvent() {
   State& s = *state_;
   for (;;) {
-    if (gTerminateRequested || s.hungUp) return TerminateEvent{};
+    if (terminal_signals::terminateRequested() || s.hungUp) return TerminateEvent{};
     if (State::tooSmall()) return s.waitUntilLargeEnough();
     if (!s.pending.empty()) {
       Event event = s.pending.front();
@@ -726,6 +568,17 @@ Event NcursesTerminal::nextEvent() {
     s.waitForInput();
     s.readInput();
   }
+}
+
+bool NcursesTerminal::inputPending() {
+  State& s = *state_;
+  if (s.eventDue()) return true;
+  // Readable input is taken now, so that the answer is whether it makes an
+  // event; so is an Esc whose wait for a following key is over.
+  std::optional<std::int64_t> escDue = s.decoder.deadline();
+  if (!s.pollInput(0) && !(escDue && *escDue <= s.elapsedMs())) return false;
+  s.readInput();
+  return s.eventDue();
 }
 
 void NcursesTerminal::tone(int hertz, double ticks) {

@@ -22,6 +22,9 @@ class NcursesTerminal : public Terminal {
   int rows() const override;
   void present(const CellScreen& screen) override;
   Event nextEvent() override;
+  // A queued event, a terminate request, or input that is readable now and
+  // makes an event (bytes that make none, such as a mouse release, do not count).
+  bool inputPending() override;
   void tone(int hertz, double ticks) override;
 
   // Puts the terminal back as it was before the constructor, using only

@@ -18,8 +18,8 @@ class Terminal {
   // Block until the next event. The toolkit has presented the screen just
   // before, unless inputPending() said an event was waiting.
   virtual Event nextEvent() = 0;
-  // Whether nextEvent() would return at once: keys typed ahead are handled
-  // before the screen is painted again.
+  // An event is waiting already: nextEvent() would return at once. Never
+  // blocks. Lets the toolkit leave painting until the queued input is handled.
   virtual bool inputPending() { return false; }
   // Sound a tone: frequency in hertz, duration in clock ticks of 1/18.2 s.
   // A frequency of 0 is the plain bell.

@@ -1,0 +1,283 @@
+// The cost of a key on a real terminal: the built program runs on a
+// pseudo-terminal at 80 x 25 (TERM=xterm-256color, LANG=C.UTF-8) in a
+// temporary folder holding a generated table of 1,000 or 1,000,000 records.
+// For each size it reports the bytes written by start-up up to the first
+// record (the start screen, then Enter), the time from an Up
+// key (the next record) to the last byte of the screen update and the bytes
+// it wrote, and the bytes and time of a burst of 100 Up keys sent at once.
+//
+// An update is over when the terminal has been quiet for kQuietMs; times are
+// taken to the last byte read, so the quiet wait itself is not counted. The
+// first byte of an update may take as long as it likes (up to kFirstByteMs).
+//
+//   key_latency_bench [path-to-kivoran] [keys-per-size]
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/generated_tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kSizes[] = {1000, 1000000};
+constexpr int kQuietMs = 25;
+constexpr int kFirstByteMs = 5000;
+constexpr int kBurstKeys = 100;
+constexpr int kDefaultKeys = 300;
+constexpr int kWarmUpKeys = 10;
+// Up as xterm sends it in keypad mode, which curses turns on.
+constexpr std::string_view kUp = "\033OA";
+constexpr std::string_view kEnter = "\r";
+
+constexpr double kNextTargetMs = 0.25;
+constexpr double kBurstTargetBytes = 2048;
+constexpr double kStartupTargetBytes = 4096;
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// What one screen update wrote: its bytes, and when its last byte arrived.
+struct Update {
+  std::size_t bytes = 0;
+  Clock::time_point lastByteAt{};
+  std::string text;  // the bytes themselves, for checks
+};
+
+// The program on the master side of a pseudo-terminal.
+class PtyProgram {
+ public:
+  PtyProgram(const fs::path& program, const fs::path& folder) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  ~PtyProgram() {
+    kill(pid_, SIGTERM);
+    // Keep reading, so that the program is never stuck writing its goodbye.
+    for (int waited = 0; waited < 200; ++waited) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        close(master_);
+        return;
+      }
+      drain(10);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+  }
+
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = write(master_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("cannot write to the pseudo-terminal");
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads until no byte came for kQuietMs after the last one; the first may
+  // take up to kFirstByteMs.
+  Update readUpdate() {
+    Update update;
+    int timeout = kFirstByteMs;
+    char buffer[65536];
+    for (;;) {
+      pollfd fd{master_, POLLIN, 0};
+      int ready = poll(&fd, 1, timeout);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program ended
+      update.lastByteAt = Clock::now();
+      update.bytes += static_cast<std::size_t>(n);
+      update.text.append(buffer, static_cast<std::size_t>(n));
+      timeout = kQuietMs;
+    }
+    return update;
+  }
+
+  // Reads until text appears in the output, or throws after kFirstByteMs of silence.
+  Update readUntilShown(std::string_view text) {
+    Update total;
+    while (total.text.find(text) == std::string::npos) {
+      Update more = readUpdate();
+      if (more.bytes == 0) throw std::runtime_error("the program did not show \"" + std::string(text) + "\"");
+      total.bytes += more.bytes;
+      total.lastByteAt = more.lastByteAt;
+      total.text += more.text;
+    }
+    return total;
+  }
+
+ private:
+  void drain(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&fd, 1, timeoutMs) > 0) {
+      [[maybe_unused]] ssize_t ignored = read(master_, buffer, sizeof buffer);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+};
+
+// A folder of its own with the table as KIVORAN.MDB and a settings file,
+// so that the program starts without a notice; removed at the end.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const fs::path& table) {
+    std::string pattern = (fs::temp_directory_path() / "kivoran-keys.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::copy_file(table, path_ / "KIVORAN.MDB");
+    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary)
+        << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Figures {
+  std::int64_t records = 0;
+  std::size_t startScreenBytes = 0;  // up to the start screen
+  std::size_t enterBytes = 0;        // Enter on its button, to the first record
+  std::size_t startupBytes() const { return startScreenBytes + enterBytes; }
+  double upMedianMs = 0, upP90Ms = 0, upMaxMs = 0;
+  double upMeanBytes = 0;
+  std::size_t burstBytes = 0;
+  double burstMs = 0;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[index];
+}
+
+Figures measure(const fs::path& program, std::int64_t records, int keys) {
+  WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, records));
+  PtyProgram pty(program, folder.path());
+  Figures figures;
+  figures.records = records;
+  figures.startScreenBytes = pty.readUntilShown("Press Enter").bytes + pty.readUpdate().bytes;
+
+  pty.send(kEnter);
+  figures.enterBytes = pty.readUpdate().bytes;
+
+  std::vector<double> times;
+  std::size_t bytes = 0;
+  for (int i = 0; i < kWarmUpKeys + keys; ++i) {
+    Clock::time_point sent = Clock::now();
+    pty.send(kUp);
+    Update update = pty.readUpdate();
+    if (update.bytes == 0) throw std::runtime_error("an Up key changed nothing on the screen");
+    if (i < kWarmUpKeys) continue;
+    times.push_back(milliseconds(update.lastByteAt - sent));
+    bytes += update.bytes;
+  }
+  figures.upMedianMs = percentile(times, 0.5);
+  figures.upP90Ms = percentile(times, 0.9);
+  figures.upMaxMs = percentile(times, 1.0);
+  figures.upMeanBytes = static_cast<double>(bytes) / static_cast<double>(keys);
+
+  std::string burst;
+  for (int i = 0; i < kBurstKeys; ++i) burst += kUp;
+  Clock::time_point sent = Clock::now();
+  pty.send(burst);
+  Update update = pty.readUpdate();
+  figures.burstBytes = update.bytes;
+  figures.burstMs = milliseconds(update.lastByteAt - sent);
+  return figures;
+}
+
+void print(const std::vector<Figures>& all, int keys) {
+  std::printf(
+      "\nThe real program on a pseudo-terminal, 80 x 25, xterm-256color; %d Up keys per size,\n"
+      "an update ends after %d ms without output (not counted in the times).\n\n",
+      keys, kQuietMs);
+  std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "records", "start", "Enter", "start-up", "Up med",
+              "Up p90", "Up max", "Up", "100 Up", "100 Up");
+  std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "", "screen", "", "total", "", "", "", "", "",
+              "");
+  std::printf("%10s %7s %7s %8s %8s %8s %8s %6s %7s %7s\n", "", "bytes", "bytes", "bytes", "ms", "ms", "ms",
+              "bytes", "bytes", "ms");
+  for (const Figures& f : all) {
+    std::printf("%10lld %7zu %7zu %8zu %8.3f %8.3f %8.3f %6.0f %7zu %7.2f\n",
+                static_cast<long long>(f.records), f.startScreenBytes, f.enterBytes, f.startupBytes(),
+                f.upMedianMs, f.upP90Ms, f.upMaxMs, f.upMeanBytes, f.burstBytes, f.burstMs);
+  }
+  const Figures& large = all.back();
+  auto verdict = [](bool met) { return met ? "met" : "not met"; };
+  std::printf(
+      "\nTargets: Up under %.2f ms at %lld records (%s); 100 Up under %.0f bytes (%s);\n"
+      "start-up to the first record under %.0f bytes (%s).\n",
+      kNextTargetMs, static_cast<long long>(large.records), verdict(large.upMedianMs < kNextTargetMs),
+      kBurstTargetBytes, verdict(static_cast<double>(large.burstBytes) < kBurstTargetBytes),
+      kStartupTargetBytes, verdict(static_cast<double>(large.startupBytes()) < kStartupTargetBytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path program = argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM);
+  // Up stops at the last record: the keys stay within the smallest table.
+  const std::int64_t mostKeys = kSizes[0] - kWarmUpKeys - kBurstKeys - 2;
+  const int keys =
+      static_cast<int>(std::clamp<std::int64_t>(argc > 2 ? std::atoi(argv[2]) : kDefaultKeys, 1, mostKeys));
+  if (!fs::exists(program)) {
+    std::cerr << "No program at " << program << "\n";
+    return 1;
+  }
+  try {
+    std::vector<Figures> all;
+    for (std::int64_t records : kSizes) all.push_back(measure(program, records, keys));
+    print(all, keys);
+  } catch (const std::exception& e) {
+    std::cerr << "key_latency_bench: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The keys of the key codes curses decodes from escape sequences: cursor and
+// editing keys, their shifted twins, Shift+Tab, and the function keys with
+// their Shift, Ctrl and Alt groups. Pure tables: no terminal is needed, the
+// codes are the constants of <curses.h>.
+#include <optional>
+
+#include "ui/event.h"
+
+namespace kivoran::ui {
+
+// The key of a curses key code (KEY_UP, KEY_F(29), KEY_SLEFT...), or nothing
+// for a code without a key here (KEY_MOUSE, KEY_RESIZE, unknown codes).
+std::optional<KeyEvent> keyOfCursesCode(int code);
+
+// The key with the modifiers of an xterm modifier number: 1 plus Shift 1,
+// Alt 2 and Ctrl 4, so 2 is Shift and 8 is Ctrl+Alt+Shift. Numbers outside
+// 2..8 leave the key unmodified.
+KeyEvent withModifierNumber(Key key, int modifier);
+
+}  // namespace kivoran::ui

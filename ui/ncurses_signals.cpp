@@ -1,0 +1,226 @@
+#include "ui/ncurses_signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "base/failure.h"
+
+namespace kivoran::ui::terminal_signals {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// State the signal handlers may touch: plain data only.
+
+std::atomic<bool> gRestoreArmed{false};
+volatile std::sig_atomic_t gTerminateRequested = 0;
+volatile std::sig_atomic_t gContinued = 0;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+
+// What emergencyRestore() writes and sets, prepared while curses is running.
+int gTtyFd = -1;
+termios gShellModes{};
+char gRestoreBytes[kRestoreBytesCapacity];
+std::size_t gRestoreLength = 0;
+
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+struct SavedAction {
+  int signal = 0;
+  struct sigaction action {};
+};
+std::array<SavedAction, 12> gSavedActions{};
+std::size_t gSavedActionCount = 0;
+struct sigaction gCursesWinch {};
+bool gAfterStartInstalled = false;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+void wakeEventLoop() {
+  if (gWakeWrite < 0) return;
+  int savedErrno = errno;
+  char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void onTerminateSignal(int) {
+  gTerminateRequested = 1;
+  wakeEventLoop();
+}
+
+// Back from a stop: the shell may have changed the tty modes and the screen.
+void onContinue(int) {
+  gContinued = 1;
+  wakeEventLoop();
+}
+
+// ncurses notes the new size in its own handler; ours runs it and then wakes the poll.
+void onWindowChange(int sig, siginfo_t* info, void* context) {
+  if (gCursesWinch.sa_flags & SA_SIGINFO) {
+    if (gCursesWinch.sa_sigaction != nullptr) gCursesWinch.sa_sigaction(sig, info, context);
+  } else if (gCursesWinch.sa_handler != SIG_DFL && gCursesWinch.sa_handler != SIG_IGN) {
+    gCursesWinch.sa_handler(sig);
+  }
+  wakeEventLoop();
+}
+
+const struct sigaction* savedActionOf(int sig) {
+  for (std::size_t i = 0; i < gSavedActionCount; ++i) {
+    if (gSavedActions[i].signal == sig) return &gSavedActions[i].action;
+  }
+  return nullptr;
+}
+
+// Put the terminal back, then let the signal take its previous course: a
+// signal that was sent is raised again; a fault recurs when the handler returns.
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+  emergencyRestore();
+  const struct sigaction* previous = savedActionOf(sig);
+  if (previous != nullptr) {
+    sigaction(sig, previous, nullptr);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void onTerminate() {
+  emergencyRestore();
+  if (gPreviousTerminate != nullptr) gPreviousTerminate();
+  std::abort();
+}
+
+void restoreAtExit() { emergencyRestore(); }
+
+void saveAction(int sig, const struct sigaction& previous) {
+  if (gSavedActionCount < gSavedActions.size()) gSavedActions[gSavedActionCount++] = {sig, previous};
+}
+
+void installHandler(int sig, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | flags;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(sig, &action, &previous);
+  saveAction(sig, previous);
+}
+
+void installPlainHandler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;  // the wake pipe interrupts the poll; other calls carry on
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(sig, &action, &previous);
+  saveAction(sig, previous);
+}
+
+void restoreSavedActions() {
+  for (std::size_t i = gSavedActionCount; i-- > 0;) {
+    sigaction(gSavedActions[i].signal, &gSavedActions[i].action, nullptr);
+  }
+  gSavedActionCount = 0;
+}
+
+void openWakePipe() {
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw systemFailure(errno, "Cannot start the terminal");
+  gWakeRead = wake[0];
+  gWakeWrite = wake[1];
+}
+
+void closeWakePipe() {
+  close(gWakeRead);
+  close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+}
+
+}  // namespace
+
+void installBeforeStart() {
+  openWakePipe();
+  gTerminateRequested = 0;
+  gContinued = 0;
+  gSavedActionCount = 0;
+  for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
+}
+
+void installAfterStart() {
+  struct sigaction chained {};
+  chained.sa_sigaction = onWindowChange;
+  chained.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&chained.sa_mask);
+  sigaction(SIGWINCH, &chained, &gCursesWinch);
+  for (int sig : kFatalSignals) installHandler(sig, onFatalSignal, SA_NODEFER);
+  installPlainHandler(SIGCONT, onContinue);
+  gPreviousTerminate = std::set_terminate(onTerminate);
+  gAfterStartInstalled = true;
+  static bool exitHookRegistered = false;
+  if (!exitHookRegistered) exitHookRegistered = std::atexit(restoreAtExit) == 0;
+}
+
+void uninstall() {
+  if (gAfterStartInstalled) {
+    std::set_terminate(gPreviousTerminate);
+    sigaction(SIGWINCH, &gCursesWinch, nullptr);
+    gAfterStartInstalled = false;
+  }
+  restoreSavedActions();
+  closeWakePipe();
+}
+
+int wakeFd() { return gWakeRead; }
+
+void drainWakeups() {
+  char drained[64];
+  while (read(gWakeRead, drained, sizeof drained) > 0) {
+  }
+}
+
+bool terminateRequested() { return gTerminateRequested != 0; }
+
+bool takeContinued() {
+  if (!gContinued) return false;
+  gContinued = 0;
+  return true;
+}
+
+void saveShellModes(int ttyFd) {
+  gTtyFd = ttyFd;
+  tcgetattr(gTtyFd, &gShellModes);
+}
+
+void setRestoreBytes(std::string_view bytes) {
+  gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes);
+  std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+}
+
+void armRestore() { gRestoreArmed = true; }
+void disarmRestore() { gRestoreArmed = false; }
+
+void emergencyRestore() {
+  if (!gRestoreArmed.exchange(false)) return;
+  std::size_t written = 0;
+  while (written < gRestoreLength) {
+    ssize_t n = write(STDOUT_FILENO, gRestoreBytes + written, gRestoreLength - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  tcsetattr(gTtyFd, TCSANOW, &gShellModes);
+}
+
+}  // namespace kivoran::ui::terminal_signals

@@ -1,0 +1,47 @@
+#pragma once
+// The process-wide side of the real terminal: signals and the emergency
+// restore. SIGTERM, SIGHUP, SIGINT and SIGQUIT only note a terminate request;
+// SIGCONT notes that the program was continued; both, and SIGWINCH after
+// curses' own handler, wake the event loop through a self-pipe. A fatal
+// signal, std::terminate and exit() first write the prepared restore bytes
+// and put back the shell's tty modes, using async-signal-safe calls only.
+// One terminal at a time uses this; nothing here calls curses.
+#include <cstddef>
+#include <string_view>
+
+namespace kivoran::ui::terminal_signals {
+
+// Before curses starts, so that it leaves these signals to us: opens the
+// wake-up pipe, clears the requests and installs the terminate handlers.
+// Throws Failure when no pipe can be had.
+void installBeforeStart();
+// After curses has started (it has put its SIGWINCH handler in place): chains
+// SIGWINCH, installs the fatal-signal, SIGCONT and std::terminate handlers
+// and, once per process, the exit hook.
+void installAfterStart();
+// Puts every handler back as it was and closes the pipe. Safe after
+// installBeforeStart() alone.
+void uninstall();
+
+// The read end of the wake-up pipe, for poll(); and emptying it after a wake.
+int wakeFd();
+void drainWakeups();
+
+// A terminate signal arrived since installBeforeStart().
+bool terminateRequested();
+// The program was continued after a stop since the last call; clears the note.
+bool takeContinued();
+
+// The emergency restore: the tty's modes as the shell had them (before curses
+// changes them), the bytes that undo curses' screen set-up (cut at the
+// capacity), and whether a restore is due at all.
+inline constexpr std::size_t kRestoreBytesCapacity = 512;
+void saveShellModes(int ttyFd);
+void setRestoreBytes(std::string_view bytes);
+void armRestore();
+void disarmRestore();
+// Writes the restore bytes and sets the shell's modes, once; does nothing
+// when not armed. Async-signal-safe.
+void emergencyRestore();
+
+}  // namespace kivoran::ui::terminal_signals
