@@ -21,7 +21,10 @@ int accessColour(int back) {
   return light ? kRed : kYellow;
 }
 
+// Dimmed menu entries and disabled controls are drawn in dark grey, their
+// access character too.
 std::uint8_t withAccess(std::uint8_t attr) {
+  if (foregroundOf(attr) == kDarkGrey) return attr;
   return attribute(backgroundOf(attr), accessColour(backgroundOf(attr)));
 }
 
