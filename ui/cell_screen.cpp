@@ -1,5 +1,7 @@
 #include "ui/cell_screen.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace kivoran::ui {
@@ -25,6 +27,16 @@ void CellScreen::put(int row, int column, char32_t ch, std::uint8_t attr) {
   cells_[index(row, column)] = {ch, attr};
 }
 
+void CellScreen::addMark(int row, int column, char32_t mark) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= kColumns) return;
+  for (char32_t& slot : cells_[index(row, column)].marks) {
+    if (slot == 0) {
+      slot = mark;
+      return;
+    }
+  }
+}
+
 void CellScreen::setAttr(int row, int column, std::uint8_t attr) {
   if (row < 0 || row >= rows_ || column < 0 || column >= kColumns) return;
   cells_[index(row, column)].attr = attr;
@@ -32,8 +44,23 @@ void CellScreen::setAttr(int row, int column, std::uint8_t attr) {
 
 std::string CellScreen::rowText(int row) const {
   std::u32string text;
-  for (int c = 0; c < kColumns; ++c) text += at(row, c).ch;
+  for (int c = 0; c < kColumns; ++c) {
+    const Cell& cell = at(row, c);
+    if (cell.ch == kWideRightHalf) continue;
+    text += cell.ch;
+    for (char32_t mark : cell.marks)
+      if (mark != 0) text += mark;
+  }
   return toUtf8(text);
+}
+
+int cellWidth(char32_t ch) {
+  const auto c = static_cast<UChar32>(ch);
+  if (ch < 0x300) return 1;  // ASCII and Latin-1: one cell each
+  const auto category = static_cast<UCharCategory>(u_charType(c));
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) return 0;
+  const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH));
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
 char32_t pcCharacter(std::uint8_t code) {

@@ -2,6 +2,7 @@
 // The cell screen: 80 columns by the terminal's rows, each cell a character
 // and an attribute (background * 16 + foreground, PC text palette). All
 // drawing goes here; a terminal backend shows it.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,11 +24,22 @@ constexpr std::uint8_t attribute(int background, int foreground) {
 constexpr int backgroundOf(std::uint8_t attr) { return attr >> 4; }
 constexpr int foregroundOf(std::uint8_t attr) { return attr & 15; }
 
+// The right half of a double-width character: the cell to its left holds
+// the character.
+inline constexpr char32_t kWideRightHalf = 0;
+
 struct Cell {
   char32_t ch = U' ';
   std::uint8_t attr = attribute(kBlack, kLightGrey);
+  // Combining marks drawn on ch (an accent typed after its letter); 0 ends.
+  std::array<char32_t, 2> marks{};
   bool operator==(const Cell&) const = default;
 };
+
+// The cells a character takes: 2 for East Asian wide and full-width
+// characters, 0 for combining marks and other zero-width characters, 1 for
+// the rest.
+int cellWidth(char32_t ch);
 
 struct Rect {
   int top = 0, left = 0, height = 0, width = 0;
@@ -56,12 +68,14 @@ class CellScreen {
   Rect bounds() const { return {0, 0, rows_, kColumns}; }
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   const Cursor& cursor() const { return cursor_; }
-  // The row's characters as UTF-8, trailing blanks kept (80 columns).
+  // The row's characters as UTF-8, trailing blanks kept: a wide character
+  // once, a cell's marks after its character.
   std::string rowText(int row) const;
 
   void resize(int rows);
   void clear(Cell fill = {});
-  void put(int row, int column, char32_t ch, std::uint8_t attr);  // clipped
+  void put(int row, int column, char32_t ch, std::uint8_t attr);  // clipped; no marks
+  void addMark(int row, int column, char32_t mark);                // a third mark is dropped
   void setAttr(int row, int column, std::uint8_t attr);            // clipped
   void setCursor(int row, int column) { cursor_ = {row, column, true}; }
   void hideCursor() { cursor_.visible = false; }
