@@ -48,7 +48,7 @@ std::u32string toUtf32(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const Utf8Character c = decodeCharacter(utf8, i);
-    out += isUndecodedByte(c.codePoint) ? U'\uFFFD' : c.codePoint;
+    out += c.codePoint;
     i += c.length;
   }
   return out;
@@ -56,7 +56,9 @@ std::u32string toUtf32(std::string_view utf8) {
 
 std::string toUtf8(char32_t cp) {
   std::string out;
-  if (cp < 0x80) {
+  if (isUndecodedByte(cp)) {
+    out += static_cast<char>(cp - 0xDC00);
+  } else if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));

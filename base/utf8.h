@@ -24,7 +24,10 @@ Utf8Character decodeCharacter(std::string_view text, std::size_t pos);
 // Whether a code point stands for a byte that was not well-formed UTF-8.
 constexpr bool isUndecodedByte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
-// UTF-8 to code points: an undecodable byte becomes U+FFFD.
+// UTF-8 to code points and back, losing nothing: a byte that is not
+// well-formed UTF-8 becomes the code point 0xDC00 plus the byte (see
+// isUndecodedByte; the screen shows it as U+FFFD), and turns back into that
+// byte, so text read and written again keeps every byte.
 std::u32string toUtf32(std::string_view utf8);
 std::string toUtf8(std::u32string_view text);
 std::string toUtf8(char32_t ch);

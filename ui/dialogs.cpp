@@ -11,14 +11,14 @@ namespace {
 
 constexpr int kMaxLine = 76;
 
-// The longest line of a message, up to 76 characters: CR, LF and CR LF end
-// a line, and a longer line continues on the next.
+// The longest line of a message in cells, up to 76: CR, LF and CR LF end a
+// line, and a longer line continues on the next.
 int longestLine(std::u32string_view text) {
   int longest = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != U'\r' && text[i] != U'\n') continue;
-    longest = std::max(longest, std::min(static_cast<int>(i - start), kMaxLine));
+    longest = std::max(longest, std::min(textCells(text.substr(start, i - start)), kMaxLine));
     if (i < text.size() && text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
     start = i + 1;
   }

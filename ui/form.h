@@ -24,8 +24,8 @@ struct Control {
   bool visible = true, enabled = true, tabStop = true;
   int back = kLightGrey, fore = kBlack;
   std::uint32_t flags = 0;
-  // Editing state of a text box: caret and first shown character (single
-  // line), or first shown line and column (multi-line).
+  // Editing state of a text box: the caret (a position in text), the first
+  // shown cell column, and the first shown line of a multi-line box.
   std::size_t caret = 0;
   std::size_t scroll = 0;
   std::size_t topLine = 0;

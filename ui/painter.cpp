@@ -73,10 +73,36 @@ void Painter::box(Rect r, std::uint8_t attr, bool doubleLine) {
   put(r.bottom() - 1, r.right() - 1, g[3], attr);
 }
 
-int Painter::write(int row, int column, std::u32string_view text, std::uint8_t attr, int width) {
-  int n = std::min(static_cast<int>(text.size()), std::max(width, 0));
-  for (int i = 0; i < n; ++i) put(row, column + i, text[static_cast<std::size_t>(i)], attr);
-  return n;
+int Painter::write(int row, int column, std::u32string_view text, std::uint8_t attr, int width, int skip) {
+  // Cells from the start of the text; those before `skip` are not shown.
+  int at = -skip;
+  int last = -1;  // the column of the last character written, for its marks
+  for (char32_t ch : text) {
+    if (isUndecodedByte(ch)) ch = U'\uFFFD';
+    const int cells = cellWidth(ch);
+    if (cells == 0) {
+      if (last >= 0 && clip_.contains(row, column + last)) screen_.addMark(row, column + last, ch);
+      continue;
+    }
+    if (at >= width) break;
+    if (at < 0) {
+      // A wide character cut by the left edge shows its right half blank.
+      if (at + cells > 0) put(row, column, U' ', attr);
+      at += cells;
+      last = -1;
+      continue;
+    }
+    if (at + cells > width) {
+      // Never half a wide character at the right edge.
+      put(row, column + at, U' ', attr);
+      return width;
+    }
+    put(row, column + at, ch, attr);
+    if (cells == 2) put(row, column + at + 1, kWideRightHalf, attr);
+    last = at;
+    at += cells;
+  }
+  return std::max(at, 0);
 }
 
 void Painter::writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
@@ -87,9 +113,13 @@ void Painter::writeAccess(int row, int column, const std::string& caption, std::
   }
   AccessText t = parseAccess(caption);
   write(row, column, t.text, attr, width);
-  if (t.accessAt >= 0 && t.accessAt < width) {
-    put(row, column + t.accessAt, t.text[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
-  }
+  highlightAccess(row, column, t, attr, width);
+}
+
+void Painter::highlightAccess(int row, int column, const AccessText& t, std::uint8_t attr, int width) {
+  if (t.accessAt < 0) return;
+  const int at = textCells(std::u32string_view(t.text).substr(0, static_cast<std::size_t>(t.accessAt)));
+  if (at < width && clip_.contains(row, column + at)) screen_.setAttr(row, column + at, withAccess(attr));
 }
 
 void Painter::desktop() {
@@ -172,13 +202,12 @@ void Painter::label(const Control& c, Rect r) {
   auto lines = wrapText(t.text, r.width);
   for (int i = 0; i < r.height && i < static_cast<int>(lines.size()); ++i) {
     const std::u32string& line = lines[static_cast<std::size_t>(i)];
-    int len = std::min(static_cast<int>(line.size()), r.width);
+    int len = std::min(textCells(line), r.width);
     int col = r.left;
     if (c.has(kAlignRight)) col = r.right() - len;
     if (c.has(kAlignCentre)) col = r.left + (r.width - len) / 2;
     write(r.top + i, col, line, attr, r.width);
-    if (lines.size() == 1 && t.accessAt >= 0 && t.accessAt < len)
-      put(r.top, col + t.accessAt, line[static_cast<std::size_t>(t.accessAt)], withAccess(attr));
+    if (lines.size() == 1) highlightAccess(r.top, col, t, attr, len);
   }
 }
 
@@ -201,7 +230,7 @@ void Painter::commandButton(const Control& c, Rect r, bool focused) {
   std::uint8_t attr = controlAttr(c);
   fill(r, U' ', attr);
   AccessText t = parseAccess(c.caption);
-  int len = std::min(static_cast<int>(t.text.size()), std::max(r.width - 2, 0));
+  int len = std::min(textCells(t.text), std::max(r.width - 2, 0));
   int row = r.top + (r.height - 1) / 2;
   int col = r.left + (r.width - len) / 2;
   if (r.height >= 3) {
@@ -224,7 +253,7 @@ void Painter::textBox(const Control& c, Rect r) {
       std::size_t line = c.topLine + static_cast<std::size_t>(i);
       if (line >= lines.size()) break;
       const std::u32string& text = lines[line];
-      if (c.scroll < text.size()) write(area.top + i, area.left, std::u32string_view(text).substr(c.scroll), attr, area.width);
+      write(area.top + i, area.left, text, attr, area.width, static_cast<int>(c.scroll));
     }
     if (c.has(kVScroll)) {
       int col = area.right();
@@ -244,7 +273,7 @@ void Painter::textBox(const Control& c, Rect r) {
     }
     return;
   }
-  if (c.scroll < c.text.size()) write(area.top, area.left, std::u32string_view(c.text).substr(c.scroll), attr, area.width);
+  write(area.top, area.left, c.text, attr, area.width, static_cast<int>(c.scroll));
 }
 
 void Painter::menuBar() {

@@ -3,6 +3,7 @@
 // and the cursor into a cell screen, from read-only views of the toolkit's
 // state. Every control is drawn through a clip rectangle: its form's client
 // area, and the inside of the frame that holds it.
+#include "ui/text_layout.h"
 #include "ui/toolkit.h"
 
 namespace kivoran::ui {
@@ -39,11 +40,16 @@ class Painter {
   void put(int row, int column, char32_t ch, std::uint8_t attr);
   void fill(Rect r, char32_t ch, std::uint8_t attr);
   void box(Rect r, std::uint8_t attr, bool doubleLine);
-  // Writes text cut at `width` columns; returns the columns written.
-  int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20);
+  // Writes text cut at `width` cells, leaving out its first `skip` cells:
+  // a wide character takes two cells, a combining mark goes on the cell of
+  // the character before it, and a byte that was not UTF-8 shows as U+FFFD.
+  // Returns the cells written.
+  int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20, int skip = 0);
   // Writes a caption with its access character highlighted.
   void writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
                    bool literal = false);
+  // Colours the access character of a caption written at row, column.
+  void highlightAccess(int row, int column, const AccessText& text, std::uint8_t attr, int width);
   bool isActive(const Form& form) const;
 
   CellScreen& screen_;

@@ -1,5 +1,7 @@
 #include "ui/text_box.h"
 
+#include "ui/text_layout.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -31,21 +33,40 @@ std::size_t lineOf(const std::vector<LineSpan>& spans, std::size_t caret) {
   return line;
 }
 
+// The line the caret is on, as a span of the text (the whole text of a
+// single-line box).
+LineSpan caretLine(const Control& box) {
+  if (!box.has(kMultiLine)) return {0, box.text.size()};
+  auto spans = lineSpans(box.text);
+  return spans[lineOf(spans, box.caret)];
+}
+
+std::size_t cellsOf(std::u32string_view text) { return static_cast<std::size_t>(textCells(text)); }
+
+// The horizontal scroll counts cells, so that wide characters scroll as
+// they are drawn; the caret's character is kept wholly inside the box.
 void keepCaretVisible(Control& box) {
   Rect area = textArea(box);
   auto width = static_cast<std::size_t>(std::max(area.width, 1));
   auto height = static_cast<std::size_t>(std::max(area.height, 1));
-  std::size_t column = box.caret;
   if (box.has(kMultiLine)) {
     auto spans = lineSpans(box.text);
     std::size_t line = lineOf(spans, box.caret);
-    column = box.caret - spans[line].start;
     if (line < box.topLine) box.topLine = line;
     if (line >= box.topLine + height) box.topLine = line - height + 1;
   }
+  const LineSpan line = caretLine(box);
+  const std::u32string_view text(box.text);
+  std::size_t column = cellsOf(text.substr(line.start, box.caret - line.start));
+  std::size_t caretWidth = 1;
+  if (box.caret < line.start + line.length) caretWidth = std::max(cellsOf(text.substr(box.caret, 1)), std::size_t{1});
   if (column < box.scroll) box.scroll = column;
-  if (column >= box.scroll + width) box.scroll = column - width + 1;
+  if (column + caretWidth > box.scroll + width) box.scroll = column + caretWidth - width;
 }
+
+// Combining marks belong to the character before them: the caret never
+// stands between a character and its marks.
+bool isMark(const Control& box, std::size_t at) { return at < box.text.size() && cellWidth(box.text[at]) == 0; }
 
 void moveLines(Control& box, long delta) {
   auto spans = lineSpans(box.text);
@@ -58,6 +79,9 @@ void moveLines(Control& box, long delta) {
 
 void eraseAt(Control& box, std::size_t at) {
   std::size_t count = 1;
+  // A character goes with its combining marks.
+  while (at > 0 && isMark(box, at)) --at;
+  while (isMark(box, at + count)) ++count;
   // A CR LF is removed as one line break.
   if (box.text[at] == U'\r' && at + 1 < box.text.size() && box.text[at + 1] == U'\n') count = 2;
   if (box.text[at] == U'\n' && at > 0 && box.text[at - 1] == U'\r') {
@@ -103,10 +127,12 @@ void editTextBox(Control& box, const KeyEvent& key, int charCode) {
         break;
       case Key::Left:
         if (box.caret > 0) --box.caret;
+        while (box.caret > 0 && isMark(box, box.caret)) --box.caret;
         if (box.caret > 0 && box.text[box.caret] == U'\n' && box.text[box.caret - 1] == U'\r') --box.caret;
         break;
       case Key::Right:
         if (box.caret < size) ++box.caret;
+        while (isMark(box, box.caret)) ++box.caret;
         if (box.caret < size && box.text[box.caret] == U'\n' && box.text[box.caret - 1] == U'\r') ++box.caret;
         break;
       case Key::Home:
@@ -133,26 +159,31 @@ void editTextBox(Control& box, const KeyEvent& key, int charCode) {
 
 void placeCaret(Control& box, int row, int column) {
   Rect area = textArea(box);
-  auto col = static_cast<std::size_t>(std::max(column - area.left, 0)) + box.scroll;
+  LineSpan line{0, box.text.size()};
   if (box.has(kMultiLine)) {
     auto spans = lineSpans(box.text);
-    std::size_t line = std::min(static_cast<std::size_t>(std::max(row - area.top, 0)) + box.topLine,
-                                spans.size() - 1);
-    box.caret = spans[line].start + std::min(col, spans[line].length);
-  } else {
-    box.caret = std::min(col, box.text.size());
+    line = spans[std::min(static_cast<std::size_t>(std::max(row - area.top, 0)) + box.topLine, spans.size() - 1)];
   }
+  // The character whose cells hold the column clicked, or the line's end.
+  const std::size_t target = static_cast<std::size_t>(std::max(column - area.left, 0)) + box.scroll;
+  std::size_t cells = 0;
+  box.caret = line.start;
+  while (box.caret < line.start + line.length) {
+    const auto width = static_cast<std::size_t>(cellWidth(box.text[box.caret]));
+    if (width > 0 && cells + width > target) break;
+    cells += width;
+    ++box.caret;
+  }
+  while (box.caret > line.start && isMark(box, box.caret)) --box.caret;
   keepCaretVisible(box);
 }
 
 std::pair<int, int> caretCell(const Control& box) {
   Rect area = textArea(box);
-  std::size_t line = 0, column = box.caret;
-  if (box.has(kMultiLine)) {
-    auto spans = lineSpans(box.text);
-    line = lineOf(spans, box.caret);
-    column = box.caret - spans[line].start;
-  }
+  std::size_t line = 0;
+  if (box.has(kMultiLine)) line = lineOf(lineSpans(box.text), box.caret);
+  const LineSpan span = caretLine(box);
+  const std::size_t column = cellsOf(std::u32string_view(box.text).substr(span.start, box.caret - span.start));
   return {area.top + static_cast<int>(line) - static_cast<int>(box.topLine),
           area.left + static_cast<int>(column) - static_cast<int>(box.scroll)};
 }

@@ -1,5 +1,7 @@
 #include "ui/text_layout.h"
 
+#include <algorithm>
+
 namespace kivoran::ui {
 
 char32_t AccessText::accessKey() const {
@@ -34,15 +36,40 @@ static std::vector<std::u32string> splitBreaks(std::u32string_view text) {
   return lines;
 }
 
+int textCells(std::u32string_view text) {
+  int cells = 0;
+  for (char32_t ch : text) cells += cellWidth(ch);
+  return cells;
+}
+
+namespace {
+
+// How many characters of `line` fit in `width` cells, with the combining
+// marks of the last one; at least one, so that wrapping always moves on.
+std::size_t fittingCharacters(std::u32string_view line, int width) {
+  std::size_t count = 0;
+  int cells = 0;
+  while (count < line.size()) {
+    const int next = cellWidth(line[count]);
+    if (cells + next > width) break;
+    cells += next;
+    ++count;
+  }
+  return std::max<std::size_t>(count, 1);
+}
+
+}  // namespace
+
 std::vector<std::u32string> wrapText(std::u32string_view text, int width) {
   std::vector<std::u32string> out;
-  auto w = static_cast<std::size_t>(width < 1 ? 1 : width);
+  const int w = width < 1 ? 1 : width;
   for (std::u32string line : splitBreaks(text)) {
-    while (line.size() > w) {
-      std::size_t cut = line.rfind(U' ', w);
+    while (textCells(line) > w) {
+      const std::size_t fit = fittingCharacters(line, w);
+      std::size_t cut = line.rfind(U' ', fit);
       if (cut == std::u32string::npos || cut == 0) {
-        out.push_back(line.substr(0, w));
-        line.erase(0, w);
+        out.push_back(line.substr(0, fit));
+        line.erase(0, fit);
       } else {
         out.push_back(line.substr(0, cut));
         line.erase(0, cut + 1);

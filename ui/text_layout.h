@@ -18,8 +18,11 @@ struct AccessText {
 };
 AccessText parseAccess(std::string_view caption);
 
+// The cells a text takes on the screen (see cellWidth).
+int textCells(std::u32string_view text);
+
 // Splits at line breaks (CR, LF, CR LF, LF CR) and wraps each line at blanks
-// within `width` columns; a word longer than the width is cut.
+// within `width` cells; a word longer than the width is cut.
 std::vector<std::u32string> wrapText(std::u32string_view text, int width);
 
 // Splits at CR (a CR LF is one break) without wrapping: the lines of a
