@@ -60,6 +60,9 @@ class LineReader {
 
   bool atEnd() const { return next_ >= lines_.size(); }
 
+  // Whether the next line is an END:VCARD.
+  bool nextEndsCard() const { return !atEnd() && equalsIgnoringCase(trimmed(lines_[next_]), "END:VCARD"); }
+
   // The next line with the lines that continue it; keepFoldSpace keeps the
   // space or tab that begins each continuation.
   LogicalLine next(bool keepFoldSpace) {
@@ -194,10 +197,12 @@ int hexDigit(char c) {
   return -1;
 }
 
-// "=XX" becomes the byte XX; an "=" before anything else stays as written.
+// "=XX" becomes the byte XX; an "=" at the end (a soft line break with no
+// line after it) goes; an "=" before anything else stays as written.
 std::string decodeQuotedPrintable(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && isBlank(text.substr(i + 1))) break;
     if (text[i] == '=' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
       out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
       i += 2;
@@ -299,8 +304,9 @@ VcardCard readCard(LineReader& reader, int beginLine) {
     if (!content) throw FormatError(line.number, "a line without a colon inside a card");
     if (content->name.empty()) throw FormatError(line.number, "a property without a name");
     if (isQuotedPrintable(*content)) {
-      // A soft line break: "=" at the end of a line joins the next one.
-      while (content->value.ends_with('=') && !reader.atEnd()) {
+      // A soft line break: "=" at the end of a line joins the next one,
+      // unless that one ends the card, as a careless writer's last "=" would.
+      while (content->value.ends_with('=') && !reader.atEnd() && !reader.nextEndsCard()) {
         content->value.pop_back();
         content->value += reader.next(keepFoldSpace).text;
       }
@@ -502,11 +508,20 @@ std::vector<Candidate> candidatesOf(const VcardCard& card) {
   return candidates;
 }
 
+// The field number a parameter X-KIVORAN-FIELD gives, 0 when it has none.
+int taggedField(const VcardProperty& property) {
+  const std::string tag = property.parameterText(kFieldParameter);
+  return tag.size() == 1 && tag[0] >= '1' && tag[0] <= '6' ? tag[0] - '0' : 0;
+}
+
 // Fills the fields of one record from the candidates of its card.
 class RecordFiller {
  public:
-  explicit RecordFiller(const ContactFieldNames& names) : names_(names) {
-    for (std::size_t f = 0; f < names.size(); ++f) kinds_[f] = propertyForFieldName(names[f]);
+  explicit RecordFiller(const ContactFieldNames& names) {
+    for (std::size_t f = 0; f < names.size(); ++f) {
+      kinds_[f] = propertyForFieldName(names[f]);
+      keys_[f] = fieldNameKey(names[f]);
+    }
   }
 
   void fill(std::vector<Candidate>& candidates, VcardContacts& contacts) {
@@ -515,19 +530,13 @@ class RecordFiller {
     for (Candidate& candidate : candidates) {
       if (ownFieldNumber(candidate.name) > 0) placeOwnField(candidate);
     }
+    for (Candidate& candidate : candidates) {
+      if (!candidate.taken && taggedField(*candidate.property) > 0) placeTagged(candidate);
+    }
     // Typed fields first, so that a plain Phone does not take the mobile
     // number a Mobile field waits for.
-    for (const bool typed : {true, false}) {
-      for (std::size_t f = 0; f < names_.size(); ++f) {
-        if (filled_[f] || !kinds_[f] || kinds_[f]->type.empty() == typed) continue;
-        for (Candidate& candidate : candidates) {
-          if (candidate.taken || candidate.name != kinds_[f]->name) continue;
-          if (typed && !candidate.property->hasType(kinds_[f]->type)) continue;
-          place(candidate, f);
-          break;
-        }
-      }
-    }
+    placeByProperty(candidates, true);
+    placeByProperty(candidates, false);
     for (const Candidate& candidate : candidates) {
       if (candidate.taken) {
         if (candidate.value.cut) ++contacts.cutValues;
@@ -539,19 +548,42 @@ class RecordFiller {
   }
 
  private:
+  // Field n when its name is the one the card gives, else the first empty
+  // field of that name, else field n when it is no property's field.
   void placeOwnField(Candidate& candidate) {
-    const VcardParameter* name = findParameter(candidate.property->parameters, kOwnFieldNameParameter);
-    if (name != nullptr) {
+    const auto n = static_cast<std::size_t>(ownFieldNumber(candidate.name) - 1);
+    if (findParameter(candidate.property->parameters, kOwnFieldNameParameter) != nullptr) {
       const std::string key = fieldNameKey(candidate.property->parameterText(kOwnFieldNameParameter));
-      for (std::size_t f = 0; f < names_.size(); ++f) {
-        if (!filled_[f] && fieldNameKey(names_[f]) == key) {
+      if (!filled_[n] && keys_[n] == key) return place(candidate, n);
+      for (std::size_t f = 0; f < keys_.size(); ++f) {
+        if (!filled_[f] && keys_[f] == key) return place(candidate, f);
+      }
+    }
+    if (!filled_[n] && !kinds_[n]) place(candidate, n);
+  }
+
+  // A property tagged with its field goes there when that field takes it.
+  void placeTagged(Candidate& candidate) {
+    const auto f = static_cast<std::size_t>(taggedField(*candidate.property) - 1);
+    if (!filled_[f] && takes(f, candidate)) place(candidate, f);
+  }
+
+  void placeByProperty(std::vector<Candidate>& candidates, bool typed) {
+    for (std::size_t f = 0; f < kinds_.size(); ++f) {
+      if (filled_[f] || !kinds_[f] || kinds_[f]->type.empty() == typed) continue;
+      for (Candidate& candidate : candidates) {
+        if (!candidate.taken && takes(f, candidate)) {
           place(candidate, f);
-          return;
+          break;
         }
       }
     }
-    const auto f = static_cast<std::size_t>(ownFieldNumber(candidate.name) - 1);
-    if (!filled_[f] && !kinds_[f]) place(candidate, f);
+  }
+
+  bool takes(std::size_t field, const Candidate& candidate) const {
+    const std::optional<ContactProperty>& kind = kinds_[field];
+    return kind && candidate.name == kind->name &&
+           (kind->type.empty() || candidate.property->hasType(kind->type));
   }
 
   void place(Candidate& candidate, std::size_t field) {
@@ -567,8 +599,8 @@ class RecordFiller {
     return false;
   }
 
-  const ContactFieldNames& names_;
   std::array<std::optional<ContactProperty>, 6> kinds_;
+  std::array<std::string, 6> keys_;
   ContactValues values_;
   std::array<bool, 6> filled_{};
 };
@@ -639,21 +671,33 @@ std::string writeVcard(const VcardCard& card) {
 }
 
 VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {
+  std::array<std::optional<ContactProperty>, 6> kinds;
   std::optional<std::size_t> nameField;
-  for (std::size_t f = 0; f < names.size() && !nameField; ++f) {
-    const std::optional<ContactProperty> kind = propertyForFieldName(names[f]);
-    if (kind && kind->name == kNameProperty) nameField = f;
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    kinds[f] = propertyForFieldName(names[f]);
+    if (!nameField && kinds[f] && kinds[f]->name == kNameProperty) nameField = f;
   }
+  // Of two fields that travel as the same property, the second would take
+  // the first one's place on the way back when the first is empty.
+  const auto tagIfShared = [&kinds](VcardProperty property, std::size_t f) {
+    for (std::size_t other = 0; other < kinds.size(); ++other) {
+      if (other != f && kinds[other] == kinds[f]) {
+        property.parameters.push_back({std::string(kFieldParameter), {std::to_string(f + 1)}});
+        break;
+      }
+    }
+    return property;
+  };
   VcardCard card;
   card.version = "4.0";
-  card.properties.push_back(
-      {"", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField.value_or(0)])}});
+  VcardProperty name{
+      "", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField.value_or(0)])}};
+  card.properties.push_back(nameField ? tagIfShared(std::move(name), *nameField) : std::move(name));
   for (std::size_t f = 0; f < names.size(); ++f) {
     const std::string value = withoutTrailingSpaces(values[f]);
     if (f == nameField || value.empty()) continue;
-    const std::optional<ContactProperty> kind = propertyForFieldName(names[f]);
-    card.properties.push_back(kind ? propertyOfField(*kind, value)
-                                   : ownFieldProperty(static_cast<int>(f) + 1, names[f], value));
+    card.properties.push_back(kinds[f] ? tagIfShared(propertyOfField(*kinds[f], value), f)
+                                       : ownFieldProperty(static_cast<int>(f) + 1, names[f], value));
   }
   return card;
 }

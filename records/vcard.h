@@ -85,13 +85,18 @@ std::string writeVcard(const VcardCard& card);
 // X-KIVORAN-FIELD3;X-NAME=Notes:text.
 inline constexpr std::string_view kOwnFieldProperty = "X-KIVORAN-FIELD";
 inline constexpr std::string_view kOwnFieldNameParameter = "X-NAME";
+// The parameter that ties a property to its field where two fields travel
+// as the same property: TEL;X-KIVORAN-FIELD=2:555.
+inline constexpr std::string_view kFieldParameter = "X-KIVORAN-FIELD";
 
 // The card of one record. FN comes first: the first field whose name is a
 // name property, or field 1 when there is none (which then also travels as
 // its own field), so that every card has the name that 4.0 requires. Each
 // other field that is not empty follows in field order: as its property
 // (ADR as the street, ORG as the organization, BDAY as text unless it is a
-// date), or as X-KIVORAN-FIELDn. Trailing spaces are dropped.
+// date), or as X-KIVORAN-FIELDn. A property that another field travels as
+// too carries its field number in X-KIVORAN-FIELD. Trailing spaces are
+// dropped.
 VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values);
 
 struct VcardContacts {
@@ -101,8 +106,11 @@ struct VcardContacts {
 };
 
 // The records of a set of cards, one per card. In each card:
-//  - an X-KIVORAN-FIELDn fills the first field still empty whose name has
-//    the key of its X-NAME, else field n if its name is no property name;
+//  - an X-KIVORAN-FIELDn fills field n if its name has the key of the
+//    X-NAME given, else the first field still empty with that key, else
+//    field n if its name is no property name;
+//  - a property with X-KIVORAN-FIELD=n fills field n if that field travels
+//    as that property;
 //  - then each field whose name is a typed property (Mobile: TEL with type
 //    cell) takes the first such property not yet taken, then each other
 //    property-named field the first property of its name not yet taken;

@@ -21,9 +21,16 @@ using namespace std::string_literals;
 
 TEST(FieldNameKey, KeepsLettersAndDigitsWithoutAccentsOrCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"E-mail", "email"},       {"EMAIL", "email"},   {"TÉLÉPHONE", "telephone"}, {"Field #1", "field1"},
-      {"  Notes. ", "notes"},    {"Straße", "straße"}, {"Ça-va", "cava"},          {"", ""},
-      {"#-.", ""},               {"日本", "日本"},
+      {"E-mail", "email"},
+      {"EMAIL", "email"},
+      {"TÉLÉPHONE", "telephone"},
+      {"Field #1", "field1"},
+      {"  Notes. ", "notes"},
+      {"Straße", "straße"},
+      {"Ça-va", "cava"},
+      {"", ""},
+      {"#-.", ""},
+      {"日本", "日本"},
   };
   for (const auto& [name, key] : cases) EXPECT_EQ(fieldNameKey(name), key) << escapedBytes(name);
 }
@@ -102,7 +109,7 @@ TEST(Windows1252, ConvertsTheWholeTextWhenItIsNotUtf8) {
   // included.
   EXPECT_EQ(utf8OrWindows1252("\xC3\xA9 \xE9"), "Ã© é");
   EXPECT_TRUE(isWellFormedUtf8("plain, é, 日本, 😀"));
-  EXPECT_FALSE(isWellFormedUtf8("\xC0\xAF"));     // overlong
+  EXPECT_FALSE(isWellFormedUtf8("\xC0\xAF"));      // overlong
   EXPECT_FALSE(isWellFormedUtf8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(isWellFormedUtf8("\xE2\x82"));      // cut short
 }
