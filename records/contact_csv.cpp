@@ -69,6 +69,8 @@ std::size_t characterCount(std::string_view utf8) {
 
 bool needsQuotes(std::string_view cell) {
   if (cell.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  // Unquoted at the start of a file, it would read as a byte order mark.
+  if (cell.starts_with(kByteOrderMark)) return true;
   const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   return !cell.empty() && (isBlank(cell.front()) || isBlank(cell.back()));
 }

@@ -35,8 +35,8 @@ struct CsvRow {
 std::vector<CsvRow> readCsvRows(std::string_view bytes);
 
 // One row as a line ending CR LF. A cell is quoted, its quotes doubled, when
-// it holds a comma, a quote, CR or LF or begins or ends with a space or a
-// tab; a row of one empty cell is written as "" so that it is not a blank
+// it holds a comma, a quote, CR or LF, begins or ends with a space or a
+// tab, or begins with a byte order mark; a row of one empty cell is written as "" so that it is not a blank
 // line.
 std::string writeCsvRow(const std::vector<std::string>& cells);
 

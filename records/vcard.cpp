@@ -163,7 +163,8 @@ std::optional<ContentLine> parseContentLine(std::string_view line) {
   const std::string_view groupAndName = trimmed(parts.front());
   const std::size_t dot = groupAndName.rfind('.');
   if (dot != std::string_view::npos) content.group = std::string(groupAndName.substr(0, dot));
-  content.name = upperCase(dot == std::string_view::npos ? groupAndName : groupAndName.substr(dot + 1));
+  content.name =
+      upperCase(trimmed(dot == std::string_view::npos ? groupAndName : groupAndName.substr(dot + 1)));
   for (std::size_t i = 1; i < parts.size(); ++i) content.parameters.push_back(parseParameter(parts[i]));
   return content;
 }
@@ -219,7 +220,7 @@ std::string utf16ToUtf8(const std::u16string& units) {
   for (int32_t i = 0; i < length;) {
     UChar32 c = 0;
     U16_NEXT(units.data(), i, length, c);
-    text += static_cast<char32_t>(c);
+    text += U_IS_SURROGATE(c) ? U'\uFFFD' : static_cast<char32_t>(c);
   }
   return toUtf8(text);
 }
@@ -352,7 +353,7 @@ void appendEscapedComponent(std::string& out, std::string_view text) {
 }
 
 void appendParameterValue(std::string& out, std::string_view value) {
-  const bool quote = value.find_first_of(",;:\"") != std::string_view::npos;
+  const bool quote = value.find_first_of(",;:\"") != std::string_view::npos || trimmed(value) != value;
   if (quote) out += '"';
   for (const char c : value) {
     switch (c) {
@@ -371,6 +372,8 @@ std::string contentLine(const VcardProperty& property) {
   if (!property.group.empty()) line += property.group + '.';
   line += property.name;
   for (const VcardParameter& parameter : property.parameters) {
+    // The value written is UTF-8 and plain, whatever it was read from.
+    if (parameter.name == "ENCODING" || parameter.name == "CHARSET") continue;
     line += ';' + parameter.name + '=';
     for (std::size_t i = 0; i < parameter.values.size(); ++i) {
       if (i > 0) line += ',';
@@ -476,8 +479,9 @@ std::string nameFromStructuredName(const VcardProperty& property) {
 std::string fieldTextOf(const VcardProperty& property) {
   if (property.name == "ADR" || property.name == "ORG") return joinNonEmpty(property.components, ", ");
   std::string text = property.text();
-  if (property.name == "TEL" && text.size() >= 4 &&
-      equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
+  const bool telephoneUri =
+      property.name == "TEL" && equalsIgnoringCase(firstValue(property.parameters, "VALUE"), "uri");
+  if (telephoneUri && text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
     text.erase(0, 4);
   }
   return text;

@@ -77,7 +77,8 @@ std::vector<VcardCard> readVcards(std::string_view bytes);
 // each line ending CR LF and folded before it passes 75 bytes, never inside
 // a UTF-8 sequence. Backslashes, commas, semicolons and line breaks inside a
 // component are escaped; a parameter value holding a comma, semicolon, colon
-// or quote is quoted.
+// or quote, or beginning or ending with a blank, is quoted. ENCODING and
+// CHARSET parameters are left out: the values are decoded UTF-8.
 std::string writeVcard(const VcardCard& card);
 
 // The property that carries a field whose name matches no common property:
@@ -116,7 +117,7 @@ struct VcardContacts {
 //    property-named field the first property of its name not yet taken;
 //  - N fills the name field only when the card has no FN (as "prefix given
 //    additional family suffix"); ADR and ORG join their components that are
-//    not empty with ", "; a "tel:" before a number is dropped.
+//    not empty with ", "; the "tel:" of a TEL;VALUE=uri is dropped.
 // Values are shaped by shapeFieldValue and empty ones skipped. A value that
 // finds no field is counted unless the record holds the same text already;
 // VERSION-like bookkeeping (PRODID, UID, REV, KIND, SOURCE, NAME, PROFILE,

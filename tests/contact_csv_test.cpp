@@ -105,6 +105,7 @@ TEST(CsvRowWriter, QuotesOnlyWhatNeedsQuotes) {
       {{" lead", "trail ", "\ttab", "in side"}, "\" lead\",\"trail \",\"\ttab\",in side\r\n"},
       {{"", "", ""}, ",,\r\n"},
       {{""}, "\"\"\r\n"},
+      {{"\xEF\xBB\xBFmark", "x\xEF\xBB\xBF"}, "\"\xEF\xBB\xBFmark\",x\xEF\xBB\xBF\r\n"},
       {{}, "\r\n"},
   };
   for (const auto& [cells, line] : cases) {

@@ -171,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"SoftLineBreakBeforeEndDoesNotSwallowIt",
                  "BEGIN:VCARD\nFN;QUOTED-PRINTABLE:Ann=\nEND:VCARD\n",
                  {{"Ann", "", "", "", "", ""}}},
+        CardCase{"TelPrefixDroppedFromUrisOnly",
+                 "BEGIN:VCARD\r\nFN:Ann\r\nTEL;VALUE=URI:TEL:+1 555\r\nTEL:tel:5\r\nEND:VCARD\r\n",
+                 {{"Ann", "+1 555", "", "", "", ""}},
+                 0,
+                 1},
         CardCase{"EmptyFile", "", {}}),
     [](const ::testing::TestParamInfo<CardCase>& param) { return std::string(param.param.name); });
 
@@ -185,7 +190,7 @@ TEST(VcardReader, SplitsGroupNameParametersAndComponents) {
   const std::vector<VcardProperty> properties = propertiesOf(
       "item1.tel;type=CELL,voice;X-Name=\"a;b:c,d\";X-Q=^'x^' ^^^n:+1 555\r\n"
       "TEL;CELL;QUOTED-PRINTABLE;CHARSET=UTF-8:=C3=A9\r\n"
-      "adr:;;Main St;Town;;;\r\n");
+      "item2. adr ;type=home:;;Main St;Town;;;\r\n");
   ASSERT_EQ(properties.size(), 3u);
   EXPECT_EQ(properties[0],
             (VcardProperty{"item1",
@@ -197,7 +202,8 @@ TEST(VcardReader, SplitsGroupNameParametersAndComponents) {
                            "TEL",
                            {{"TYPE", {"CELL"}}, {"ENCODING", {"QUOTED-PRINTABLE"}}, {"CHARSET", {"UTF-8"}}},
                            {"é"}}));
-  EXPECT_EQ(properties[2], (VcardProperty{"", "ADR", {}, {"", "", "Main St", "Town", "", "", ""}}));
+  EXPECT_EQ(properties[2],
+            (VcardProperty{"item2", "ADR", {{"TYPE", {"home"}}}, {"", "", "Main St", "Town", "", "", ""}}));
   EXPECT_TRUE(properties[0].hasType("cell"));
   EXPECT_TRUE(properties[1].hasType("Cell"));
   EXPECT_FALSE(properties[1].hasType("home"));
@@ -316,6 +322,16 @@ TEST(VcardWriter, FieldsOfNoPropertyTravelAsOwnFieldsAndFieldOneNamesTheCard) {
             "X-KIVORAN-FIELD4;X-NAME=\"Say ^'hi^'\":back\\\\slash\r\n"
             "END:VCARD\r\n");
   EXPECT_EQ(writeVcard(cardFromContact(names, {})), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardWriter, WritesWhatItReadAsPlainUtf8) {
+  const std::vector<VcardCard> cards = readVcards(
+      "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE;X-A=\" b \":caf=E9=0D=0A=\r\nnext\r\n"
+      "END:VCARD\r\n");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(writeVcard(cards[0]),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nNOTE;X-A=\" b \":café\\nnext\r\nEND:VCARD\r\n");
 }
 
 TEST(VcardWriter, FoldsLongLinesWithoutSplittingACharacter) {
