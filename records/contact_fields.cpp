@@ -1,0 +1,199 @@
+#include "records/contact_fields.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/utf8.h"
+#include "records/people_record.h"
+
+namespace kivoran::records {
+namespace {
+
+struct NamedProperty {
+  std::string_view key;  // a fieldNameKey
+  ContactProperty property;
+};
+
+// The field names that travel as a property of their own, by key. Every
+// other field travels as a field of this program's own.
+// clang-format off
+constexpr NamedProperty kPropertyOfName[] = {
+    // key            property  type
+    {"name",          {"FN", ""}},
+    {"fullname",      {"FN", ""}},
+    {"phone",         {"TEL", ""}},
+    {"tel",           {"TEL", ""}},
+    {"telephone",     {"TEL", ""}},
+    {"mobile",        {"TEL", "cell"}},
+    {"mobilephone",   {"TEL", "cell"}},
+    {"cell",          {"TEL", "cell"}},
+    {"cellphone",     {"TEL", "cell"}},
+    {"homephone",     {"TEL", "home"}},
+    {"workphone",     {"TEL", "work"}},
+    {"fax",           {"TEL", "fax"}},
+    {"email",         {"EMAIL", ""}},
+    {"mail",          {"EMAIL", ""}},
+    {"address",       {"ADR", ""}},
+    {"notes",         {"NOTE", ""}},
+    {"note",          {"NOTE", ""}},
+    {"comment",       {"NOTE", ""}},
+    {"comments",      {"NOTE", ""}},
+    {"company",       {"ORG", ""}},
+    {"organization",  {"ORG", ""}},
+    {"organisation",  {"ORG", ""}},
+    {"birthday",      {"BDAY", ""}},
+    {"url",           {"URL", ""}},
+    {"web",           {"URL", ""}},
+    {"website",       {"URL", ""}},
+    {"homepage",      {"URL", ""}},
+    {"title",         {"TITLE", ""}},
+    {"jobtitle",      {"TITLE", ""}},
+    {"role",          {"ROLE", ""}},
+    {"nickname",      {"NICKNAME", ""}},
+};
+// clang-format on
+
+// The key of an ASCII name, for when ICU cannot normalize.
+std::string asciiKey(std::string_view name) {
+  std::string key;
+  for (const char c : name) {
+    const char lower = lowerAscii(c);
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) key += lower;
+  }
+  return key;
+}
+
+std::u16string toUtf16(std::string_view utf8) {
+  std::u16string out;
+  for (const char32_t c : toUtf32(utf8)) {
+    const auto codePoint = static_cast<UChar32>(c);
+    if (U_IS_BMP(codePoint)) {
+      out += static_cast<char16_t>(codePoint);
+    } else {
+      out += static_cast<char16_t>(U16_LEAD(codePoint));
+      out += static_cast<char16_t>(U16_TRAIL(codePoint));
+    }
+  }
+  return out;
+}
+
+// The 32 characters of Windows-1252 at 0x80..0x9F; the undefined five keep
+// their own number.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
+};
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+std::string fieldNameKey(std::string_view name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return asciiKey(name);
+  const std::u16string source = toUtf16(name);
+  const auto* sourceUnits = reinterpret_cast<const UChar*>(source.data());
+  const auto sourceLength = static_cast<int32_t>(source.size());
+  std::vector<UChar> decomposed(source.size() * 2 + 1);
+  int32_t length = unorm2_normalize(nfd, sourceUnits, sourceLength, decomposed.data(),
+                                    static_cast<int32_t>(decomposed.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    decomposed.resize(static_cast<std::size_t>(length));
+    length = unorm2_normalize(nfd, sourceUnits, sourceLength, decomposed.data(), length, &status);
+  }
+  if (U_FAILURE(status)) return asciiKey(name);
+  // Accents are combining marks after NFD, and marks are not alphanumeric.
+  std::u32string key;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U16_NEXT(decomposed.data(), i, length, c);
+    if (u_isalnum(c)) key += static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+  }
+  return toUtf8(key);
+}
+
+std::optional<ContactProperty> propertyForFieldName(std::string_view name) {
+  const std::string key = fieldNameKey(name);
+  for (const NamedProperty& entry : kPropertyOfName) {
+    if (entry.key == key) return entry.property;
+  }
+  return std::nullopt;
+}
+
+ShapedValue shapeFieldValue(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (utf8.compare(i, 2, "\r\n") == 0) {
+      text += ' ';
+      i += 2;
+      continue;
+    }
+    const Utf8Character c = decodeCharacter(utf8, i);
+    if (isControl(c.codePoint)) {
+      text += ' ';
+    } else {
+      text.append(utf8.substr(i, c.length));
+    }
+    i += c.length;
+  }
+  const auto trimTrailingSpaces = [&text] {
+    const std::size_t end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+  };
+  trimTrailingSpaces();
+
+  ShapedValue shaped;
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+  while (bytes < text.size() && characters < PeopleRecord::kFieldWidth) {
+    bytes += decodeCharacter(text, bytes).length;
+    ++characters;
+  }
+  if (bytes < text.size()) {
+    shaped.cut = true;
+    text.erase(bytes);
+    trimTrailingSpaces();
+  }
+  shaped.text = std::move(text);
+  return shaped;
+}
+
+bool isWellFormedUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Character c = decodeCharacter(bytes, i);
+    if (isUndecodedByte(c.codePoint)) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+std::string windows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte <= 0x9F) {
+      out += toUtf8(static_cast<char32_t>(kWindows1252High[byte - 0x80]));
+    } else {
+      out += toUtf8(static_cast<char32_t>(byte));
+    }
+  }
+  return out;
+}
+
+std::string utf8OrWindows1252(std::string_view bytes) {
+  return isWellFormedUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+}
+
+}  // namespace kivoran::records

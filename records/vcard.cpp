@@ -1,0 +1,729 @@
+#include "records/vcard.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "base/ascii.h"
+#include "base/utf8.h"
+
+namespace kivoran::records {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kMaximumLineOctets = 75;
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+bool isBlank(std::string_view text) { return trimmed(text).empty(); }
+
+// ---------------------------------------------------------------- lines
+
+// The lines of a text without their line ends (CR LF, LF or CR).
+std::vector<std::string_view> physicalLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+struct LogicalLine {
+  int number = 0;  // of its first physical line
+  std::string text;
+};
+
+// Hands out the lines of a file unfolded, one content line at a time.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : lines_(physicalLines(text)) {}
+
+  bool atEnd() const { return next_ >= lines_.size(); }
+
+  // Whether the next line is an END:VCARD.
+  bool nextEndsCard() const { return !atEnd() && equalsIgnoringCase(trimmed(lines_[next_]), "END:VCARD"); }
+
+  // The next line with the lines that continue it; keepFoldSpace keeps the
+  // space or tab that begins each continuation.
+  LogicalLine next(bool keepFoldSpace) {
+    LogicalLine line{static_cast<int>(next_) + 1, std::string(lines_[next_++])};
+    while (!atEnd() && startsWithSpace(lines_[next_])) {
+      line.text += lines_[next_++].substr(keepFoldSpace ? 0 : 1);
+    }
+    return line;
+  }
+
+ private:
+  static bool startsWithSpace(std::string_view line) {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+  }
+
+  std::vector<std::string_view> lines_;
+  std::size_t next_ = 0;
+};
+
+// ---------------------------------------------------------------- content lines
+
+// A content line split into its parts, the value still as written.
+struct ContentLine {
+  std::string group;
+  std::string name;
+  std::vector<VcardParameter> parameters;
+  std::string value;
+};
+
+// The first position of c in text outside double quotes, or npos.
+std::size_t findOutsideQuotes(std::string_view text, char c) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == c && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::vector<std::string_view> splitOutsideQuotes(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t end = findOutsideQuotes(text, separator); end != std::string_view::npos;
+       end = findOutsideQuotes(text, separator)) {
+    parts.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  parts.push_back(text);
+  return parts;
+}
+
+// The values of a parameter: unquoted, split at commas outside quotes, with
+// ^n ^^ and ^' decoded.
+std::vector<std::string> parameterValues(std::string_view text) {
+  std::vector<std::string> values(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char following = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '^' && (following == 'n' || following == '^' || following == '\'')) {
+      values.back() += following == 'n' ? '\n' : following == '\'' ? '"' : '^';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      values.emplace_back();
+    } else {
+      values.back() += c;
+    }
+  }
+  return values;
+}
+
+bool isEncodingName(std::string_view upper) {
+  return upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" || upper == "7BIT";
+}
+
+VcardParameter parseParameter(std::string_view text) {
+  const std::size_t equals = findOutsideQuotes(text, '=');
+  if (equals == std::string_view::npos) {
+    // A 2.1 parameter given by its value alone.
+    const std::string value(trimmed(text));
+    return {isEncodingName(upperCase(value)) ? "ENCODING" : "TYPE", {value}};
+  }
+  return {upperCase(trimmed(text.substr(0, equals))), parameterValues(trimmed(text.substr(equals + 1)))};
+}
+
+// Nothing when the line has no colon. A colon inside a quoted parameter
+// value does not end the name; an unclosed quote falls back to the first
+// colon.
+std::optional<ContentLine> parseContentLine(std::string_view line) {
+  std::size_t colon = findOutsideQuotes(line, ':');
+  if (colon == std::string_view::npos) colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+
+  ContentLine content;
+  content.value = std::string(line.substr(colon + 1));
+  const std::vector<std::string_view> parts = splitOutsideQuotes(line.substr(0, colon), ';');
+  const std::string_view groupAndName = trimmed(parts.front());
+  const std::size_t dot = groupAndName.rfind('.');
+  if (dot != std::string_view::npos) content.group = std::string(groupAndName.substr(0, dot));
+  content.name =
+      upperCase(trimmed(dot == std::string_view::npos ? groupAndName : groupAndName.substr(dot + 1)));
+  for (std::size_t i = 1; i < parts.size(); ++i) content.parameters.push_back(parseParameter(parts[i]));
+  return content;
+}
+
+bool isCardBoundary(const ContentLine& line, std::string_view name) {
+  return line.name == name && equalsIgnoringCase(trimmed(line.value), "VCARD");
+}
+
+// ---------------------------------------------------------------- values
+
+const VcardParameter* findParameter(const std::vector<VcardParameter>& parameters, std::string_view name) {
+  for (const VcardParameter& parameter : parameters) {
+    if (parameter.name == name) return &parameter;
+  }
+  return nullptr;
+}
+
+std::string firstValue(const std::vector<VcardParameter>& parameters, std::string_view name) {
+  const VcardParameter* parameter = findParameter(parameters, name);
+  return parameter == nullptr || parameter->values.empty() ? "" : parameter->values.front();
+}
+
+bool isQuotedPrintable(const ContentLine& line) {
+  return equalsIgnoringCase(firstValue(line.parameters, "ENCODING"), "QUOTED-PRINTABLE");
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = lowerAscii(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+// "=XX" becomes the byte XX; an "=" at the end (a soft line break with no
+// line after it) goes; an "=" before anything else stays as written.
+std::string decodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && isBlank(text.substr(i + 1))) break;
+    if (text[i] == '=' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string utf16ToUtf8(const std::u16string& units) {
+  std::u32string text;
+  const auto length = static_cast<int32_t>(units.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U16_NEXT(units.data(), i, length, c);
+    text += U_IS_SURROGATE(c) ? U'\uFFFD' : static_cast<char32_t>(c);
+  }
+  return toUtf8(text);
+}
+
+// Bytes in a character set ICU knows, as UTF-8; nothing when it does not
+// know the name.
+std::optional<std::string> convertThroughIcu(std::string_view bytes, const std::string& charset) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.c_str(), &status),
+                                                               ucnv_close);
+  if (U_FAILURE(status) || converter == nullptr) return std::nullopt;
+  const auto byteCount = static_cast<int32_t>(bytes.size());
+  const int32_t length = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), byteCount, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::u16string units(static_cast<std::size_t>(length), u'\0');
+  ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(units.data()), length, bytes.data(), byteCount,
+                &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return utf16ToUtf8(units);
+}
+
+std::string toUtf8FromCharset(std::string_view bytes, std::string_view charset) {
+  const std::string name = upperCase(trimmed(charset));
+  if (name.empty() || name == "UTF-8" || name == "UTF8") return utf8OrWindows1252(bytes);
+  // Text marked Latin-1 is most often Windows-1252, its superset.
+  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "WINDOWS-1252" ||
+      name == "CP1252" || name == "US-ASCII" || name == "ASCII") {
+    return windows1252ToUtf8(bytes);
+  }
+  if (std::optional<std::string> converted = convertThroughIcu(bytes, name)) return *converted;
+  return utf8OrWindows1252(bytes);
+}
+
+// The components of a value, split at each semicolon that is not escaped,
+// with the escapes resolved.
+std::vector<std::string> splitComponents(std::string_view text) {
+  std::vector<std::string> components(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ';') {
+      components.emplace_back();
+      continue;
+    }
+    if (c != '\\' || i + 1 == text.size()) {
+      components.back() += c;
+      continue;
+    }
+    const char escaped = text[++i];
+    switch (escaped) {
+      case 'n':
+      case 'N': components.back() += '\n'; break;
+      case ',':
+      case ';':
+      case ':':
+      case '\\': components.back() += escaped; break;
+      default: components.back() += {'\\', escaped};
+    }
+  }
+  return components;
+}
+
+VcardProperty decodeProperty(ContentLine line) {
+  std::string bytes = isQuotedPrintable(line) ? decodeQuotedPrintable(line.value) : std::move(line.value);
+  const std::string utf8 = toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"));
+  return {std::move(line.group), std::move(line.name), std::move(line.parameters), splitComponents(utf8)};
+}
+
+// ---------------------------------------------------------------- reading cards
+
+// The rest of a card after its BEGIN line, up to and with its END.
+VcardCard readCard(LineReader& reader, int beginLine) {
+  VcardCard card;
+  card.line = beginLine;
+  int nestedCards = 0;
+  while (!reader.atEnd()) {
+    // 2.1 folds at white space and keeps it when unfolding.
+    const bool keepFoldSpace = card.version == "2.1";
+    const LogicalLine line = reader.next(keepFoldSpace);
+    if (isBlank(line.text)) continue;
+    std::optional<ContentLine> content = parseContentLine(line.text);
+    if (!content) throw FormatError(line.number, "a line without a colon inside a card");
+    if (content->name.empty()) throw FormatError(line.number, "a property without a name");
+    if (isQuotedPrintable(*content)) {
+      // A soft line break: "=" at the end of a line joins the next one,
+      // unless that one ends the card, as a careless writer's last "=" would.
+      while (content->value.ends_with('=') && !reader.atEnd() && !reader.nextEndsCard()) {
+        content->value.pop_back();
+        content->value += reader.next(keepFoldSpace).text;
+      }
+    }
+    if (isCardBoundary(*content, "BEGIN")) {
+      ++nestedCards;
+    } else if (isCardBoundary(*content, "END")) {
+      if (nestedCards == 0) return card;
+      --nestedCards;
+    } else if (nestedCards > 0) {
+      continue;
+    } else if (content->name == "VERSION" && card.version.empty()) {
+      card.version = std::string(trimmed(content->value));
+    } else {
+      card.properties.push_back(decodeProperty(std::move(*content)));
+    }
+  }
+  throw FormatError(beginLine, "the card that begins here has no END:VCARD");
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  return bytes;
+}
+
+// ---------------------------------------------------------------- writing
+
+void appendEscapedComponent(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ',': out += "\\,"; break;
+      case ';': out += "\\;"; break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "\\n";
+        break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+}
+
+void appendParameterValue(std::string& out, std::string_view value) {
+  const bool quote = value.find_first_of(",;:\"") != std::string_view::npos || trimmed(value) != value;
+  if (quote) out += '"';
+  for (const char c : value) {
+    switch (c) {
+      case '^': out += "^^"; break;
+      case '"': out += "^'"; break;
+      case '\r':
+      case '\n': out += "^n"; break;
+      default: out += c;
+    }
+  }
+  if (quote) out += '"';
+}
+
+std::string contentLine(const VcardProperty& property) {
+  std::string line;
+  if (!property.group.empty()) line += property.group + '.';
+  line += property.name;
+  for (const VcardParameter& parameter : property.parameters) {
+    // The value written is UTF-8 and plain, whatever it was read from.
+    if (parameter.name == "ENCODING" || parameter.name == "CHARSET") continue;
+    line += ';' + parameter.name + '=';
+    for (std::size_t i = 0; i < parameter.values.size(); ++i) {
+      if (i > 0) line += ',';
+      appendParameterValue(line, parameter.values[i]);
+    }
+  }
+  line += ':';
+  for (std::size_t i = 0; i < property.components.size(); ++i) {
+    if (i > 0) line += ';';
+    appendEscapedComponent(line, property.components[i]);
+  }
+  return line;
+}
+
+bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A line as it is written: split before it passes 75 octets, each
+// continuation beginning with a space, never inside a UTF-8 sequence.
+void appendFolded(std::string& out, std::string_view line) {
+  std::size_t room = kMaximumLineOctets;
+  while (line.size() > room) {
+    std::size_t cut = room;
+    // A UTF-8 sequence has at most three continuation bytes.
+    for (int back = 0; back < 3 && isUtf8Continuation(line[cut]); ++back) --cut;
+    if (isUtf8Continuation(line[cut])) cut = room;
+    out.append(line.substr(0, cut));
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    room = kMaximumLineOctets - 1;
+  }
+  out.append(line);
+  out += "\r\n";
+}
+
+// ---------------------------------------------------------------- mapping
+
+constexpr std::string_view kNameProperty = "FN";
+
+constexpr std::string_view kBookkeeping[] = {"PRODID", "UID",  "REV",     "KIND",
+                                             "SOURCE", "NAME", "PROFILE", "CLIENTPIDMAP"};
+
+bool isBookkeeping(std::string_view name) {
+  for (const std::string_view entry : kBookkeeping) {
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+std::string withoutTrailingSpaces(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+// A birthday written as a date (19900517, 1990-05-17, --0517) needs no
+// value type; any other text says it is text.
+bool isDate(std::string_view text) {
+  return text.find_first_not_of("0123456789-") == std::string_view::npos &&
+         text.find_first_of("0123456789") != std::string_view::npos;
+}
+
+VcardProperty propertyOfField(const ContactProperty& kind, const std::string& value) {
+  VcardProperty property{"", std::string(kind.name), {}, {value}};
+  if (!kind.type.empty()) property.parameters.push_back({"TYPE", {std::string(kind.type)}});
+  if (kind.name == "ADR") property.components = {"", "", value, "", "", "", ""};
+  if (kind.name == "BDAY" && !isDate(value)) property.parameters.push_back({"VALUE", {"text"}});
+  return property;
+}
+
+VcardProperty ownFieldProperty(int number, const std::string& name, const std::string& value) {
+  return {"",
+          std::string(kOwnFieldProperty) + std::to_string(number),
+          {{std::string(kOwnFieldNameParameter), {name}}},
+          {value}};
+}
+
+// The field number of an X-KIVORAN-FIELDn, or 0 for any other property.
+int ownFieldNumber(std::string_view name) {
+  if (!name.starts_with(kOwnFieldProperty)) return 0;
+  const std::string_view digits = name.substr(kOwnFieldProperty.size());
+  if (digits.size() != 1 || digits[0] < '1' || digits[0] > '6') return 0;
+  return digits[0] - '0';
+}
+
+std::string joinNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += separator;
+    joined += part;
+  }
+  return joined;
+}
+
+// N's components are family, given, additional, prefix and suffix.
+std::string nameFromStructuredName(const VcardProperty& property) {
+  std::vector<std::string> parts;
+  for (const std::size_t component : std::array<std::size_t, 5>{3, 1, 2, 0, 4}) {
+    if (component < property.components.size()) parts.push_back(property.components[component]);
+  }
+  return joinNonEmpty(parts, " ");
+}
+
+std::string fieldTextOf(const VcardProperty& property) {
+  if (property.name == "ADR" || property.name == "ORG") return joinNonEmpty(property.components, ", ");
+  std::string text = property.text();
+  const bool telephoneUri =
+      property.name == "TEL" && equalsIgnoringCase(firstValue(property.parameters, "VALUE"), "uri");
+  if (telephoneUri && text.size() >= 4 && equalsIgnoringCase(std::string_view(text).substr(0, 4), "tel:")) {
+    text.erase(0, 4);
+  }
+  return text;
+}
+
+// A value of a card waiting for a field.
+struct Candidate {
+  std::string name;  // the property it fills as: FN for an N standing in
+  const VcardProperty* property;
+  ShapedValue value;
+  bool taken = false;
+};
+
+std::vector<Candidate> candidatesOf(const VcardCard& card) {
+  bool hasName = false;
+  for (const VcardProperty& property : card.properties) {
+    if (property.name == kNameProperty && !shapeFieldValue(property.text()).text.empty()) hasName = true;
+  }
+  std::vector<Candidate> candidates;
+  for (const VcardProperty& property : card.properties) {
+    if (isBookkeeping(property.name) || (property.name == "N" && hasName)) continue;
+    const bool standsForName = property.name == "N";
+    Candidate candidate{
+        standsForName ? std::string(kNameProperty) : property.name, &property,
+        shapeFieldValue(standsForName ? nameFromStructuredName(property) : fieldTextOf(property))};
+    if (!candidate.value.text.empty()) candidates.push_back(std::move(candidate));
+  }
+  return candidates;
+}
+
+// The field number a parameter X-KIVORAN-FIELD gives, 0 when it has none.
+int taggedField(const VcardProperty& property) {
+  const std::string tag = property.parameterText(kFieldParameter);
+  return tag.size() == 1 && tag[0] >= '1' && tag[0] <= '6' ? tag[0] - '0' : 0;
+}
+
+// Fills the fields of one record from the candidates of its card.
+class RecordFiller {
+ public:
+  explicit RecordFiller(const ContactFieldNames& names) {
+    for (std::size_t f = 0; f < names.size(); ++f) {
+      kinds_[f] = propertyForFieldName(names[f]);
+      keys_[f] = fieldNameKey(names[f]);
+    }
+  }
+
+  void fill(std::vector<Candidate>& candidates, VcardContacts& contacts) {
+    values_ = {};
+    filled_ = {};
+    for (Candidate& candidate : candidates) {
+      if (ownFieldNumber(candidate.name) > 0) placeOwnField(candidate);
+    }
+    for (Candidate& candidate : candidates) {
+      if (!candidate.taken && taggedField(*candidate.property) > 0) placeTagged(candidate);
+    }
+    // Typed fields first, so that a plain Phone does not take the mobile
+    // number a Mobile field waits for.
+    placeByProperty(candidates, true);
+    placeByProperty(candidates, false);
+    for (const Candidate& candidate : candidates) {
+      if (candidate.taken) {
+        if (candidate.value.cut) ++contacts.cutValues;
+      } else if (!holds(candidate.value.text)) {
+        ++contacts.unplacedValues;
+      }
+    }
+    contacts.records.push_back(values_);
+  }
+
+ private:
+  // Field n when its name is the one the card gives, else the first empty
+  // field of that name, else field n when it is no property's field.
+  void placeOwnField(Candidate& candidate) {
+    const auto n = static_cast<std::size_t>(ownFieldNumber(candidate.name) - 1);
+    if (findParameter(candidate.property->parameters, kOwnFieldNameParameter) != nullptr) {
+      const std::string key = fieldNameKey(candidate.property->parameterText(kOwnFieldNameParameter));
+      if (!filled_[n] && keys_[n] == key) return place(candidate, n);
+      for (std::size_t f = 0; f < keys_.size(); ++f) {
+        if (!filled_[f] && keys_[f] == key) return place(candidate, f);
+      }
+    }
+    if (!filled_[n] && !kinds_[n]) place(candidate, n);
+  }
+
+  // A property tagged with its field goes there when that field takes it.
+  void placeTagged(Candidate& candidate) {
+    const auto f = static_cast<std::size_t>(taggedField(*candidate.property) - 1);
+    if (!filled_[f] && takes(f, candidate)) place(candidate, f);
+  }
+
+  void placeByProperty(std::vector<Candidate>& candidates, bool typed) {
+    for (std::size_t f = 0; f < kinds_.size(); ++f) {
+      if (filled_[f] || !kinds_[f] || kinds_[f]->type.empty() == typed) continue;
+      for (Candidate& candidate : candidates) {
+        if (!candidate.taken && takes(f, candidate)) {
+          place(candidate, f);
+          break;
+        }
+      }
+    }
+  }
+
+  bool takes(std::size_t field, const Candidate& candidate) const {
+    const std::optional<ContactProperty>& kind = kinds_[field];
+    return kind && candidate.name == kind->name &&
+           (kind->type.empty() || candidate.property->hasType(kind->type));
+  }
+
+  void place(Candidate& candidate, std::size_t field) {
+    candidate.taken = true;
+    filled_[field] = true;
+    values_[field] = candidate.value.text;
+  }
+
+  bool holds(const std::string& text) const {
+    for (const std::string& value : values_) {
+      if (value == text) return true;
+    }
+    return false;
+  }
+
+  std::array<std::optional<ContactProperty>, 6> kinds_;
+  std::array<std::string, 6> keys_;
+  ContactValues values_;
+  std::array<bool, 6> filled_{};
+};
+
+}  // namespace
+
+std::string VcardProperty::text() const {
+  std::string joined;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) joined += ';';
+    joined += components[i];
+  }
+  return joined;
+}
+
+bool VcardProperty::hasType(std::string_view type) const {
+  for (const VcardParameter& parameter : parameters) {
+    if (parameter.name != "TYPE") continue;
+    for (const std::string& value : parameter.values) {
+      // TYPE="voice,home" lists two types, as the examples of 4.0 write it.
+      for (const std::string_view item : splitOutsideQuotes(value, ',')) {
+        if (equalsIgnoringCase(trimmed(item), type)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string VcardProperty::parameterText(std::string_view parameterName) const {
+  const VcardParameter* parameter = findParameter(parameters, parameterName);
+  if (parameter == nullptr) return "";
+  std::string joined;
+  for (std::size_t i = 0; i < parameter->values.size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += parameter->values[i];
+  }
+  return joined;
+}
+
+bool looksLikeVcard(std::string_view bytes) {
+  LineReader reader(withoutByteOrderMark(bytes));
+  while (!reader.atEnd()) {
+    const LogicalLine line = reader.next(false);
+    if (isBlank(line.text)) continue;
+    const std::optional<ContentLine> content = parseContentLine(trimmed(line.text));
+    return content && isCardBoundary(*content, "BEGIN");
+  }
+  return false;
+}
+
+std::vector<VcardCard> readVcards(std::string_view bytes) {
+  LineReader reader(withoutByteOrderMark(bytes));
+  std::vector<VcardCard> cards;
+  while (!reader.atEnd()) {
+    const LogicalLine line = reader.next(false);
+    if (isBlank(line.text)) continue;
+    const std::optional<ContentLine> content = parseContentLine(line.text);
+    if (!content || !isCardBoundary(*content, "BEGIN")) throw FormatError(line.number, "text outside a card");
+    cards.push_back(readCard(reader, line.number));
+  }
+  return cards;
+}
+
+std::string writeVcard(const VcardCard& card) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  for (const VcardProperty& property : card.properties) appendFolded(out, contentLine(property));
+  return out + "END:VCARD\r\n";
+}
+
+VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {
+  std::array<std::optional<ContactProperty>, 6> kinds;
+  std::optional<std::size_t> nameField;
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    kinds[f] = propertyForFieldName(names[f]);
+    if (!nameField && kinds[f] && kinds[f]->name == kNameProperty) nameField = f;
+  }
+  // Of two fields that travel as the same property, the second would take
+  // the first one's place on the way back when the first is empty.
+  const auto tagIfShared = [&kinds](VcardProperty property, std::size_t f) {
+    for (std::size_t other = 0; other < kinds.size(); ++other) {
+      if (other != f && kinds[other] == kinds[f]) {
+        property.parameters.push_back({std::string(kFieldParameter), {std::to_string(f + 1)}});
+        break;
+      }
+    }
+    return property;
+  };
+  VcardCard card;
+  card.version = "4.0";
+  VcardProperty name{
+      "", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField.value_or(0)])}};
+  card.properties.push_back(nameField ? tagIfShared(std::move(name), *nameField) : std::move(name));
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    const std::string value = withoutTrailingSpaces(values[f]);
+    if (f == nameField || value.empty()) continue;
+    card.properties.push_back(kinds[f] ? tagIfShared(propertyOfField(*kinds[f], value), f)
+                                       : ownFieldProperty(static_cast<int>(f) + 1, names[f], value));
+  }
+  return card;
+}
+
+VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards) {
+  VcardContacts contacts;
+  RecordFiller filler(names);
+  for (const VcardCard& card : cards) {
+    std::vector<Candidate> candidates = candidatesOf(card);
+    filler.fill(candidates, contacts);
+  }
+  return contacts;
+}
+
+std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records) {
+  std::string text;
+  for (const ContactValues& values : records) text += writeVcard(cardFromContact(names, values));
+  return text;
+}
+
+VcardContacts readContactsVcard(std::string_view bytes, const ContactFieldNames& names) {
+  return contactsFromCards(names, readVcards(bytes));
+}
+
+}  // namespace kivoran::records

@@ -1,0 +1,131 @@
+#pragma once
+// Contacts as vCards: a reader for versions 2.1, 3.0 and 4.0, a writer of
+// 4.0, and the mapping between cards and the six fields of a record.
+//
+// Reading unfolds lines (a line end, CR LF, LF or CR, followed by a space or
+// a tab continues the line; version 2.1 keeps that space, as its folding
+// happens at white space, later versions drop it), joins the soft line
+// breaks of QUOTED-PRINTABLE values, decodes them, converts the CHARSET
+// named (a value without one, or whose bytes do not fit the one named, is
+// UTF-8 if well formed and otherwise Windows-1252) and resolves the escapes
+// \n \N \, \; \\ and \: (any other backslash stays as written). Blank lines
+// are skipped, a leading UTF-8 byte order mark too, and a card nested inside
+// another (a 2.1 AGENT) is skipped whole. BASE64 values are left encoded.
+//
+// Promises: pure functions of their arguments; the only failure is
+// FormatError, naming the line of the fault. Never touches a file, the
+// table or the settings.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/contact_fields.h"
+
+namespace kivoran::records {
+
+// A parameter: its name in upper case and its values, unquoted, a list
+// written with commas split into its items (RFC 6868's ^n ^^ ^' decoded).
+// A 2.1 parameter without a name is a TYPE, or an ENCODING when it names
+// one ("TEL;CELL" is TYPE=CELL, ";QUOTED-PRINTABLE" is
+// ENCODING=QUOTED-PRINTABLE).
+struct VcardParameter {
+  std::string name;
+  std::vector<std::string> values;
+
+  bool operator==(const VcardParameter&) const = default;
+};
+
+// A property: "item1.TEL;TYPE=cell:+1 555" has the group "item1", the name
+// "TEL" (upper case), the parameter TYPE and the value "+1 555". The value
+// is UTF-8, decoded, and split into its components at each semicolon that
+// was not escaped (N and ADR have several; most properties have one).
+struct VcardProperty {
+  std::string group;
+  std::string name;
+  std::vector<VcardParameter> parameters;
+  std::vector<std::string> components;
+
+  // The components joined by semicolons: the value as one text.
+  std::string text() const;
+  // Whether a TYPE parameter lists this type, ignoring ASCII case.
+  bool hasType(std::string_view type) const;
+  // The values of the first parameter of this (upper-case) name, joined by
+  // commas; empty when it has none.
+  std::string parameterText(std::string_view parameterName) const;
+
+  bool operator==(const VcardProperty&) const = default;
+};
+
+// One card: the line of its BEGIN, the version it states and its properties
+// in order, without BEGIN, VERSION and END.
+struct VcardCard {
+  int line = 0;
+  std::string version;
+  std::vector<VcardProperty> properties;
+};
+
+// Whether the first line with anything on it begins a card: how a file to
+// import is told from CSV.
+bool looksLikeVcard(std::string_view bytes);
+
+// Every card of a file, in order. Throws FormatError for text outside a
+// card, a line inside a card that has no colon or no property name, and a
+// card without an END (naming the line of its BEGIN).
+std::vector<VcardCard> readVcards(std::string_view bytes);
+
+// One card as vCard 4.0 text: BEGIN, VERSION:4.0, the properties and END,
+// each line ending CR LF and folded before it passes 75 bytes, never inside
+// a UTF-8 sequence. Backslashes, commas, semicolons and line breaks inside a
+// component are escaped; a parameter value holding a comma, semicolon, colon
+// or quote, or beginning or ending with a blank, is quoted. ENCODING and
+// CHARSET parameters are left out: the values are decoded UTF-8.
+std::string writeVcard(const VcardCard& card);
+
+// The property that carries a field whose name matches no common property:
+// X-KIVORAN-FIELDn, with the field's name in the parameter X-NAME, as in
+// X-KIVORAN-FIELD3;X-NAME=Notes:text.
+inline constexpr std::string_view kOwnFieldProperty = "X-KIVORAN-FIELD";
+inline constexpr std::string_view kOwnFieldNameParameter = "X-NAME";
+// The parameter that ties a property to its field where two fields travel
+// as the same property: TEL;X-KIVORAN-FIELD=2:555.
+inline constexpr std::string_view kFieldParameter = "X-KIVORAN-FIELD";
+
+// The card of one record. FN comes first: the first field whose name is a
+// name property, or field 1 when there is none (which then also travels as
+// its own field), so that every card has the name that 4.0 requires. Each
+// other field that is not empty follows in field order: as its property
+// (ADR as the street, ORG as the organization, BDAY as text unless it is a
+// date), or as X-KIVORAN-FIELDn. A property that another field travels as
+// too carries its field number in X-KIVORAN-FIELD. Trailing spaces are
+// dropped.
+VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values);
+
+struct VcardContacts {
+  std::vector<ContactValues> records;
+  int cutValues = 0;       // values longer than a field, cut to fit
+  int unplacedValues = 0;  // values that found no field
+};
+
+// The records of a set of cards, one per card. In each card:
+//  - an X-KIVORAN-FIELDn fills field n if its name has the key of the
+//    X-NAME given, else the first field still empty with that key, else
+//    field n if its name is no property name;
+//  - a property with X-KIVORAN-FIELD=n fills field n if that field travels
+//    as that property;
+//  - then each field whose name is a typed property (Mobile: TEL with type
+//    cell) takes the first such property not yet taken, then each other
+//    property-named field the first property of its name not yet taken;
+//  - N fills the name field only when the card has no FN (as "prefix given
+//    additional family suffix"); ADR and ORG join their components that are
+//    not empty with ", "; the "tel:" of a TEL;VALUE=uri is dropped.
+// Values are shaped by shapeFieldValue and empty ones skipped. A value that
+// finds no field is counted unless the record holds the same text already;
+// VERSION-like bookkeeping (PRODID, UID, REV, KIND, SOURCE, NAME, PROFILE,
+// CLIENTPIDMAP) and N beside an FN are never counted.
+VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards);
+
+// Both steps at once: every record as a card, every card read as a record.
+std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records);
+VcardContacts readContactsVcard(std::string_view bytes, const ContactFieldNames& names);
+
+}  // namespace kivoran::records

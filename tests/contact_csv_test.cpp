@@ -1,0 +1,260 @@
+#include "records/contact_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/escaped_bytes.h"
+
+namespace kivoran::records {
+
+void PrintTo(const CsvRow& row, std::ostream* os) {
+  *os << "line " << row.line << ":";
+  for (const std::string& cell : row.cells) *os << " " << testing::escapedBytes(cell);
+}
+
+void PrintTo(const SkippedColumn& column, std::ostream* os) {
+  *os << "column " << column.number << " " << testing::escapedBytes(column.header);
+}
+
+namespace {
+
+using testing::escapedBytes;
+using Rows = std::vector<CsvRow>;
+
+const ContactFieldNames kNames = {"Name", "Phone", "Notes", "City", "Zip", "E-mail"};
+
+// ---------------------------------------------------------------- rows
+
+struct RowsCase {
+  const char* what;
+  std::string bytes;
+  Rows rows;
+};
+
+TEST(CsvRowsReader, ReadsEveryCaseOfTheTable) {
+  const std::vector<RowsCase> cases = {
+      {"CR LF lines", "a,b\r\nc,d\r\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+      {"LF lines", "a,b\nc,d\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
+      {"CR lines", "a\rb\r", {{1, {"a"}}, {2, {"b"}}}},
+      {"no line end after the last row", "a,b\r\nc", {{1, {"a", "b"}}, {2, {"c"}}}},
+      {"byte order mark", "\xEF\xBB\xBFName,Phone\r\n", {{1, {"Name", "Phone"}}}},
+      {"byte order mark alone", "\xEF\xBB\xBF", {}},
+      {"empty file", "", {}},
+      {"quoted comma, doubled quote and line break; the next row begins two lines on",
+       "\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\nnext\r\n",
+       {{1, {"a,b", "say \"hi\"", "two\r\nlines"}}, {3, {"next"}}}},
+      {"quoted line break in an LF file", "\"a\nb\"\nc\n", {{1, {"a\nb"}}, {3, {"c"}}}},
+      {"a quoted blank line inside a cell",
+       "x,\"a\r\n\r\nb\"\r\ny\r\n",
+       {{1, {"x", "a\r\n\r\nb"}}, {4, {"y"}}}},
+      {"blank lines give no row", "a\r\n\r\n   \r\nb\r\n", {{1, {"a"}}, {4, {"b"}}}},
+      {"unquoted cells lose surrounding blanks, quoted ones keep them",
+       " a ,\t\" b \" ,c\t\r\n",
+       {{1, {"a", " b ", "c"}}}},
+      {"empty cells", ",,\r\n", {{1, {"", "", ""}}}},
+      {"one quoted empty cell is a row", "\"\"\r\n", {{1, {""}}}},
+      {"rows of different widths", "a\r\nb,c,d\r\n", {{1, {"a"}}, {2, {"b", "c", "d"}}}},
+      {"UTF-8 passes through", "Zoë,日本\r\n", {{1, {"Zoë", "日本"}}}},
+      {"a file that is not UTF-8 is Windows-1252", "Caf\xE9,\x80 5\r\n", {{1, {"Café", "€ 5"}}}},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));
+    EXPECT_EQ(readCsvRows(c.bytes), c.rows);
+  }
+}
+
+struct MalformedCase {
+  const char* what;
+  std::string bytes;
+  int line;
+  std::string problem;
+};
+
+TEST(CsvRowsReader, NamesTheLineOfMalformedQuoting) {
+  const std::vector<MalformedCase> cases = {
+      {"a quote inside an unquoted cell", "a,b\r\nc,d\r\ne,f\"g\r\n", 3, "a misplaced quote at column 4"},
+      {"text after a closing quote", "\"a\"b,c\r\n", 1, "text after a closing quote at column 4"},
+      {"columns count characters", "\"é\"x\n", 1, "text after a closing quote at column 4"},
+      {"the fault on the last line of a quoted line break", "x\r\n\"a\r\nb\"c\r\n", 3,
+       "text after a closing quote at column 3"},
+      {"a quote never closed names the line where its row began", "a\r\n\"b,\r\nc\r\n", 2,
+       "a quoted cell is not closed before the end of the file"},
+  };
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));
+    try {
+      readCsvRows(c.bytes);
+      ADD_FAILURE() << "read without an error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(error.what(), "line " + std::to_string(c.line) + ": " + c.problem);
+    }
+  }
+}
+
+TEST(CsvRowWriter, QuotesOnlyWhatNeedsQuotes) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"plain", "Zoë", "a;b", "back\\slash"}, "plain,Zoë,a;b,back\\slash\r\n"},
+      {{"a,b"}, "\"a,b\"\r\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+      {{"cr\r", "lf\n"}, "\"cr\r\",\"lf\n\"\r\n"},
+      {{" lead", "trail ", "\ttab", "in side"}, "\" lead\",\"trail \",\"\ttab\",in side\r\n"},
+      {{"", "", ""}, ",,\r\n"},
+      {{""}, "\"\"\r\n"},
+      {{"\xEF\xBB\xBFmark", "x\xEF\xBB\xBF"}, "\"\xEF\xBB\xBFmark\",x\xEF\xBB\xBF\r\n"},
+      {{}, "\r\n"},
+  };
+  for (const auto& [cells, line] : cases) {
+    SCOPED_TRACE(escapedBytes(line));
+    EXPECT_EQ(writeCsvRow(cells), line);
+  }
+}
+
+TEST(CsvRowWriter, WhatItWritesReadsBackCellForCell) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"a,b", "\"", "\"\"", "x\r\ny", "\r", " ", "\t", ""},
+      {""},
+      {"", ""},
+      {"\"quoted\"", "semi;colon", "back\\", "Ünïcödé"},
+  };
+  std::string text;
+  for (const auto& cells : rows) text += writeCsvRow(cells);
+  const Rows read = readCsvRows(text);
+  ASSERT_EQ(read.size(), rows.size()) << escapedBytes(text);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(read[i].cells, rows[i]) << "row " << i;
+}
+
+// ---------------------------------------------------------------- contacts
+
+struct ContactsCase {
+  const char* name;
+  std::string bytes;
+  std::vector<ContactValues> records;
+  bool headerMatched = true;
+  std::vector<SkippedColumn> skipped = {};
+  int cut = 0;
+  ContactFieldNames names = kNames;
+};
+
+void PrintTo(const ContactsCase& c, std::ostream* os) { *os << c.name << ": " << escapedBytes(c.bytes); }
+
+class CsvContactsReader : public ::testing::TestWithParam<ContactsCase> {};
+
+TEST_P(CsvContactsReader, ReadsTheRecords) {
+  const ContactsCase& c = GetParam();
+  SCOPED_TRACE(escapedBytes(c.bytes));
+  const CsvContacts contacts = readContactsCsv(c.bytes, c.names);
+  EXPECT_EQ(contacts.records, c.records);
+  EXPECT_EQ(contacts.headerMatched, c.headerMatched);
+  EXPECT_EQ(contacts.skippedColumns, c.skipped);
+  EXPECT_EQ(contacts.cutValues, c.cut);
+}
+
+const std::string kLong = "A value of some forty characters or more";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvContactsReader,
+    ::testing::Values(ContactsCase{"HeaderInAnotherOrderAndCase",
+                                   "Zip,name,PHONE,City\r\n12345,Ann,555 0100,Oslo\r\n",
+                                   {{"Ann", "555 0100", "", "Oslo", "12345", ""}}},
+                      ContactsCase{"HeaderIgnoresAccentsAndTrailingSpaces",
+                                   "\"Téléphone \",NOM\r\n555,Zoë\r\n",
+                                   {{"Zoë", "555", "", "", "", ""}},
+                                   true,
+                                   {},
+                                   0,
+                                   {"Nom", "Telephone", "Notes", "F4", "F5", "F6"}},
+                      ContactsCase{"ByteOrderMarkBeforeTheHeader",
+                                   "\xEF\xBB\xBFName,E-mail\r\nAnn,ann@example.com\r\n",
+                                   {{"Ann", "", "", "", "", "ann@example.com"}}},
+                      ContactsCase{"NoMatchingHeaderTakesSixColumnsAndTheFirstRowIsData",
+                                   "Ann,555,a,b,c,d,extra\r\nBob,556\r\n",
+                                   {{"Ann", "555", "a", "b", "c", "d"}, {"Bob", "556", "", "", "", ""}},
+                                   false,
+                                   {{7, ""}}},
+                      ContactsCase{"UnmatchedColumnsAreNamedAndSkipped",
+                                   "Name,Fax,Phone,\r\nAnn,1,2,3\r\n",
+                                   {{"Ann", "2", "", "", "", ""}},
+                                   true,
+                                   {{2, "Fax"}, {4, ""}}},
+                      ContactsCase{"CellsBeyondTheHeaderAreSkipped",
+                                   "Name\r\nAnn,extra\r\nBob\r\n",
+                                   {{"Ann", "", "", "", "", ""}, {"Bob", "", "", "", "", ""}},
+                                   true,
+                                   {{2, ""}}},
+                      ContactsCase{
+                          "QuotedLineBreakBecomesASpace",
+                          "Name,Notes\r\nAnn,\"line one\r\nline two\"\r\nBob,\"a\nb\"\r\n",
+                          {{"Ann", "", "line one line two", "", "", ""}, {"Bob", "", "a b", "", "", ""}}},
+                      ContactsCase{"LongValuesAreCutAndCounted",
+                                   "Name,Notes,City\r\nAnn," + kLong + "," + kLong + "\r\n",
+                                   {{"Ann", "", kLong.substr(0, 35), kLong.substr(0, 35), "", ""}},
+                                   true,
+                                   {},
+                                   2},
+                      ContactsCase{"ControlCharactersAndTrailingSpaces",
+                                   "Name,Notes\r\n\"Ann  \",\"a\tb\"\r\n",
+                                   {{"Ann", "", "a b", "", "", ""}}},
+                      ContactsCase{"EmptyFile", "", {}, false},
+                      ContactsCase{"HeaderOnly", "Name,Phone\r\n", {}},
+                      ContactsCase{"EachHeaderCellTakesTheFirstFieldOfItsNameNotYetTaken",
+                                   "Phone,Name,Phone\r\n1,Ann,2\r\n",
+                                   {{"Ann", "1", "2", "", "", ""}},
+                                   true,
+                                   {},
+                                   0,
+                                   {"Name", "Phone", "Phone", "F4", "F5", "F6"}},
+                      ContactsCase{"SixEmptyNamesMatchAHeaderOfSixEmptyCells",
+                                   ",,,,,\r\nAnn,,,,,x\r\n",
+                                   {{"Ann", "", "", "", "", "x"}},
+                                   true,
+                                   {},
+                                   0,
+                                   {"", "", "", "", "", ""}},
+                      ContactsCase{"AnEmptyCellAloneDoesNotMakeAHeader",
+                                   "Ann,,555\r\n",
+                                   {{"Ann", "", "555", "", "", ""}},
+                                   false,
+                                   {},
+                                   0,
+                                   {"Name", "", "", "", "", ""}}),
+    [](const ::testing::TestParamInfo<ContactsCase>& param) { return std::string(param.param.name); });
+
+TEST(CsvContactsWriter, WritesTheHeaderAndOneRowPerRecordWithCrLf) {
+  const std::vector<ContactValues> records = {
+      {"Ann Lee   ", "555, ext. 12", "says \"hi\"", "", "  leading", "ann@example.com"},
+      {"", "", "", "", "", ""},
+  };
+  EXPECT_EQ(writeContactsCsv(kNames, records),
+            "Name,Phone,Notes,City,Zip,E-mail\r\n"
+            "Ann Lee,\"555, ext. 12\",\"says \"\"hi\"\"\",,\"  leading\",ann@example.com\r\n"
+            ",,,,,\r\n");
+}
+
+TEST(CsvContactsWriter, WhatItWritesReadsBackAsTheSameRecords) {
+  std::string accents;
+  for (int i = 0; i < 35; ++i) accents += "é";
+  const std::vector<ContactValues> records = {
+      {"Smith, John", "\"quoted\"", "semi;colon", "back\\slash", "Ünïcödé", "日本語"},
+      {std::string(35, 'x'), accents, "", "  two leading", "", "a,\"b\";c\\d"},
+      {"", "", "", "", "", ""},
+  };
+  for (const ContactFieldNames& names :
+       {kNames, ContactFieldNames{"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"},
+        ContactFieldNames{"", "", "", "", "", ""},
+        ContactFieldNames{"A,B", "\"Q\"", " x", "Née", "n5", "n6"}}) {
+    SCOPED_TRACE(names[0]);
+    const CsvContacts read = readContactsCsv(writeContactsCsv(names, records), names);
+    EXPECT_TRUE(read.headerMatched);
+    EXPECT_EQ(read.records, records);
+    EXPECT_EQ(read.skippedColumns, std::vector<SkippedColumn>{});
+    EXPECT_EQ(read.cutValues, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kivoran::records
