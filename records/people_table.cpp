@@ -254,6 +254,22 @@ std::vector<IndexEntry> validateIndexes(sqlite3* db) {
   return found;
 }
 
+// Indexes built by an older version of the text order are in an order the
+// comparison no longer gives: rebuilt, in one transaction, before any read.
+void rebuildIndexesOfAnOlderOrder(sqlite3* db) {
+  Statement version = prepare(db, "PRAGMA user_version");
+  if (singleInteger(version.get()) >= kTextCollationVersion) return;
+  execute(db, "BEGIN IMMEDIATE");
+  try {
+    execute(db, "REINDEX " + std::string(kTextCollationName));
+    execute(db, "PRAGMA user_version = " + std::to_string(kTextCollationVersion));
+    execute(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 enum class Place { kAtStart, kOnRecord, kAtEnd, kRemoved };
 
 }  // namespace
@@ -363,6 +379,7 @@ void PeopleTable::open(const fs::path& path) {
   Connection db = openConnection(path, impl_->busyTimeout);
   validateColumns(db.get());
   std::vector<IndexEntry> indexes = validateIndexes(db.get());
+  rebuildIndexesOfAnOlderOrder(db.get());
   impl_->db = std::move(db);
   try {
     for (IndexEntry& index : indexes) impl_->addIndex(std::move(index.name), index.column);
@@ -385,6 +402,7 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
   for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   prepareRecordStatements();
   table.insert(PeopleRecord{});
+  execute(db.get(), "PRAGMA user_version = " + std::to_string(kTextCollationVersion));
   execute(db.get(), "COMMIT");
 }
 
@@ -512,6 +530,15 @@ void PeopleTable::deleteCurrent() {
     stepRow(statement);
   }
   impl_->place = Place::kRemoved;
+}
+
+std::string PeopleTable::integrityCheck() {
+  sqlite3* db = impl_->handle();
+  Statement check = prepare(db, "PRAGMA integrity_check");
+  ResetOnExit reset(check.get());
+  std::string report;
+  while (stepRow(check.get())) report += (report.empty() ? "" : "\n") + columnText(check.get(), 0);
+  return report;
 }
 
 std::uint32_t PeopleTable::recordCount() {

@@ -70,7 +70,9 @@ class PeopleTable {
 
   // Opens an existing data file, closing the handle first if it is open. The
   // file must hold table People with its six columns and the six indexes;
-  // otherwise the call fails and leaves the file exactly as it was.
+  // otherwise the call fails and leaves the file exactly as it was. A file
+  // whose indexes were built by an older version of the text order has them
+  // rebuilt first, in one transaction.
   void open(const std::filesystem::path& path);
 
   // Makes a new data file at finalPath: the table, the six indexes in order
@@ -118,6 +120,10 @@ class PeopleTable {
   // Replaces the current record, which stays current with its new value.
   void updateCurrent(const PeopleRecord& record);
   void deleteCurrent();
+
+  // SQLite's integrity check with the text order in place: "ok", or the
+  // problems found, one per line. Reads the whole file.
+  std::string integrityCheck();
 
   // Counts every record: the cost grows with the table size.
   std::uint32_t recordCount();

@@ -87,6 +87,20 @@ int collationCallback(void*, int lengthA, const void* a, int lengthB, const void
                      std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
 }
 
+// The combining marks that follow a letter belong to it: "e" followed by
+// U+0301 compares as "é" does, as its base letter. Marks are never ASCII,
+// so plain text costs one byte test.
+std::size_t afterMarks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
+    const Utf8Character c = decodeCharacter(text, pos);
+    if (!isMark(static_cast<UChar32>(c.codePoint))) break;
+    pos += c.length;
+  }
+  return pos;
+}
+
+bool isLetterWeight(Weight weight) { return weight >= kLetterBase; }
+
 }  // namespace
 
 int compareText(std::string_view a, std::string_view b) {
@@ -100,11 +114,6 @@ int compareText(std::string_view a, std::string_view b) {
     Weight weightA = 0;
     Weight weightB = 0;
     if ((byteA | byteB) < 0x80) {
-      if (byteA == byteB) {
-        ++i;
-        ++j;
-        continue;
-      }
       weightA = kAsciiWeights[byteA];
       weightB = kAsciiWeights[byteB];
       ++i;
@@ -118,6 +127,10 @@ int compareText(std::string_view a, std::string_view b) {
       j += characterB.length;
     }
     if (weightA != weightB) return weightA < weightB ? -1 : 1;
+    if (isLetterWeight(weightA)) {
+      i = afterMarks(a, i);
+      j = afterMarks(b, j);
+    }
   }
   if (i < a.size()) return 1;
   if (j < b.size()) return -1;

@@ -4,6 +4,7 @@
 //  - trailing spaces are ignored ("Smith   " equals "Smith");
 //  - a letter compares as its folded base letter (é as e, Ç as c); a letter
 //    without a base letter (Æ, Ø, ß) compares as its own folded code point;
+//    combining marks after a letter belong to it ("e" + U+0301 is "é");
 //  - every non-letter sorts before every letter, non-letters by code point
 //    among themselves (space < digits < "[" and "{" < letters);
 //  - the first difference decides, and a prefix sorts first.
@@ -23,6 +24,10 @@ namespace kivoran::records {
 // The name under which registerTextCollation installs compareText; the
 // columns of the data file are declared with it.
 inline constexpr std::string_view kTextCollationName = "KIVORAN_TEXT";
+// The version of this order. A data file keeps the version its indexes were
+// built with (PRAGMA user_version); one of an older version has its indexes
+// rebuilt when it is opened. Version 2: combining marks belong to their letter.
+inline constexpr int kTextCollationVersion = 2;
 
 // Negative, zero or positive as a sorts before, with or after b.
 int compareText(std::string_view a, std::string_view b);
