@@ -75,7 +75,9 @@ int Toolkit::messageBox(std::string_view message, int style, std::optional<std::
   if (buttons == 2)
     handlers.push_back({"Cancel", EventKind::Click, [&](EventArgs&) { result = kCancel; unload(name); }});
   DialogScope dialog(*this, design, std::move(handlers));
-  loaded(name).onScreen = !windows_.anyVisible();
+  Form& form = loaded(name);
+  form.onScreen = !windows_.anyVisible();
+  form.centred = true;
   showModal(name);
   return result;
 }
@@ -104,7 +106,9 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
       {"OK", EventKind::Click, [&](EventArgs&) { answer = text(name, "Answer"); unload(name); }},
       {"Cancel", EventKind::Click, [&](EventArgs&) { answer.clear(); unload(name); }},
   });
-  loaded(name).onScreen = !windows_.anyVisible();
+  Form& form = loaded(name);
+  form.onScreen = !windows_.anyVisible();
+  form.centred = true;
   showModal(name);
   return answer;
 }

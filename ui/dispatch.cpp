@@ -273,9 +273,20 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
     form->state = WindowState::Normal;
     return;
   }
-  if (form->framed() && mouse.row == outer.top && mouse.column == outer.left) {
-    runControlMenu(*form);
-    return;
+  if (form->framed() && mouse.row == outer.top) {
+    const FrameButtons buttons = frameButtons(*form, outer);
+    if (mouse.column == outer.left) {
+      runControlMenu(*form);
+      return;
+    }
+    if (mouse.column == buttons.minimize) {
+      runWindowCommand(*form, kMinimize);
+      return;
+    }
+    if (mouse.column == buttons.maximize) {
+      runWindowCommand(*form, form->state == WindowState::Maximized ? kRestore : kMaximize);
+      return;
+    }
   }
   Rect client = windows_.clientScreenRect(*form);
   int row = mouse.row - client.top, column = mouse.column - client.left;

@@ -235,7 +235,14 @@ MenuNavigator::Outcome MenuNavigator::barKey(std::span<const MenuItem> menu, con
       }
       return activate(menu, inSub ? subEntry_ : entry_, inSub);
     case Key::Char: {
-      if (key.ctrl || !dropped_) break;
+      if (key.ctrl) break;
+      if (!dropped_) {
+        // A title selected with F10: its letter opens it.
+        int t = byAccessKey(menu, titles, key.ch);
+        if (t >= 0 && visibleChildren(menu, t).empty()) return {Action::Choose, t};
+        if (t >= 0) selectTitle(menu, t, true);
+        break;
+      }
       int e = byAccessKey(menu, inSub ? visibleChildren(menu, entry_) : list, key.ch);
       if (e >= 0) return activate(menu, e, inSub);
       break;

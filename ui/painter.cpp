@@ -164,9 +164,13 @@ void Painter::frame(const Form& f, Rect outer) {
     box(outer, attr, border == BorderStyle::Double || border == BorderStyle::DoubleSizable);
   }
   put(outer.top, outer.left, kControlMenuMark, attr);
+  const FrameButtons buttons = frameButtons(f, outer);
+  if (buttons.maximize >= 0) put(outer.top, buttons.maximize, f.state == WindowState::Maximized ? U'↕' : U'▲', attr);
+  if (buttons.minimize >= 0) put(outer.top, buttons.minimize, U'▼', attr);
+  // The title keeps left of the buttons (minimize stands left of maximize).
   int right = outer.right() - 1;
-  if (f.maximizeAllowed()) put(outer.top, --right, f.state == WindowState::Maximized ? U'↕' : U'▲', attr);
-  if (f.minimizeAllowed()) put(outer.top, --right, U'▼', attr);
+  if (buttons.maximize >= 0) right = buttons.maximize;
+  if (buttons.minimize >= 0) right = buttons.minimize;
   std::u32string title = U" " + toUtf32(f.caption) + U" ";
   int room = right - outer.left - 2;
   if (room <= 0 || f.caption.empty()) return;
@@ -174,16 +178,21 @@ void Painter::frame(const Form& f, Rect outer) {
   write(outer.top, outer.left + (outer.width - width) / 2, title, attr, width);
 }
 
-void Painter::control(const Form& f, int index, Rect client) {
+// A control keeps to its form's client area and to the inside of its frame.
+Rect Painter::controlClip(const Form& f, int index, Rect client) const {
   const Control& c = f.controls[static_cast<std::size_t>(index)];
-  Rect r = offset(f.clientRectOf(index), client);
-  // A control keeps to its form's client area and to the inside of its frame.
   Rect clip = client.intersect(screen_.bounds());
   if (c.container >= 0) {
     Rect fr = offset(f.clientRectOf(c.container), client);
     clip = clip.intersect({fr.top + 1, fr.left + 1, fr.height - 2, fr.width - 2});
   }
-  clip_ = clip;
+  return clip;
+}
+
+void Painter::control(const Form& f, int index, Rect client) {
+  const Control& c = f.controls[static_cast<std::size_t>(index)];
+  Rect r = offset(f.clientRectOf(index), client);
+  clip_ = controlClip(f, index, client);
   switch (c.kind) {
     case ControlKind::Label: label(c, r); break;
     case ControlKind::Frame: frameControl(c, r); break;
@@ -359,12 +368,18 @@ void Painter::cursor() {
   const Control& c = f->controls[static_cast<std::size_t>(f->focus)];
   Rect client = windows_.clientScreenRect(*f);
   Rect r = offset(f->clientRectOf(f->focus), client);
+  // The caret shows only where its control is drawn.
+  const Rect clip = controlClip(*f, f->focus, client);
+  int row = -1, column = -1;
   if (c.kind == ControlKind::TextBox) {
-    auto [row, col] = caretCell(c);
-    if (client.contains(r.top + row, r.left + col)) screen_.setCursor(r.top + row, r.left + col);
+    auto [caretRow, caretColumn] = caretCell(c);
+    row = r.top + caretRow;
+    column = r.left + caretColumn;
   } else if (c.kind == ControlKind::OptionButton) {
-    screen_.setCursor(r.top + (r.height - 1) / 2, r.left + 1);
+    row = r.top + (r.height - 1) / 2;
+    column = r.left + 1;
   }
+  if (clip.contains(row, column)) screen_.setCursor(row, column);
 }
 
 }  // namespace kivoran::ui

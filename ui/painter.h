@@ -25,6 +25,7 @@ class Painter {
   void form(const Form& form);
   void frame(const Form& form, Rect outer);
   void control(const Form& form, int index, Rect client);
+  Rect controlClip(const Form& form, int index, Rect client) const;
   void label(const Control& c, Rect r);
   void commandButton(const Control& c, Rect r, bool focused);
   void optionButton(const Control& c, Rect r);

@@ -416,6 +416,11 @@ void Toolkit::handle(const Event& event) {
     screen_.resize(r->rows);
     windows_.setRows(r->rows);
     if (desktop_.rows() != r->rows) desktop_.resize(r->rows);
+    for (Form* form : windows_.backToFront()) {
+      if (!form->centred) continue;
+      const Rect area = form->onScreen ? windows_.screen() : windows_.availableArea();
+      form->rect.top = std::max((area.height - form->rect.height) / 2, 0);
+    }
   } else if (std::holds_alternative<TerminateEvent>(event)) {
     if (onTerminate_) onTerminate_();
     endProgram(0);

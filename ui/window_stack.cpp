@@ -12,6 +12,14 @@ void erase(std::vector<Form*>& list, const Form* form) {
 
 }  // namespace
 
+FrameButtons frameButtons(const Form& form, Rect outer) {
+  FrameButtons buttons;
+  int right = outer.right() - 1;  // the frame's corner
+  if (form.maximizeAllowed()) buttons.maximize = --right;
+  if (form.minimizeAllowed()) buttons.minimize = --right;
+  return buttons;
+}
+
 void WindowStack::add(Form& form) {
   if (!main_) main_ = &form;
   if (&form == main_) {

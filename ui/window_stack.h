@@ -9,6 +9,13 @@
 
 namespace kivoran::ui {
 
+// The columns of a framed form's minimize and maximize buttons on the top
+// line of its frame at `outer`, or -1 where it has none.
+struct FrameButtons {
+  int minimize = -1, maximize = -1;
+};
+FrameButtons frameButtons(const Form& form, Rect outer);
+
 class WindowStack {
  public:
   explicit WindowStack(int rows) : rows_(rows) {}

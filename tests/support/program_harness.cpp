@@ -15,7 +15,7 @@ CurrentDirectory::~CurrentDirectory() {
 
 void ProgramHarness::start() {
   program_.reset();
-  terminal_ = std::make_unique<ui::HeadlessTerminal>();
+  terminal_ = std::make_unique<ui::HeadlessTerminal>(rows_);
   program_ = std::make_unique<Program>(*terminal_);
 }
 

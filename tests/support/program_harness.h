@@ -30,7 +30,8 @@ struct RunResult {
 
 class ProgramHarness {
  public:
-  ProgramHarness() { start(); }
+  // The terminal has `rows` rows (80 columns).
+  explicit ProgramHarness(int rows = 25) : rows_(rows) { start(); }
 
   // A new program (and terminal) in the same folder: the next start.
   void start();
@@ -48,6 +49,7 @@ class ProgramHarness {
   ui::HeadlessTerminal& passStartScreen(int messageBoxes);
 
  private:
+  int rows_;
   TempFolder folder_;
   CurrentDirectory inFolder_{folder_.path()};
   std::unique_ptr<ui::HeadlessTerminal> terminal_;
