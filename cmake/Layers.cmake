@@ -14,7 +14,7 @@ set(KIVORAN_LAYER_screen_USES base)
 
 set(KIVORAN_LAYER_toolkit_FILES
     ui/design.h ui/form.* ui/toolkit.* ui/dispatch.cpp ui/menus.cpp ui/menu_state.h
-    ui/menu_navigator.* ui/window_stack.* ui/event_loop.* ui/dialogs.cpp ui/painter.*
+    ui/menu_navigator.* ui/window_stack.* ui/dialogs.cpp ui/painter.*
     ui/text_box.*)
 set(KIVORAN_LAYER_toolkit_USES screen)
 
