@@ -39,6 +39,7 @@ struct Card {
 // row 6, column 6; the dialog's at row 7, column 13.
 constexpr int kNameRow = 8;
 constexpr int kTextColumn = 18;
+constexpr int kSortOptionColumn = 57;  // sort option n is on the row of box n
 constexpr int kPromptRow = 8;
 constexpr int kPromptLeft = 13;
 constexpr int kPromptWidth = 56;
@@ -221,7 +222,8 @@ TEST_F(RecordSearch, ThePromptNamesTheFieldOfTheSortOrderAndEqualIsSelected) {
   const std::string prompt = "Please enter the Phone data to search for...";
   h.passStartScreen(1)
       .then([&] { seed(kThree); })
-      .click(kNameRow + 1, 6 + 50 + 1)  // sort by Phone
+      .click(kNameRow + 1, kSortOptionColumn)  // sort by Phone
+      .then([&] { EXPECT_EQ(shownName(), "Clark") << "555-1 comes first by phone"; })
       .press(alt('f'))
       .then([&] {
         const int centred = kPromptLeft + (kPromptWidth - static_cast<int>(prompt.size())) / 2;
@@ -230,7 +232,6 @@ TEST_F(RecordSearch, ThePromptNamesTheFieldOfTheSortOrderAndEqualIsSelected) {
         EXPECT_EQ(h.state().searchOperator, "=");
         EXPECT_EQ(h.ui().focusedControl(), "txtSearch");
       })
-      .then([&] { EXPECT_EQ(shownName(), "Clark") << "555-1 comes first by phone"; })
       .type("555-2")
       .press(Key::Enter)
       .then([&] { EXPECT_EQ(shownName(), "Baker") << "the search goes through the Phone order"; });
