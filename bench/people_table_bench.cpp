@@ -30,6 +30,8 @@ constexpr std::int64_t kSmall = 1000;
 constexpr std::int64_t kLarge = 1000000;
 constexpr double kStartupTargetMicroseconds = 20000;
 constexpr double kRatioTarget = 2.0;
+// A search is one or two indexed queries: closer to flat than the rest.
+constexpr double kSearchRatioTarget = 1.5;
 
 // The Nam of a card that exists in a table of n records.
 std::string existingName(std::int64_t n, std::uint64_t k) {
@@ -153,6 +155,23 @@ void BM_Seek(benchmark::State& state) {
   }
 }
 
+// A search of the search dialog: the seek of its operator through the
+// current index, for "<" and "<=" the step back from where it landed, and
+// the read of the record found.
+template <bool (PeopleTable::*Seek)(std::string_view), bool ThenPrevious>
+void BM_Search(benchmark::State& state) {
+  PeopleTable& table = tableOf(state.range(0));
+  const std::vector<std::string> keys = keysFor(state.range(0));
+  PeopleRecord record;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    (table.*Seek)(keys[k++ % keys.size()]);
+    if constexpr (ThenPrevious) table.previous();
+    if (table.hasCurrent()) table.read(record);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
 // Save: the shown record, found by a seek that is not timed, gets a new phone
 // number.
 void BM_Save(benchmark::State& state) {
@@ -218,6 +237,11 @@ BENCHMARK(BM_NextAmongEqualValues)->Apply(sizes);
 BENCHMARK(BM_Seek<&PeopleTable::seekEqual>)->Name("BM_SeekEqual")->Apply(sizes);
 BENCHMARK(BM_Seek<&PeopleTable::seekAtLeast>)->Name("BM_SeekAtLeast")->Apply(sizes);
 BENCHMARK(BM_Seek<&PeopleTable::seekGreater>)->Name("BM_SeekGreater")->Apply(sizes);
+BENCHMARK(BM_Search<&PeopleTable::seekEqual, false>)->Name("BM_SearchEqual")->Apply(sizes);
+BENCHMARK(BM_Search<&PeopleTable::seekGreater, false>)->Name("BM_SearchGreater")->Apply(sizes);
+BENCHMARK(BM_Search<&PeopleTable::seekAtLeast, true>)->Name("BM_SearchLess")->Apply(sizes);
+BENCHMARK(BM_Search<&PeopleTable::seekAtLeast, false>)->Name("BM_SearchAtLeast")->Apply(sizes);
+BENCHMARK(BM_Search<&PeopleTable::seekGreater, true>)->Name("BM_SearchAtMost")->Apply(sizes);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Insert)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
@@ -241,10 +265,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto large = bySize.find(kLarge);
       if (small == bySize.end() || large == bySize.end()) continue;
       const double ratio = large->second / small->second;
+      const double target = name.rfind("BM_Search", 0) == 0 ? kSearchRatioTarget : kRatioTarget;
       char line[160];
-      std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f%s\n", name.c_str(), small->second, large->second,
-                    ratio, ratio > kRatioTarget ? "  over 2x" : "");
+      std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f", name.c_str(), small->second, large->second,
+                    ratio);
       out << line;
+      if (ratio > target) out << "  over " << target << "x";
+      out << "\n";
     }
     const auto startup = times_.find("BM_StartupToFirstRecord");
     if (startup != times_.end() && startup->second.count(kLarge)) {

@@ -95,7 +95,8 @@ class PeopleTable {
   // The current index as created, or empty when none is selected.
   std::string currentIndex() const;
 
-  // Moves. Each returns whether a record is current afterwards.
+  // Moves. Each returns whether a record is current afterwards; a move or
+  // seek that fails leaves the position as it was.
   bool first();     // on an empty table: at end
   bool last();      // on an empty table: at start
   bool next();      // past the last: at end; from at end it stays there; from at start: first

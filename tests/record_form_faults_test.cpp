@@ -2,7 +2,6 @@
 // click that left the keyboard dead, a minimized dialog that still took
 // keys, and engine failures that ended the program and lost the edit.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,14 +10,15 @@
 
 #include "records/names.h"
 #include "records/people_table.h"
-#include "records/text_compare.h"
 #include "support/file_size_limit.h"
+#include "support/locked_data_file.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
 namespace {
 
 using records::PeopleRecord;
+using testing::LockedDataFile;
 using testing::ProgramHarness;
 using ui::Key;
 using ui::alt;
@@ -146,27 +146,6 @@ TEST_F(RecordFormFaults, AMinimizedDialogTakesOnlyItsControlMenusKeys) {
       });
   EXPECT_TRUE(h.run().scriptRanOut);
 }
-
-// Another process holds the data file: every write and move waits for the
-// busy time-out, then fails.
-class LockedDataFile {
- public:
-  explicit LockedDataFile(const std::filesystem::path& file) {
-    sqlite3_open(file.c_str(), &db_);
-    records::registerTextCollation(db_);
-    sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  }
-  ~LockedDataFile() { release(); }
-  void release() {
-    if (!db_) return;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 TEST_F(RecordFormFaults, ASaveOnALockedFileReportsItAndKeepsTheEdit) {
   h.state().people = records::PeopleTable(std::chrono::milliseconds(20));
