@@ -18,6 +18,11 @@ class FormModule {
   virtual std::vector<ui::Binding> bindings() = 0;
 
  protected:
+  // The command, with a failure of the table engine or of a file reported
+  // in an "Error: " box titled "Error!" instead of ending the program: the
+  // forms stay as they are, with what the user typed, to try again.
+  ui::Handler reporting(ui::Handler command);
+
   ui::Toolkit& ui_;
   ProgramState& state_;
 };

@@ -25,7 +25,7 @@ set(KIVORAN_LAYER_engine_FILES
 set(KIVORAN_LAYER_engine_USES base)
 
 set(KIVORAN_LAYER_forms_FILES
-    app/program_state.h app/form_module.h
+    app/program_state.h app/form_module.*
     shell/kivmain.* shell/about.* shell/settings.h shell/settings.cpp
     records/names.* records/kivsrch.*
     printing/setup.* printing/dspinp.* printing/printouts.*

@@ -76,16 +76,9 @@ std::vector<Binding> Kivsrch::bindings() {
   return {
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
       {std::string(kCriteria), EventKind::Click, [this](EventArgs& args) { chooseOperator(args.index); }},
-      {"cmdOK", EventKind::Click,
-       [this](EventArgs&) {
-         try {
-           search();
-         } catch (const Failure& failure) {
-           // A locked or damaged data file ends this search only: the
-           // dialog stays open with the key for another try.
-           ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly, "Error!");
-         }
-       }},
+      // A locked or damaged data file ends this search only: the dialog
+      // stays open with the key for another try.
+      {"cmdOK", EventKind::Click, reporting([this](EventArgs&) { search(); })},
       {"cmdCancel", EventKind::Click, [this](EventArgs&) { ui_.unload(kForm); }},
   };
 }

@@ -84,18 +84,6 @@ std::vector<Binding> Names::bindings() {
   return b;
 }
 
-Handler Names::reporting(Handler command) {
-  return [this, command = std::move(command)](EventArgs& args) {
-    try {
-      command(args);
-    } catch (const Failure& failure) {
-      // Nothing was written half; the boxes keep what the user typed, so
-      // the command can be tried again.
-      ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly, "Error!");
-    }
-  };
-}
-
 void Names::load() {
   try {
     openOrCreate();

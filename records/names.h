@@ -34,9 +34,6 @@ class Names : public FormModule {
   void ShowFirstRecord();
 
  private:
-  // The command, with an engine failure reported in an "Error: " box
-  // instead of ending the program.
-  ui::Handler reporting(ui::Handler command);
   void load();
   void openOrCreate();
   void save();

@@ -1,0 +1,19 @@
+#include "app/form_module.h"
+
+#include <string>
+
+#include "base/failure.h"
+
+namespace kivoran {
+
+ui::Handler FormModule::reporting(ui::Handler command) {
+  return [this, command = std::move(command)](ui::EventArgs& args) {
+    try {
+      command(args);
+    } catch (const Failure& failure) {
+      ui_.messageBox(std::string("Error: ") + failure.what(), ui::kOkOnly, "Error!");
+    }
+  };
+}
+
+}  // namespace kivoran
