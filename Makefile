@@ -1,5 +1,6 @@
-# Front door: `make run` builds and starts Kivoran in data/, `make test`
-# builds a sanitizer tree and runs every test through CTest.
+# Front door: `make run` builds and starts Kivoran in data/ (with a copy of
+# the help file), `make test` builds a sanitizer tree and runs every test
+# through CTest.
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -20,8 +21,10 @@ $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 build: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The help file goes into data/ when data/ has none (in any letter case).
 run: build
 	@mkdir -p data
+	@[ -n "$$(find data -maxdepth 1 -iname KIVORAN.HLP)" ] || cp KIVORAN.HLP data/
 	cd data && ../$(RELEASE_DIR)/kivoran
 
 $(TEST_DIR)/build.ninja: CMakeLists.txt | deps

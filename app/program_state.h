@@ -1,8 +1,9 @@
 #pragma once
-// The program-wide variables the form modules share, and the one open
-// handle on the contact table.
+// The program-wide variables the form modules share, the one open handle
+// on the contact table and the one printer channel.
 #include <string>
 
+#include "printing/printer_channel.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
 
@@ -18,6 +19,7 @@ struct ProgramState {
   records::PeopleRecord peopleRecord;
   records::PeopleRecord foundRecord;
   records::PeopleTable people;
+  PrinterChannel printer;  // open from a printout's first byte to the next selection or the end
 };
 
 }  // namespace kivoran

@@ -1,5 +1,12 @@
 #include "help/docs.h"
 
+#include <filesystem>
+#include <string>
+
+#include "help/help_file.h"
+#include "help/help_topic.h"
+#include "printing/printouts.h"
+
 namespace kivoran {
 
 using namespace ui;
@@ -20,8 +27,65 @@ const MenuDesign kMenu[] = {
 const FormDesign kDesign{"Docs", "Information", 4, 3, 21, 71, BorderStyle::SingleSizable, WindowState::Normal,
                          kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton, kControls, kMenu};
 
+constexpr int kEsc = 27;
+
+// The help file where it is found; else its bare name, which then fails to
+// open with the system's error.
+std::filesystem::path helpFilePath(const std::string& name) {
+  return locateHelpFile(name).value_or(std::filesystem::path(name));
+}
+
 }  // namespace
 
 const FormDesign& Docs::design() const { return kDesign; }
+
+std::vector<Binding> Docs::bindings() {
+  return {
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {"printfile", EventKind::Click, [this](EventArgs&) { printTopic(); }},
+      {"quit", EventKind::Click, [this](EventArgs&) { quit(); }},
+      {std::string(kTopicBox), EventKind::KeyPress, [this](EventArgs& args) { topicBoxKeyPress(args); }},
+  };
+}
+
+// The box shows the topic only when its end line was read: a topic that is
+// missing or runs to the end of the file leaves it empty. A failure to read
+// the file is not caught: the help entries made sure it exists.
+void Docs::load() {
+  std::string text;
+  const TopicEnd end =
+      readHelpTopicFile(helpFilePath(state_.helpFile), state_.helpTopic, [&](std::string_view line) {
+        text.append(line);
+        text += '\r';
+      });
+  if (end == TopicEnd::complete) ui_.setText(kForm, kTopicBox, text);
+}
+
+// The topic as the file holds it, read again: what was typed into the box is
+// not printed. A help file that cannot be read ends the printout silently.
+void Docs::printTopic() {
+  if (state_.helpTopic == kInvoiceTopic &&
+      ui_.messageBox("Print Blank Invoice?", kOkCancel, "Print? ") != kOk)
+    return;
+  PrinterChannel& printer = state_.printer;
+  runPrintout(ui_, printer, [&] {
+    printer.selectPort(state_.printerPort);
+    readHelpTopicFile(helpFilePath(state_.helpFile), state_.helpTopic, [&](std::string_view line) {
+      printer.printText(line);
+      printer.endLine();
+    });
+  });
+}
+
+void Docs::quit() {
+  ui_.setText(kForm, kTopicBox, "");
+  ui_.unload(kForm);
+}
+
+// Every other key reaches the box: the user may scroll and type, and what is
+// typed is lost with the viewer.
+void Docs::topicBoxKeyPress(const EventArgs& args) {
+  if (args.charCode == kEsc) ui_.unload(kForm);
+}
 
 }  // namespace kivoran

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+#include "records/names.h"
+#include "shell/kivmain.h"
+
 namespace kivoran {
 
 using namespace ui;
@@ -28,11 +32,62 @@ static_assert(std::ranges::all_of(Dspinp::kLineBox, [](auto n) { return hasContr
 
 const MenuDesign kMenu[] = {{"exitmnu", 0, "&Quit"}};
 
+constexpr int kTab = 9, kEnter = 13, kEsc = 27;
+// A line takes characters while it holds at most 24, trailing spaces not
+// counted; from 25 on the limit refuses codes up to 124, from 33 in line 1
+// (so a space still goes in there) and from 10 in the other lines.
+constexpr std::size_t kFullLength = 25;
+constexpr int kHighestRefused = 124;
+constexpr int kLowestRefusedInFirstLine = 33;
+constexpr int kLowestRefusedInOtherLines = 10;
+constexpr int kRefusedHertz = 100;
+constexpr double kRefusedTicks = 1;
+
+std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? 0 : toUtf32(text.substr(0, end + 1)).size();
+}
+
 const FormDesign kDesign{"Dspinp", "Return Address", 0, 0, 11, 43, BorderStyle::Single, WindowState::Normal,
                          kLightGrey, kBlack, kMinButton | kMaxButton, kControls, kMenu};
 
 }  // namespace
 
 const FormDesign& Dspinp::design() const { return kDesign; }
+
+std::vector<Binding> Dspinp::bindings() {
+  std::vector<Binding> b{{"exitmnu", EventKind::Click, [this](EventArgs&) { quit(); }}};
+  for (std::size_t line = 0; line < kLineBox.size(); ++line) {
+    b.push_back({std::string(kLineBox[line]), EventKind::KeyPress,
+                 [this, line](EventArgs& args) { lineKeyPress(line, args); }});
+  }
+  return b;
+}
+
+// The form stays with its lines, for the envelopes to come.
+void Dspinp::quit() {
+  ui_.setChecked(Kivmain::kForm, Kivmain::kReturnAddressOn, true);
+  ui_.setChecked(Kivmain::kForm, Kivmain::kReturnAddressOff, false);
+  ui_.setFocus(Names::kForm);
+}
+
+void Dspinp::lineKeyPress(std::size_t line, EventArgs& args) {
+  const bool first = line == 0;
+  if (first && args.charCode == kEsc) {
+    ui_.unload(kForm);
+    return;
+  }
+  if (args.charCode == kEnter) {
+    // In the last line the Tab goes on to the box, which does not insert it.
+    args.charCode = kTab;
+    if (line + 1 < kLineBox.size()) ui_.setFocus(kForm, kLineBox[line + 1]);
+  }
+  const int lowestRefused = first ? kLowestRefusedInFirstLine : kLowestRefusedInOtherLines;
+  if (args.charCode >= lowestRefused && args.charCode <= kHighestRefused &&
+      lengthWithoutTrailingSpaces(ui_.text(kForm, kLineBox[line])) >= kFullLength) {
+    ui_.tone(kRefusedHertz, kRefusedTicks);
+    args.charCode = 0;
+  }
+}
 
 }  // namespace kivoran

@@ -17,7 +17,12 @@ class Dspinp : public FormModule {
   using FormModule::FormModule;
 
   const ui::FormDesign& design() const override;
-  std::vector<ui::Binding> bindings() override { return {}; }
+  std::vector<ui::Binding> bindings() override;
+
+ private:
+  void quit();
+  // Enter, Esc and the length limit in return-address line `line` (0 to 4).
+  void lineKeyPress(std::size_t line, ui::EventArgs& args);
 };
 
 }  // namespace kivoran

@@ -36,6 +36,12 @@ PrinterChannel::~PrinterChannel() {
   }
 }
 
+void PrinterChannel::openPortsWith(PrinterDeviceFactory openDevice) {
+  openDevice_ = std::move(openDevice);
+  column_ = 0;
+  if (auto old = std::move(device_)) old->close();
+}
+
 void PrinterChannel::selectPort(std::string_view name) {
   port_ = name;
   column_ = 0;

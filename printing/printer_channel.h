@@ -40,6 +40,11 @@ class PrinterChannel {
   bool isOpen() const { return device_ != nullptr; }
   std::size_t column() const { return column_; }
 
+  // Later openings go through openDevice (tests: an in-memory printer, or
+  // the port files of another folder). Closes the channel first, as a
+  // selection does.
+  void openPortsWith(PrinterDeviceFactory openDevice);
+
   // Closes the channel if it is open and keeps the name for the next
   // opening. The channel is closed and holds the new name even when closing
   // the old port fails (the failure is thrown after that).

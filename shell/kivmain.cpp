@@ -2,6 +2,8 @@
 
 #include "help/docs.h"
 #include "help/help_file.h"
+#include "printing/dspinp.h"
+#include "printing/printouts.h"
 #include "printing/setup.h"
 #include "records/kivsrch.h"
 #include "records/names.h"
@@ -13,7 +15,7 @@ using namespace ui;
 
 namespace {
 
-const MenuDesign kMenu[] = {
+constexpr MenuDesign kMenu[] = {
     {"exitmnu", 0, "E&Xit"},
     {"printmnu", 0, "&Print"},
     {"prinrcrd", 1, "Print Record\tCtrl+P", 'p'},
@@ -31,6 +33,9 @@ const MenuDesign kMenu[] = {
     {"retoff", 2, "Off", 0, kMenuChecked},
     {"setupmnu", 0, "&Configure"},
 };
+
+static_assert(hasMenuEntry(kMenu, Kivmain::kReturnAddressOn) &&
+              hasMenuEntry(kMenu, Kivmain::kReturnAddressOff));
 
 // Borderless and maximized: row 0 is the menu bar, the rows below are blue.
 const FormDesign kDesign{"Kivmain", "Kivmain", 3, 9, 17, 63, BorderStyle::None, WindowState::Maximized,
@@ -53,7 +58,11 @@ std::vector<Binding> Kivmain::bindings() {
   std::vector<Binding> b{
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
       {"exitmnu", EventKind::Click, [this](EventArgs&) { exitProgram(); }},
+      {"prinrcrd", EventKind::Click, [this](EventArgs&) { printRecord(ui_, state_); }},
+      {"prinenv", EventKind::Click, [this](EventArgs&) { printEnvelope(ui_, state_); }},
       {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal(Setup::kForm); }},
+      {std::string(kReturnAddressOn), EventKind::Click, [this](EventArgs&) { returnAddressOn(); }},
+      {std::string(kReturnAddressOff), EventKind::Click, [this](EventArgs&) { returnAddressOff(); }},
       {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
       {"helpmnu", EventKind::Click, [](EventArgs&) {}},
   };
@@ -74,6 +83,18 @@ void Kivmain::exitProgram() {
   for (std::string_view name : {About::kForm, Kivsrch::kForm, Names::kForm, Docs::kForm, kForm}) ui_.unload(name);
   ui_.clearScreen(kBlack, kLightGrey);
   ui_.endProgram(0);
+}
+
+// The check marks stay: only Quit on the form and Off move them.
+void Kivmain::returnAddressOn() {
+  ui_.show(Dspinp::kForm);
+  ui_.setFocus(Dspinp::kForm, Dspinp::kLineBox[0]);
+}
+
+void Kivmain::returnAddressOff() {
+  ui_.unload(Dspinp::kForm);
+  ui_.setChecked(kForm, kReturnAddressOff, true);
+  ui_.setChecked(kForm, kReturnAddressOn, false);
 }
 
 void Kivmain::showHelp(int topic) {

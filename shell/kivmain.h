@@ -10,6 +10,10 @@ namespace kivoran {
 class Kivmain : public FormModule {
  public:
   static constexpr std::string_view kForm = "Kivmain";
+  // The entries under Options > Return Address, whose check marks the
+  // return-address form moves too.
+  static constexpr std::string_view kReturnAddressOn = "reton";
+  static constexpr std::string_view kReturnAddressOff = "retoff";
   Kivmain(ui::Toolkit& ui, ProgramState& state, Settings& settings)
       : FormModule(ui, state), settings_(settings) {}
 
@@ -21,6 +25,8 @@ class Kivmain : public FormModule {
 
  private:
   void load();
+  void returnAddressOn();
+  void returnAddressOff();
   void showHelp(int topic);
 
   Settings& settings_;
