@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -18,26 +19,6 @@ namespace {
 [[noreturn]] void fail(int errnoValue, const fs::path& path) { throw systemFailure(errnoValue, path.string()); }
 
 fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
-// The file a path finally names, following symbolic links even when the last
-// one dangles, so that replacing it writes through the links.
-fs::path followLinks(const fs::path& path) {
-  constexpr int kMaxLinkHops = 40;
-  fs::path current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat link {};
-    if (::lstat(current.c_str(), &link) != 0) {
-      if (errno == ENOENT) return current;  // created by the replacement
-      fail(errno, path);
-    }
-    if (!S_ISLNK(link.st_mode)) return current;
-    std::error_code error;
-    const auto target = fs::read_symlink(current, error);
-    if (error) fail(error.value(), path);
-    current = target.is_absolute() ? target : current.parent_path() / target;
-  }
-  fail(ELOOP, path);
-}
 
 }  // namespace
 
@@ -130,25 +111,55 @@ void TemporaryFile::renameOver(const fs::path& target) {
 }
 
 void replaceFileContents(const fs::path& path, std::string_view bytes) {
-  const auto target = followLinks(path);
   struct stat existing {};
-  const bool targetExists = ::stat(target.c_str(), &existing) == 0;
-  if (!targetExists && errno != ENOENT) fail(errno, path);
-  if (targetExists && S_ISDIR(existing.st_mode)) fail(EISDIR, path);
-  const mode_t mode = targetExists ? (existing.st_mode & 07777) : 0666;
+  const bool exists = ::lstat(path.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) fail(errno, path);
+  // A link, a folder, a device: left as they are, whatever they point to.
+  if (exists && !S_ISREG(existing.st_mode))
+    throw Failure(error::kPathFileAccess, path.string() + ": not a regular file", "not a regular file");
+  // The rename below would replace a file the user may not write: refused
+  // as the write would be, for root too when no one may write it.
+  if (exists && (::access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) fail(EACCES, path);
+  const mode_t mode = exists ? (existing.st_mode & 07777) : 0666;
 
-  TemporaryFile temporary(target, mode);
+  TemporaryFile temporary(path, mode);
   // The umask may have taken bits off the old file's permissions.
-  const bool written = (!targetExists || ::fchmod(temporary.fd(), mode) == 0) &&
-                       writeAll(temporary.fd(), bytes) && ::fsync(temporary.fd()) == 0;
+  const bool written = (!exists || ::fchmod(temporary.fd(), mode) == 0) && writeAll(temporary.fd(), bytes) &&
+                       ::fsync(temporary.fd()) == 0;
   if (!written) fail(errno, path);
   temporary.close();
-  temporary.renameOver(target);
+  temporary.renameOver(path);
   // Best effort: the rename is done, this only hastens it to disk.
   try {
-    syncDirectoryOf(target);
+    syncDirectoryOf(path);
   } catch (const Failure&) {
   }
+}
+
+std::string readFileStart(const fs::path& path, std::size_t limit, bool& cut) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno, path);
+  std::string bytes;
+  char buffer[65536];
+  cut = false;
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int readError = errno;
+      ::close(fd);
+      fail(readError, path);
+    }
+    const std::size_t room = limit - bytes.size();
+    bytes.append(buffer, std::min(static_cast<std::size_t>(count), room));
+    if (static_cast<std::size_t>(count) > room) {
+      cut = true;
+      break;
+    }
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace kivoran

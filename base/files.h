@@ -12,12 +12,18 @@ namespace kivoran {
 // Every byte of a file.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// At most `limit` bytes from the start of a file; `cut` says whether the
+// file holds more.
+std::string readFileStart(const std::filesystem::path& path, std::size_t limit, bool& cut);
+
 // Replaces the contents of a file, creating it if missing, so that a failed
 // write never leaves it truncated or lost: the bytes go to a temporary file
 // in the same directory, which is flushed to disk and renamed over the
-// target. An existing file keeps its permission bits. A symbolic link is
-// written through: its final target is replaced, the link stays. The
-// temporary file is removed on failure.
+// target. An existing file keeps its permission bits. Only a regular file
+// is replaced: a symbolic link (even to a regular file), a folder or a
+// device is refused ("<path>: not a regular file") and left as it is, and
+// so is a file nobody may write (Permission denied), whoever runs the
+// program. The temporary file is removed on failure.
 void replaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes every byte, going on after short writes and interrupted calls;

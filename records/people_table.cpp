@@ -1,6 +1,7 @@
 #include "records/people_table.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -419,6 +420,11 @@ void PeopleTable::create(const fs::path& finalPath) {
 
 void PeopleTable::createFile(const fs::path& finalPath) {
   close();
+  // A link or anything else of that name is left as it is, never written
+  // through.
+  struct stat existing {};
+  if (::lstat(finalPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    throw Failure(error::kPathFileAccess, "not a regular file");
   TemporaryFile temporary(finalPath, 0644);
   temporary.close();  // SQLite opens it by its name
   temporary.removeCompanion("-journal");

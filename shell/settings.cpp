@@ -40,8 +40,9 @@ void rewritePort(std::string_view port) {
   const std::filesystem::path file = settingsPath();
   FieldNames names;
   if (findFileIgnoringCase(kSettingsFile)) {
-    if (const std::string bytes = readWholeFile(file); !bytes.empty()) {
-      const SettingsValues values = readSettingsValues(bytes);
+    bool cut = false;
+    if (const std::string bytes = readFileStart(file, kSettingsReadLimit, cut); !bytes.empty()) {
+      const SettingsValues values = readSettingsValues(bytes, cut);
       std::copy_n(values.begin(), names.size(), names.begin());
     }
   }
@@ -68,7 +69,7 @@ void Settings::load() {
   }
   ui_.setAppearance(kDesktopFillCharacter, 219);
   ui_.setAppearance(kActiveFrameBackground, 5);
-  SettingsValues values = readSettingsValues(readWholeFile(*file));
+  SettingsValues values = readSettingsFile(*file);
   state_.printerPort = values[6];
   if (state_.printerPort.empty()) state_.printerPort = "LPT1";
   applyNames({values[0], values[1], values[2], values[3], values[4], values[5]});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "base/files.h"
 
 namespace kivoran {
 
@@ -24,6 +25,9 @@ class ValueReader {
     if (atEnd()) throw Failure(error::kInputPastEnd);
     return peek() == kQuote ? readQuoted() : readUnquoted();
   }
+
+  // The last value ended at the end of the bytes, not at its delimiter.
+  bool ranToTheEnd() const { return ranToTheEnd_; }
 
  private:
   bool atEnd() const { return pos_ >= bytes_.size(); }
@@ -48,6 +52,7 @@ class ValueReader {
       if (peek() != kNul) value += peek();
       ++pos_;
     }
+    ranToTheEnd_ = atEnd();
     if (atEnd()) return value;
     ++pos_;
     skipSpaces();
@@ -68,6 +73,7 @@ class ValueReader {
       if (peek() != kLf && peek() != kNul) value += peek();
       ++pos_;
     }
+    ranToTheEnd_ = atEnd();
     if (!atEnd()) {
       if (peek() == kComma) {
         ++pos_;
@@ -83,6 +89,7 @@ class ValueReader {
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  bool ranToTheEnd_ = false;
 };
 
 void appendQuoted(std::string& line, std::string_view value) {
@@ -93,11 +100,18 @@ void appendQuoted(std::string& line, std::string_view value) {
 
 }  // namespace
 
-SettingsValues readSettingsValues(std::string_view bytes) {
+SettingsValues readSettingsValues(std::string_view bytes, bool fileGoesOn) {
   ValueReader reader(bytes);
   SettingsValues values;
   for (auto& value : values) value = reader.next();
+  if (fileGoesOn && reader.ranToTheEnd()) throw Failure(error::kInputPastEnd);
   return values;
+}
+
+SettingsValues readSettingsFile(const std::filesystem::path& path) {
+  bool cut = false;
+  const std::string bytes = readFileStart(path, kSettingsReadLimit, cut);
+  return readSettingsValues(bytes, cut);
 }
 
 std::string writeSettingsLine(const FieldNames& names, std::string_view port) {

@@ -3,6 +3,8 @@
 // names, then the printer port) ending CR LF. Values are bytes; UTF-8 passes
 // through untouched.
 #include <array>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,19 @@ using FieldNames = std::array<std::string, 6>;
 // Reads the first seven values of a settings file from the start and ignores
 // whatever follows them. Values may be quoted or not, on one line or on
 // several. Throws Failure(error::kInputPastEnd) when a value would
-// have to begin at the end of the file (fewer than seven values).
-SettingsValues readSettingsValues(std::string_view bytes);
+// have to begin at the end of the file (fewer than seven values), and, when
+// the bytes are only the start of a longer file (fileGoesOn), when the
+// seventh value runs to their end.
+SettingsValues readSettingsValues(std::string_view bytes, bool fileGoesOn = false);
+
+// How much of a settings file is read: seven values of any sensible length
+// fit many times over; a file whose values go on past it counts as corrupted.
+inline constexpr std::size_t kSettingsReadLimit = 64 * 1024;
+
+// The seven values of the settings file at path, reading no more than
+// kSettingsReadLimit bytes of it. Throws Failure from the system's error,
+// or error::kInputPastEnd as readSettingsValues does.
+SettingsValues readSettingsFile(const std::filesystem::path& path);
 
 // The whole file content as the writers produce it: the six names and the
 // port, each in double quotes, separated by single commas, ended by CR LF.

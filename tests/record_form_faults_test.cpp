@@ -222,5 +222,16 @@ TEST_F(RecordFormFaults, ACreationFailureNamesTheDataFile) {
   EXPECT_EQ(errorBox.find(".tmp"), std::string::npos) << errorBox;
 }
 
+TEST_F(RecordFormFaults, ALinkNamedLikeTheDataFileIsNotWrittenThrough) {
+  std::filesystem::create_symlink("elsewhere.mdb", h.folder().path() / "KIVORAN.MDB");
+  std::string errorBox;
+  t().press(Key::Enter).then([&] { errorBox = t().dump(); }).press(Key::Enter);
+  auto result = h.run();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(errorBox.find("KIVORAN.MDB: not a regular"), std::string::npos) << errorBox;
+  EXPECT_TRUE(std::filesystem::is_symlink(h.folder().path() / "KIVORAN.MDB"));
+  EXPECT_FALSE(std::filesystem::exists(h.folder().path() / "elsewhere.mdb"));
+}
+
 }  // namespace
 }  // namespace kivoran

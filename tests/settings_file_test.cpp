@@ -279,20 +279,55 @@ TEST_F(SettingsFileOnDisk, ReplaceSwapsContentsAndKeepsPermissions) {
   EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
-TEST_F(SettingsFileOnDisk, ReplaceWritesThroughASymlink) {
+// Another user's link in a shared folder must not make the program write
+// the file it points to, nor turn a device into a regular file.
+TEST_F(SettingsFileOnDisk, ReplaceRefusesLinksAndLeavesThemAsTheyAre) {
   fs::create_directory(file("real"));
   folder_.write("real/settings", "old");
-  fs::create_symlink("real/settings", file("KIVORAN.CFG"));
-  fs::create_symlink("real/missing", file("dangling"));
+  const std::vector<std::pair<std::string, fs::path>> links = {
+      {"KIVORAN.CFG", "real/settings"}, {"dangling", "real/missing"}, {"device", "/dev/null"}};
+  for (const auto& [name, target] : links) {
+    fs::create_symlink(target, file(name));
+    EXPECT_THAT([&] { replaceFileContents(file(name), "new"); },
+                ThrowsFailure(error::kPathFileAccess, ::testing::EndsWith(name + ": not a regular file")))
+        << name;
+    EXPECT_TRUE(fs::is_symlink(file(name))) << name;
+  }
+  EXPECT_EQ(readWholeFile(file("real/settings")), "old");
+  EXPECT_FALSE(fs::exists(file("real/missing")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"KIVORAN.CFG", "dangling", "device", "real"}));
+}
 
-  replaceFileContents(file("KIVORAN.CFG"), "new");
-  replaceFileContents(file("dangling"), "created");
+// Only the start of a file is read: a huge one counts as corrupted without
+// being loaded; seven values followed by anything are read as usual.
+TEST_F(SettingsFileOnDisk, OnlyTheStartOfAHugeFileIsRead) {
+  folder_.write("KIVORAN.CFG", "");
+  fs::resize_file(file("KIVORAN.CFG"), std::uintmax_t{8} << 30);  // 8 GiB of NUL, sparse
+  EXPECT_THAT([&] { readSettingsFile(file("KIVORAN.CFG")); }, ThrowsFailure(error::kInputPastEnd));
 
-  EXPECT_TRUE(fs::is_symlink(file("KIVORAN.CFG")));
-  EXPECT_EQ(readWholeFile(file("real/settings")), "new");
-  EXPECT_TRUE(fs::is_symlink(file("dangling")));
-  EXPECT_EQ(readWholeFile(file("real/missing")), "created");
-  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"KIVORAN.CFG", "dangling", "real"}));
+  const std::string line = writeSettingsLine({"A", "B", "C", "D", "E", "F"}, "LPT2");
+  folder_.write("KIVORAN.CFG", line + std::string(200 * 1024, 'x'));
+  EXPECT_EQ(readSettingsFile(file("KIVORAN.CFG"))[6], "LPT2");
+
+  // A seventh value that goes on past the part read is not known whole.
+  folder_.write("KIVORAN.CFG", std::string(6, ',') + std::string(kSettingsReadLimit, 'p'));
+  EXPECT_THAT([&] { readSettingsFile(file("KIVORAN.CFG")); }, ThrowsFailure(error::kInputPastEnd));
+  folder_.write("KIVORAN.CFG", std::string(6, ',') + std::string(kSettingsReadLimit - 6, 'p'));
+  EXPECT_EQ(readSettingsFile(file("KIVORAN.CFG"))[6].size(), kSettingsReadLimit - 6);
+}
+
+// The rename would go round the file's permission: a file nobody may write
+// is refused like a failed write, for root too.
+TEST_F(SettingsFileOnDisk, ReplaceRefusesAReadOnlyFile) {
+  folder_.write("KIVORAN.CFG", "old\r\n");
+  fs::permissions(file("KIVORAN.CFG"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); },
+              ThrowsFailure(error::kPermissionDenied, ::testing::HasSubstr("KIVORAN.CFG")));
+  EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");
+  EXPECT_EQ(fs::status(file("KIVORAN.CFG")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});
 }
 
 TEST_F(SettingsFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary) {

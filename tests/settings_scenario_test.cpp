@@ -291,7 +291,7 @@ TEST(FieldNameSetup, ADirectoryNamedLikeTheFileCountsAsMissingAndCannotBeWritten
   std::vector<std::string> boxes;
   answerBoxes(t, 2, boxes);
   configure(t.press(Key::Enter), {"a", "b", "c", "d", "e", "f"}).then([&] {
-    EXPECT_TRUE(t.shows(std::strerror(EISDIR))) << t.dump();
+    EXPECT_TRUE(t.shows("KIVORAN.CFG: not a regular file")) << t.dump();
   });
   t.press(Key::Enter).then([&] { EXPECT_EQ(options(h), kDefaultNames); });
   EXPECT_TRUE(h.run().scriptRanOut);
