@@ -1,5 +1,6 @@
 #include "app/form_module.h"
 
+#include <new>
 #include <string>
 
 #include "base/failure.h"
@@ -12,6 +13,8 @@ ui::Handler FormModule::reporting(ui::Handler command) {
       command(args);
     } catch (const Failure& failure) {
       ui_.messageBox(std::string("Error: ") + failure.what(), ui::kOkOnly, "Error!");
+    } catch (const std::bad_alloc&) {
+      ui_.messageBox("Error: " + standardText(error::kOutOfMemory), ui::kOkOnly, "Error!");
     }
   };
 }

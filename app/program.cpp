@@ -1,5 +1,9 @@
 #include "app/program.h"
 
+#include "base/files.h"
+#include "records/people_table.h"
+#include "shell/settings_file.h"
+
 #include "help/docs.h"
 #include "printing/dspinp.h"
 #include "printing/setup.h"
@@ -29,6 +33,11 @@ Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit
 
 Program::~Program() = default;
 
-int Program::run() { return toolkit_.run(Kivmain::kForm); }
+int Program::run() {
+  // What a run killed half-way through creating the data file or writing
+  // the settings left behind.
+  removeStaleTemporaries(".", {records::kDataFileName, kSettingsFileName});
+  return toolkit_.run(Kivmain::kForm);
+}
 
 }  // namespace kivoran

@@ -8,6 +8,7 @@ namespace kivoran {
 std::string standardText(int number) {
   switch (number) {
     case error::kIllegalFunctionCall: return "Illegal function call";
+    case error::kOutOfMemory: return "Out of memory";
     case error::kDeviceTimeout: return "Device timeout";
     case error::kDeviceFault: return "Device fault";
     case error::kOutOfPaper: return "Out of paper";

@@ -10,6 +10,7 @@ namespace kivoran {
 // Error numbers of the failures the program tells apart.
 namespace error {
 inline constexpr int kIllegalFunctionCall = 5;  // a handler or design misused the toolkit
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kDeviceTimeout = 24;
 inline constexpr int kDeviceFault = 25;
 inline constexpr int kOutOfPaper = 27;

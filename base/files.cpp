@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <tuple>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 
 namespace kivoran {
@@ -108,6 +111,60 @@ void TemporaryFile::close() {
 void TemporaryFile::renameOver(const fs::path& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) fail(errno, target);
   kept_ = true;
+}
+
+namespace {
+
+// Digits, then `end`, at pos of name: moves pos past them and gives the number.
+bool number(std::string_view name, std::size_t& pos, char end, long& value) {
+  const std::size_t start = pos;
+  value = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - start < 10)
+    value = value * 10 + (name[pos++] - '0');
+  if (pos == start || pos >= name.size() || name[pos] != end) return false;
+  ++pos;
+  return true;
+}
+
+// The process id in a temporary's name after ".<target>", or 0 when the
+// name is not one of ours.
+long temporaryOwner(std::string_view rest) {
+  for (const auto& [first, second, ending] : {std::tuple{'.', '.', std::string_view(".tmp")},
+                                               std::tuple{'-', '-', std::string_view(".new")}}) {
+    std::size_t pos = 0;
+    long pid = 0, attempt = 0;
+    if (rest.empty() || rest[0] != first) continue;
+    ++pos;
+    if (!number(rest, pos, second, pid)) continue;
+    // The attempt number runs up to the ending's dot.
+    if (!number(rest, pos, '.', attempt)) continue;
+    std::string_view tail = rest.substr(pos - 1);
+    if (tail == ending || tail == std::string(ending) + "-journal") return pid;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> removeStaleTemporaries(const fs::path& dir,
+                                                std::initializer_list<std::string_view> names) {
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator entries(dir, error), end; !error && entries != end; entries.increment(error)) {
+    const std::string entry = entries->path().filename().string();
+    for (std::string_view name : names) {
+      if (entry.size() <= name.size() + 1 || entry[0] != '.' ||
+          !equalsIgnoringCase(std::string_view(entry).substr(1, name.size()), name))
+        continue;
+      const long pid = temporaryOwner(std::string_view(entry).substr(name.size() + 1));
+      if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      struct stat file {};
+      if (::lstat(entries->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+          ::unlink(entries->path().c_str()) == 0)
+        removed.push_back(entry);
+    }
+  }
+  return removed;
 }
 
 void replaceFileContents(const fs::path& path, std::string_view bytes) {

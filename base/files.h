@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace kivoran {
 
@@ -36,6 +38,15 @@ void syncDirectoryOf(const std::filesystem::path& file);
 
 // Moves from to to unless to exists; returns whether it moved.
 bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the hidden files that a run of this program, killed before it
+// could clean up, left beside the files `names` in dir: ".<name>.<pid>.<n>.tmp"
+// as TemporaryFile names them and ".<name>-<pid>-<n>.new" as earlier
+// versions did, each with the "-journal" SQLite may have kept beside it,
+// and only where process <pid> no longer runs. Never anything else: no
+// other name, no link, no folder. Returns the names removed.
+std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& dir,
+                                                std::initializer_list<std::string_view> names);
 
 // A new hidden file beside a target, ".<name>.<pid>.<n>.tmp", made with
 // O_EXCL so that it is never an existing file. It is removed when the guard

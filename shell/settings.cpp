@@ -16,7 +16,7 @@ using namespace ui;
 
 namespace {
 
-constexpr std::string_view kSettingsFile = "KIVORAN.CFG";
+constexpr std::string_view kSettingsFile = kSettingsFileName;
 constexpr std::size_t kMaxNameLength = 10;
 
 std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {

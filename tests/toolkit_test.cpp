@@ -233,6 +233,12 @@ TEST_F(Fixture, AnUncaughtFailureEndsTheProgramWithItsText) {
   EXPECT_EQ(ui.failureText(), "Disk full");
 }
 
+TEST_F(Fixture, RunningOutOfMemoryEndsTheProgramLikeAFailure) {
+  ui.declare(kMain, {{"", EventKind::Load, [](EventArgs&) { throw std::bad_alloc(); }}});
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(ui.failureText(), "Out of memory");
+}
+
 TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
   declareAll("Panel");
   // Panel is fixed-size: Size is dimmed.

@@ -2,6 +2,7 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "base/ascii.h"
@@ -437,6 +438,9 @@ int Toolkit::run(std::string_view startForm) {
     return end.status;
   } catch (const Failure& failure) {
     failureText_ = failure.what();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    failureText_ = standardText(error::kOutOfMemory);
     return 1;
   }
 }
