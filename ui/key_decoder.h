@@ -6,6 +6,7 @@
 // Pure: time comes in as elapsed milliseconds, so it is tested with logical time.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/event.h"
@@ -26,10 +27,16 @@ struct RawInput {
   static RawInput decodedKey(KeyEvent k) { return {Kind::DecodedKey, 0, k}; }
 };
 
+// Pasted text comes between the markers Esc [ 200 ~ and Esc [ 201 ~ (the
+// terminal's bracketed paste): it is taken as typed characters only, its
+// control characters dropped, so that a paste can never run a command.
 class KeyDecoder {
  public:
   // A key that follows Esc sooner than this makes Esc its Alt modifier.
   static constexpr std::int64_t kEscDelayMs = 50;
+  // A paste whose end marker has not come after this long without input is
+  // taken as ended.
+  static constexpr std::int64_t kPasteIdleMs = 1000;
 
   // One token read at nowMs; returns the keys it completes, oldest first.
   std::vector<KeyEvent> feed(const RawInput& input, std::int64_t nowMs);
@@ -41,8 +48,18 @@ class KeyDecoder {
   // While an Esc waits for a following key: the time at which expire() settles it.
   std::optional<std::int64_t> deadline() const;
 
+  bool pasting() const { return pasting_; }
+
  private:
+  void feedPasted(const RawInput& input, std::vector<KeyEvent>& keys);
+  // What was held back after Esc [ turned out to be no paste marker: Alt+[
+  // and the characters after it, as before.
+  void replayHeldBack(std::vector<KeyEvent>& keys);
+
   std::optional<std::int64_t> escReadAt_;
+  std::u32string heldBack_;  // "[" and the digits after an Esc, or a possible end marker
+  bool pasting_ = false;
+  std::int64_t lastReadAt_ = 0;
 };
 
 // The key of a single character read without Esc before it: control bytes
