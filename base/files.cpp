@@ -26,23 +26,8 @@ fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? fil
 }  // namespace
 
 std::string readWholeFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(errno, path);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int readError = errno;
-      ::close(fd);
-      fail(readError, path);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
+  bool cut = false;
+  return readFileStart(path, std::string().max_size(), cut);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

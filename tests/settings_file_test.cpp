@@ -12,6 +12,7 @@
 
 #include "base/failure.h"
 #include "base/files.h"
+#include "support/escaped_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
@@ -23,33 +24,6 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
 using testing::ThrowsFailure;
-
-// Bytes as a C string literal would spell them, so failures show CR, LF,
-// NUL and tabs.
-std::string escaped(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char c : bytes) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-          out += hex;
-        } else {
-          out += c;
-        }
-      }
-    }
-  }
-  return out + "\"";
-}
 
 std::optional<SettingsValues> readOrNothing(std::string_view bytes) {
   try {
@@ -169,7 +143,7 @@ const std::vector<ReadCase>& readCases() {
 
 TEST(SettingsReader, ReadsEveryCaseOfTheTable) {
   for (const auto& readCase : readCases()) {
-    SCOPED_TRACE(std::string(readCase.what) + ": " + escaped(readCase.bytes));
+    SCOPED_TRACE(std::string(readCase.what) + ": " + testing::escapedBytes(readCase.bytes));
     // gtest prints both sides escaped; nothing means "Input past end of file".
     EXPECT_EQ(readOrNothing(readCase.bytes), readCase.expected);
   }
@@ -214,12 +188,12 @@ TEST(SettingsReader, RandomInputEitherReadsSevenValuesOrRunsPastEnd) {
       const auto values = readSettingsValues(bytes);
       ++read;
       for (const auto& value : values) {
-        ASSERT_EQ(value.find('\0'), std::string::npos) << escaped(bytes);
-        ASSERT_LE(value.size(), bytes.size()) << escaped(bytes);
+        ASSERT_EQ(value.find('\0'), std::string::npos) << testing::escapedBytes(bytes);
+        ASSERT_LE(value.size(), bytes.size()) << testing::escapedBytes(bytes);
       }
     } catch (const Failure& failure) {
       ++pastEnd;
-      ASSERT_EQ(failure.number(), error::kInputPastEnd) << escaped(bytes);
+      ASSERT_EQ(failure.number(), error::kInputPastEnd) << testing::escapedBytes(bytes);
     }
   }
   // Both outcomes must have been exercised for the run to mean anything.
@@ -236,8 +210,8 @@ TEST(SettingsWriter, RandomNamesWithoutQuotesOrNulRoundTrip) {
     const auto port = randomBytes(random, alphabet, 6);
     const auto line = writeSettingsLine(names, port);
     const auto values = readSettingsValues(line);
-    for (std::size_t n = 0; n < names.size(); ++n) ASSERT_EQ(values[n], names[n]) << escaped(line);
-    ASSERT_EQ(values[6], port) << escaped(line);
+    for (std::size_t n = 0; n < names.size(); ++n) ASSERT_EQ(values[n], names[n]) << testing::escapedBytes(line);
+    ASSERT_EQ(values[6], port) << testing::escapedBytes(line);
   }
 }
 

@@ -178,6 +178,12 @@ e2e_pass_start_screen() {
   e2e_wait_gone "Press Enter"
 }
 
+# The record form's first box (field 1) as the pane shows it, without its
+# filling spaces: the form's client area starts at row 6, column 6.
+e2e_name_box() { e2e_row 8 | cut -c 19-54 | sed 's/ *$//'; }
+e2e_name_box_is() { [ "$(e2e_name_box)" = "$1" ]; }
+e2e_wait_name_box() { e2e_wait_until "the name box to show \"$1\"" e2e_name_box_is "$1"; }
+
 # Closes the program's pane and starts the program again in the same folder.
 e2e_restart() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || e2e_fail "could not close the first session"

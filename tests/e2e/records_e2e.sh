@@ -8,12 +8,6 @@
 
 readonly SETTINGS_NOTICE="No Setup 'KIVORAN.CFG' file found"
 readonly CREATION_TITLE="Creating New Data File"
-# Row of the first text box: the record form's client area starts at row 6.
-readonly NAME_ROW=8
-
-name_box() { e2e_row "$NAME_ROW" | cut -c 19-54 | sed 's/ *$//'; }
-name_box_is() { [ "$(name_box)" = "$1" ]; }
-wait_name_box() { e2e_wait_until "the name box to show \"$1\"" name_box_is "$1"; }
 
 exit_with_status_zero() {
   e2e_send M-x
@@ -26,16 +20,16 @@ e2e_start "$1"
 e2e_answer_box "$CREATION_TITLE"
 e2e_answer_box "$SETTINGS_NOTICE"
 e2e_pass_start_screen
-wait_name_box ""
+e2e_wait_name_box ""
 e2e_pass "first start shows the blank record of the new data file"
 
 for name in Clark Adams Baker; do
   e2e_send M-a
   e2e_send -l "$name"
-  wait_name_box "$name"
+  e2e_wait_name_box "$name"
   e2e_send M-s
   # Save shows the first record: the blank one sorts before every name.
-  wait_name_box ""
+  e2e_wait_name_box ""
 done
 [ -f "$E2E_WORK_DIR/KIVORAN.MDB" ] || e2e_fail "no KIVORAN.MDB in the folder"
 exit_with_status_zero
@@ -45,16 +39,16 @@ e2e_restart "$1"
 e2e_answer_box "$SETTINGS_NOTICE"
 e2e_pane_has "$CREATION_TITLE" && e2e_fail "the data file was created again"
 e2e_pass_start_screen
-wait_name_box ""
+e2e_wait_name_box ""
 for name in Adams Baker Clark; do
   e2e_send Up
-  wait_name_box "$name"
+  e2e_wait_name_box "$name"
 done
 e2e_send Up
 e2e_wait_for "End of File"
 e2e_send Enter
 e2e_wait_gone "End of File"
-name_box_is Clark || e2e_fail "the last record should stay shown, shows \"$(name_box)\""
+e2e_name_box_is Clark || e2e_fail "the last record should stay shown, shows \"$(e2e_name_box)\""
 e2e_pass "the next start shows the records in name order: Adams, Baker, Clark"
 
 exit_with_status_zero

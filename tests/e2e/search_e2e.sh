@@ -8,12 +8,6 @@
 readonly DIALOG_TITLE="Record Search"
 readonly NOT_FOUND="No record found matching search criteria"
 readonly PROMPT="Please enter the Field #1 data to search for..."
-# Row of the first text box: the record form's client area starts at row 6.
-readonly NAME_ROW=8
-
-name_box() { e2e_row "$NAME_ROW" | cut -c 19-54 | sed 's/ *$//'; }
-name_box_is() { [ "$(name_box)" = "$1" ]; }
-wait_name_box() { e2e_wait_until "the name box to show \"$1\"" name_box_is "$1"; }
 
 open_search() {
   e2e_send M-f
@@ -27,9 +21,9 @@ e2e_pass_start_screen
 for name in Clark Adams Baker; do
   e2e_send M-a
   e2e_send -l "$name"
-  wait_name_box "$name"
+  e2e_wait_name_box "$name"
   e2e_send M-s
-  wait_name_box ""
+  e2e_wait_name_box ""
 done
 e2e_pass "three records added"
 
@@ -37,9 +31,9 @@ open_search
 e2e_send -l "baker"
 e2e_send Enter
 e2e_wait_gone "$DIALOG_TITLE"
-wait_name_box "Baker"
+e2e_wait_name_box "Baker"
 e2e_send M-n
-wait_name_box "Clark"
+e2e_wait_name_box "Clark"
 e2e_pass "= baker finds Baker and closes the dialog; Next goes on to Clark"
 
 open_search
@@ -51,7 +45,7 @@ e2e_wait_gone "$NOT_FOUND"
 e2e_pane_has "$PROMPT" || e2e_fail "the dialog should stay open after a miss"
 e2e_send_esc
 e2e_wait_gone "$DIALOG_TITLE"
-wait_name_box ""
+e2e_wait_name_box ""
 e2e_pass "= Zz finds nothing, the dialog stays until Esc, the first record is shown"
 
 e2e_send M-x
