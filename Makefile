@@ -1,18 +1,24 @@
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
-# through CTest.
+# through CTest, `make fuzz` builds the fuzz targets with clang and runs each
+# for FUZZ_SECONDS.
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE_DIR := build
 TEST_DIR    := build-test
+FUZZ_DIR    := build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install deps clean
+.PHONY: all build run test bench fuzz install deps fuzz-deps clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+fuzz-deps:
+	@scripts/install-deps.sh fuzz
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -39,8 +45,18 @@ bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
 
+# Only the layers the targets use are built, with clang and libFuzzer's
+# coverage; the g++ trees never need clang.
+$(FUZZ_DIR)/build.ninja: CMakeLists.txt | fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++ -DKIVORAN_FUZZ=ON -DKIVORAN_TESTS=OFF -DKIVORAN_BENCH=OFF
+
+fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kivoran_fuzzers
+	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR)
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR)
