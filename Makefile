@@ -1,7 +1,8 @@
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
-# through CTest, `make fuzz` builds the fuzz targets with clang and runs each
-# for FUZZ_SECONDS.
+# through CTest (a short crash test among them), `make crashtest` kills the
+# program at CRASH_POINTS moments (SEED=n for another sequence), `make fuzz`
+# builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -9,8 +10,9 @@ RELEASE_DIR := build
 TEST_DIR    := build-test
 FUZZ_DIR    := build-fuzz
 FUZZ_SECONDS ?= 60
+CRASH_POINTS ?= 1000
 
-.PHONY: all build run test bench fuzz install deps fuzz-deps clean
+.PHONY: all build run test crashtest bench fuzz install deps fuzz-deps clean
 
 all: build
 
@@ -40,6 +42,10 @@ $(TEST_DIR)/build.ninja: CMakeLists.txt | deps
 test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+crashtest: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test
+	$(TEST_DIR)/tests/kivoran_crash_test $(TEST_DIR)/kivoran --points $(CRASH_POINTS) $(if $(SEED),--seed $(SEED))
 
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
