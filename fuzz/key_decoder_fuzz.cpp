@@ -29,7 +29,8 @@ using namespace kivoran::ui;
 
 // Aborts, naming the line of the invariant that does not hold.
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 constexpr char32_t kEsc = 27;
 constexpr int kKeyCount = static_cast<int>(Key::F12) + 1;

@@ -17,7 +17,8 @@ namespace {
 
 // Aborts, naming the line of the invariant that does not hold.
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 constexpr char kValueEnd = '\xFF';
 
@@ -37,7 +38,8 @@ kivoran::SettingsValues valuesOf(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const kivoran::SettingsValues values = valuesOf(std::string_view(reinterpret_cast<const char*>(data), size));
+  const kivoran::SettingsValues values =
+      valuesOf(std::string_view(reinterpret_cast<const char*>(data), size));
   const kivoran::FieldNames names{values[0], values[1], values[2], values[3], values[4], values[5]};
   const std::string line = kivoran::writeSettingsLine(names, values[6]);
   require(line.ends_with("\r\n"));

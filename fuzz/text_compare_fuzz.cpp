@@ -23,7 +23,8 @@ using kivoran::records::compareText;
 
 // Aborts, naming the line of the invariant that does not hold.
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 int sign(int comparison) { return (comparison > 0) - (comparison < 0); }
 
@@ -50,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t firstCut = data[0] % (rest.size() + 1);
   const std::size_t secondCut = firstCut + data[1] % (rest.size() - firstCut + 1);
-  const std::array<std::string_view, 3> texts{rest.substr(0, firstCut), rest.substr(firstCut, secondCut - firstCut),
-                                              rest.substr(secondCut)};
+  const std::array<std::string_view, 3> texts{
+      rest.substr(0, firstCut), rest.substr(firstCut, secondCut - firstCut), rest.substr(secondCut)};
   for (const std::string_view text : texts) checkAlone(text);
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) {
