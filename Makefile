@@ -1,18 +1,26 @@
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
-# through CTest.
+# through CTest (a short crash test among them), `make crashtest` kills the
+# program at CRASH_POINTS moments (SEED=n for another sequence), `make fuzz`
+# builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE_DIR := build
 TEST_DIR    := build-test
+FUZZ_DIR    := build-fuzz
+FUZZ_SECONDS ?= 60
+CRASH_POINTS ?= 1000
 
-.PHONY: all build run test bench install deps clean
+.PHONY: all build run test crashtest bench fuzz install deps fuzz-deps clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+fuzz-deps:
+	@scripts/install-deps.sh fuzz
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -35,12 +43,26 @@ test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+crashtest: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test
+	$(TEST_DIR)/tests/kivoran_crash_test $(TEST_DIR)/kivoran --points $(CRASH_POINTS) $(if $(SEED),--seed $(SEED))
+
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
+
+# Only the layers the targets use are built, with clang and libFuzzer's
+# coverage; the g++ trees never need clang.
+$(FUZZ_DIR)/build.ninja: CMakeLists.txt | fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++ -DKIVORAN_FUZZ=ON -DKIVORAN_TESTS=OFF -DKIVORAN_BENCH=OFF
+
+fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kivoran_fuzzers
+	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR)
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR)

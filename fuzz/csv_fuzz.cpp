@@ -1,9 +1,7 @@
 // Fuzz target of the CSV reader and writer.
 //
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I. fuzz/csv_fuzz.cpp \
-//       records/contact_csv.cpp records/contact_fields.cpp records/text_compare.cpp \
-//       base/utf8.cpp -lcsv -licuuc -lsqlite3 -o csv_fuzz
-//   ./csv_fuzz fuzz/corpus/csv
+// `make fuzz` builds and runs it; once built, on its own:
+//   build-fuzz/fuzz/kivoran_csv_fuzz fuzz/corpus/csv
 //
 // Checks that no failure but FormatError escapes, that the rows read write
 // back to the same rows, and that the records read write back to the same

@@ -1,8 +1,7 @@
 // Fuzz target of the vCard reader, writer and mapping.
 //
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I. fuzz/vcard_fuzz.cpp \
-//       records/vcard.cpp records/contact_fields.cpp base/utf8.cpp -licuuc -o vcard_fuzz
-//   ./vcard_fuzz fuzz/corpus/vcard
+// `make fuzz` builds and runs it; once built, on its own:
+//   build-fuzz/fuzz/kivoran_vcard_fuzz fuzz/corpus/vcard
 //
 // Checks that no failure but FormatError escapes, that every card read
 // writes back to a card of the same properties (line breaks in values come

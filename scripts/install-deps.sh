@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Does nothing when all of them are already there.
+# Installs the Debian packages of a list. Does nothing when all of them are
+# already there.
+#
+#   scripts/install-deps.sh         building, running and testing
+#   scripts/install-deps.sh fuzz    clang and libFuzzer, for `make fuzz` only
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
-          libicu-dev libcsv-dev libgtest-dev libbenchmark-dev tmux)
+case "${1:-build}" in
+  build)
+    packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
+              libicu-dev libcsv-dev libgtest-dev libbenchmark-dev tmux) ;;
+  fuzz)
+    packages=(clang libclang-rt-dev) ;;
+  *)
+    echo "usage: install-deps.sh [build|fuzz]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
