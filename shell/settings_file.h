@@ -34,7 +34,8 @@ SettingsValues readSettingsFile(const std::filesystem::path& path);
 
 // The whole file content as the writers produce it: the six names and the
 // port, each in double quotes, separated by single commas, ended by CR LF.
-// Nothing is escaped, so a double quote inside a name does not read back.
+// Nothing is escaped, so a double quote inside a name does not read back,
+// and a NUL byte is dropped by the reader.
 std::string writeSettingsLine(const FieldNames& names, std::string_view port);
 
 }  // namespace kivoran
