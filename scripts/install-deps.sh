@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
-          libicu-dev libcsv-dev libgtest-dev libbenchmark-dev tmux)
+          libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux)
 
 missing=()
 for p in "${packages[@]}"; do

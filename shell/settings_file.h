@@ -22,4 +22,12 @@ SettingsValues readSettingsValues(std::string_view bytes);
 // Nothing is escaped, so a double quote inside a name does not read back.
 std::string writeSettingsLine(const FieldNames& names, std::string_view port);
 
+// The settings file's name as the program spells it; on disk it is found
+// whatever the case of its letters.
+inline constexpr std::string_view kSettingsFileName = "KIVORAN.CFG";
+
+// The field names in force while there is no settings file.
+inline const FieldNames kDefaultFieldNames = {"Field #1", "Field #2", "Field #3",
+                                              "Field #4", "Field #5", "Field #6"};
+
 }  // namespace kivoran
