@@ -1,5 +1,7 @@
 #include "commands/import_contacts.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
@@ -44,6 +46,9 @@ ImportPlan planImport(std::string_view bytes, const records::ContactFieldNames& 
     plan.records = std::move(contacts.records);
     plan.cutValues = contacts.cutValues;
     plan.unplacedValues = contacts.unplacedValues;
+    plan.anyFieldNamedAfterAProperty = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+      return records::propertyForFieldName(name).has_value();
+    });
     return plan;
   }
   records::CsvContacts contacts = records::readContactsCsv(bytes, names);
@@ -109,6 +114,11 @@ std::string importSummary(const ImportPlan& plan, std::string_view source, const
   if (plan.unplacedValues > 0) {
     text += counted(static_cast<std::size_t>(plan.unplacedValues), "value", "values") +
             " found no field: left out.\n";
+    if (!plan.anyFieldNamedAfterAProperty) {
+      text +=
+          "No field is named after a vCard property: fields named Name, Phone, E-mail, Address, Notes\n"
+          "(Configure on the menu) take a card's FN, TEL, EMAIL, ADR and NOTE.\n";
+    }
   }
   return text;
 }

@@ -21,6 +21,7 @@ struct ImportPlan {
   std::vector<records::ContactValues> records;
   int cutValues = 0;                                   // values longer than a field, cut to fit
   int unplacedValues = 0;                              // vCard: values that found no field
+  bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
   bool headerMatched = false;                          // CSV: the first row named a field
   std::vector<records::SkippedColumn> skippedColumns;  // CSV
 };
