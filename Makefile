@@ -38,6 +38,7 @@ test: deps $(TEST_DIR)/build.ninja
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
+	$(RELEASE_DIR)/bench/kivoran_exchange_bench
 
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)

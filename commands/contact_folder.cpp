@@ -48,6 +48,7 @@ void ContactFolder::open(records::PeopleTable& table) const {
   }
   try {
     table.open(*file);
+    table.setCacheSize(kCacheBytes);
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }
@@ -59,6 +60,11 @@ bool ContactFolder::openOrCreate(records::PeopleTable& table) const {
     return false;
   }
   table.create(fileForName(records::kDataFileName, dir_));  // its failures name the file
+  try {
+    table.setCacheSize(kCacheBytes);
+  } catch (const Failure& failure) {
+    throw namingDataFile(failure);
+  }
   return true;
 }
 

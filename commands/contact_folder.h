@@ -31,6 +31,10 @@ class ContactFolder {
   // commands do.
   records::PeopleTable newTable() const { return records::PeopleTable(busyTimeout_); }
 
+  // The page cache of a command's handle: a command reads or writes much of
+  // the file, and a million records take about 150 MB.
+  static constexpr std::size_t kCacheBytes = std::size_t{256} << 20;
+
   // Opens the data file; Failure saying so when the folder has none.
   void open(records::PeopleTable& table) const;
 

@@ -13,23 +13,46 @@ namespace kivoran::commands {
 
 namespace {
 
+// The text of an export, in pieces of about a megabyte, so that it grows
+// without copying what it holds already.
+class ExportText {
+ public:
+  void add(std::string_view text) {
+    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) {
+      pieces_.emplace_back().reserve(kPieceBytes + 4096);
+    }
+    pieces_.back() += text;
+  }
+  void writeTo(std::ostream& out) const {
+    for (const std::string& piece : pieces_)
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out.flush();
+    if (!out) throw Failure(error::kDeviceIoError, "cannot write the export: the output failed");
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::vector<std::string> pieces_;
+};
+
 // The text of every record, made while the table is read in one query.
-std::string formatRecords(const ContactFolder& folder, const ExportOptions& options, std::size_t& count) {
+ExportText formatRecords(const ContactFolder& folder, const ExportOptions& options, std::size_t& count) {
   const records::ContactFieldNames names = folder.fieldNames();
   records::PeopleTable table = folder.newTable();
   folder.open(table);
-  std::string text;
-  if (options.format == ContactFormat::kCsv) text = records::writeCsvRow({names.begin(), names.end()});
+  ExportText text;
+  if (options.format == ContactFormat::kCsv) text.add(records::writeCsvRow({names.begin(), names.end()}));
   std::vector<std::string> cells;
+  const records::ContactCardWriter cards(names);
   const std::string_view index =
       records::kPeopleIndexes.at(static_cast<std::size_t>(options.sortField - 1)).name;
   try {
     table.forEachInOrder(index, [&](const records::PeopleTable::StoredFields& fields) {
       if (options.format == ContactFormat::kCsv) {
         cells.assign(fields.begin(), fields.end());
-        text += records::writeCsvRow(cells);
+        text.add(records::writeCsvRow(cells));
       } else {
-        text += records::writeVcard(records::cardFromContact(names, fields));
+        text.add(records::writeVcard(cards.card(fields)));
       }
       ++count;
     });
@@ -39,16 +62,6 @@ std::string formatRecords(const ContactFolder& folder, const ExportOptions& opti
   return text;
 }
 
-void writeAllOf(std::string_view text, std::ostream& out) {
-  constexpr std::size_t kPiece = 1 << 20;
-  for (std::size_t at = 0; at < text.size() && out; at += kPiece) {
-    const std::string_view piece = text.substr(at, kPiece);
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  }
-  out.flush();
-  if (!out) throw Failure(error::kDeviceIoError, "cannot write the export: the output failed");
-}
-
 }  // namespace
 
 std::size_t exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out) {
@@ -56,8 +69,7 @@ std::size_t exportContacts(const ContactFolder& folder, const ExportOptions& opt
   // The whole text first: the table's read lock is gone before the first
   // byte goes out, so a slow reader of the output (a pager) never holds up
   // a Save on the record form.
-  const std::string text = formatRecords(folder, options, count);
-  writeAllOf(text, out);
+  formatRecords(folder, options, count).writeTo(out);
   return count;
 }
 

@@ -607,4 +607,8 @@ void PeopleTable::rebuildIndexes() {
   inOneTransaction([&] { execute(db, "REINDEX " + quotedName(kPeopleTableName)); });
 }
 
+void PeopleTable::setCacheSize(std::size_t bytes) {
+  execute(impl_->handle(), "PRAGMA cache_size = -" + std::to_string(std::max<std::size_t>(bytes / 1024, 1)));
+}
+
 }  // namespace kivoran::records

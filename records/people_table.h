@@ -156,6 +156,13 @@ class PeopleTable {
   // Rebuilds the six indexes from the table's rows, in one transaction.
   void rebuildIndexes();
 
+  // Lets the handle keep up to this many bytes of the data file in memory,
+  // for work that touches much of it (a walk of the whole table, a large
+  // batch of inserts): fewer reads, and a batch whose changes fit stays in
+  // memory until its commit, so other processes can read all the while. The
+  // memory is taken only as pages are read.
+  void setCacheSize(std::size_t bytes);
+
  private:
   void createFile(const std::filesystem::path& finalPath);
 
