@@ -97,14 +97,17 @@ int runExport(const Arguments& args, const CommandStreams& streams) {
 }
 
 int runImport(const Arguments& args, const CommandStreams& streams) {
+  ProgressLine progress(streams.err, streams.errIsTerminal);  // the reading of the file counts too
   const ContactFolder folder(args.folder);
   const records::ContactFieldNames names = folder.fieldNames();
   const bool fromInput = args.importFile == "-";
   const std::string source = fromInput ? "standard input" : args.importFile;
+  // A relative name is taken from the -C folder, as if started there.
+  const fs::path file =
+      args.folder == "." ? fs::path(args.importFile) : fs::path(args.folder) / args.importFile;
   ImportPlan plan;
   try {
-    plan = planImport(
-        fromInput ? readAll(streams.in) : readWholeFile(fs::path(args.folder) / args.importFile), names);
+    plan = planImport(fromInput ? readAll(streams.in) : readWholeFile(file), names);
   } catch (const records::FormatError& fault) {
     streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
     return kFailed;
@@ -113,7 +116,6 @@ int runImport(const Arguments& args, const CommandStreams& streams) {
     streams.out << importSummary(plan, source, nullptr);
     return kDone;
   }
-  ProgressLine progress(streams.err, streams.errIsTerminal);
   ImportOutcome outcome;
   try {
     outcome = importPlan(folder, plan, [&](std::size_t done) { progress.update(done, plan.records.size()); });
