@@ -67,6 +67,7 @@ void BM_Export(benchmark::State& state) {
   std::ostream out(&discard);
   std::size_t records = 0;
   for (auto _ : state) records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out);
+  fs::remove_all(folder);
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -95,6 +96,7 @@ void BM_Import(benchmark::State& state) {
     const kivoran::commands::ImportPlan plan = kivoran::commands::planImport(csv, contacts.fieldNames());
     records = kivoran::commands::importPlan(contacts, plan).imported;
   }
+  fs::remove_all(folder);  // a million records take 150 MB
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
 }
