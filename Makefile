@@ -50,6 +50,7 @@ crashtest: deps $(TEST_DIR)/build.ninja
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
+	$(RELEASE_DIR)/bench/kivoran_exchange_bench
 
 # Only the layers the targets use are built, with clang and libFuzzer's
 # coverage; the g++ trees never need clang.

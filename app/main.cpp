@@ -1,20 +1,19 @@
 // Kivoran: a full-screen contact card file for an 80-column terminal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <string_view>
+#include <filesystem>
+#include <iostream>
 
 #include "app/program.h"
 #include "base/failure.h"
+#include "commands/command_line.h"
 #include "ui/ncurses_terminal.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: kivoran [--help | --version]\n"
-    "A full-screen contact card file. Run it in the folder that holds (or will hold)\n"
-    "KIVORAN.MDB, KIVORAN.CFG and KIVORAN.HLP.\n";
 
 int runOnTerminal() {
   std::string failure;
@@ -29,20 +28,11 @@ int runOnTerminal() {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("kivoran %s\n", KIVORAN_VERSION);
-    return 0;
-  }
-  if (argc != 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
+// The card file, in the folder given: its files are named without a folder.
+int startForm(const std::filesystem::path& folder) {
+  if (folder != "." && chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "kivoran: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 1;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("kivoran: needs a terminal: standard input and output must be a tty\n", stderr);
@@ -54,4 +44,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kivoran: %s\n", e.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kivoran::commands::CommandStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+  return kivoran::commands::runCommandLine(argc, argv, streams, KIVORAN_VERSION, startForm);
 }

@@ -20,7 +20,8 @@ endforeach()
 set(failures 0)
 file(GLOB_RECURSE program_files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/base/* ${SOURCE_DIR}/ui/* ${SOURCE_DIR}/app/* ${SOURCE_DIR}/shell/*
-     ${SOURCE_DIR}/records/* ${SOURCE_DIR}/printing/* ${SOURCE_DIR}/help/*)
+     ${SOURCE_DIR}/records/* ${SOURCE_DIR}/printing/* ${SOURCE_DIR}/help/*
+     ${SOURCE_DIR}/commands/*)
 list(FILTER program_files INCLUDE REGEX "\\.(h|cpp)$")
 foreach(relative ${program_files})
   string(MAKE_C_IDENTIFIER "${relative}" key)

@@ -3,7 +3,7 @@
 # itself and from the layers it uses, directly or through them, only. The
 # linker keeps calls from going upward; cmake/CheckLayers.cmake (a test)
 # keeps includes from doing so.
-set(KIVORAN_LAYERS base screen toolkit engine forms program backend main testsupport)
+set(KIVORAN_LAYERS base screen toolkit engine forms program backend commands main testsupport)
 
 set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
 set(KIVORAN_LAYER_base_USES)
@@ -38,8 +38,13 @@ set(KIVORAN_LAYER_program_USES forms)
 set(KIVORAN_LAYER_backend_FILES ui/ncurses_*)
 set(KIVORAN_LAYER_backend_USES screen)
 
+# The sub-commands that work on the files without a terminal: export, import,
+# check, and the command line that chooses between them and the form.
+set(KIVORAN_LAYER_commands_FILES commands/*.h commands/*.cpp)
+set(KIVORAN_LAYER_commands_USES engine)
+
 set(KIVORAN_LAYER_main_FILES app/main.cpp)
-set(KIVORAN_LAYER_main_USES program backend)
+set(KIVORAN_LAYER_main_USES program backend commands)
 
 # The headless terminal: linked by the tests and the benchmarks, never by
 # the program.

@@ -571,4 +571,50 @@ std::vector<std::pair<std::string, std::string>> PeopleTable::movePlans() {
   return plans;
 }
 
+void PeopleTable::forEachInOrder(std::string_view indexName,
+                                 const std::function<void(const StoredFields&)>& visit) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return equalsIgnoringCase(index->name, indexName);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no such index: " + std::string(indexName));
+  const IndexMoves& index = **found;
+  Statement walk = prepare(db, "SELECT " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                                   " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
+                                   quotedName(kPeopleColumns[index.column]) + ", rowid");
+  ResetOnExit reset(walk.get());
+  StoredFields fields;
+  while (stepRow(walk.get())) {
+    for (std::size_t slot = 0; slot < fields.size(); ++slot) {
+      const auto* text =
+          reinterpret_cast<const char*>(sqlite3_column_text(walk.get(), static_cast<int>(slot)));
+      fields[slot].assign(text ? text : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(walk.get(), static_cast<int>(slot))));
+    }
+    visit(fields);
+  }
+}
+
+void PeopleTable::inOneTransaction(const std::function<void()>& work) {
+  sqlite3* db = impl_->handle();
+  execute(db, "BEGIN IMMEDIATE");
+  try {
+    work();
+    execute(db, "COMMIT");
+  } catch (...) {
+    // A failed statement may have ended the transaction already.
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void PeopleTable::rebuildIndexes() {
+  sqlite3* db = impl_->handle();
+  inOneTransaction([&] { execute(db, "REINDEX " + quotedName(kPeopleTableName)); });
+}
+
+void PeopleTable::setCacheSize(std::size_t bytes) {
+  execute(impl_->handle(), "PRAGMA cache_size = -" + std::to_string(std::max<std::size_t>(bytes / 1024, 1)));
+}
+
 }  // namespace kivoran::records

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,6 +135,33 @@ class PeopleTable {
   // The query plan (EXPLAIN QUERY PLAN details, one per line) of each move
   // and seek statement of the current index, by the move's name.
   std::vector<std::pair<std::string, std::string>> movePlans();
+
+  // The six fields of a record as stored: without their trailing spaces.
+  using StoredFields = std::array<std::string, PeopleRecord::kFieldCount>;
+
+  // Calls visit with every record in the order of the named index (any
+  // letter case), equal values in insertion order. One query, so the records
+  // are those of one moment even while another process writes (a writer
+  // waits until the walk ends); the fields passed are reused for the next
+  // record. The position does not change.
+  void forEachInOrder(std::string_view indexName, const std::function<void(const StoredFields&)>& visit);
+
+  // Runs work in one transaction: committed when work returns, rolled back
+  // when work (or the commit) throws, so the table holds all of work's
+  // changes or none of them. Taking the write lock waits for another
+  // process's lock up to the busy time-out, and other processes' writes wait
+  // until the transaction ends. Transactions do not nest.
+  void inOneTransaction(const std::function<void()>& work);
+
+  // Rebuilds the six indexes from the table's rows, in one transaction.
+  void rebuildIndexes();
+
+  // Lets the handle keep up to this many bytes of the data file in memory,
+  // for work that touches much of it (a walk of the whole table, a large
+  // batch of inserts): fewer reads, and a batch whose changes fit stays in
+  // memory until its commit, so other processes can read all the while. The
+  // memory is taken only as pages are read.
+  void setCacheSize(std::size_t bytes);
 
  private:
   void createFile(const std::filesystem::path& finalPath);

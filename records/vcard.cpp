@@ -674,18 +674,19 @@ std::string writeVcard(const VcardCard& card) {
   return out + "END:VCARD\r\n";
 }
 
-VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {
-  std::array<std::optional<ContactProperty>, 6> kinds;
-  std::optional<std::size_t> nameField;
+ContactCardWriter::ContactCardWriter(const ContactFieldNames& names) : names_(names) {
   for (std::size_t f = 0; f < names.size(); ++f) {
-    kinds[f] = propertyForFieldName(names[f]);
-    if (!nameField && kinds[f] && kinds[f]->name == kNameProperty) nameField = f;
+    kinds_[f] = propertyForFieldName(names[f]);
+    if (!nameField_ && kinds_[f] && kinds_[f]->name == kNameProperty) nameField_ = f;
   }
+}
+
+VcardCard ContactCardWriter::card(const ContactValues& values) const {
   // Of two fields that travel as the same property, the second would take
   // the first one's place on the way back when the first is empty.
-  const auto tagIfShared = [&kinds](VcardProperty property, std::size_t f) {
-    for (std::size_t other = 0; other < kinds.size(); ++other) {
-      if (other != f && kinds[other] == kinds[f]) {
+  const auto tagIfShared = [this](VcardProperty property, std::size_t f) {
+    for (std::size_t other = 0; other < kinds_.size(); ++other) {
+      if (other != f && kinds_[other] == kinds_[f]) {
         property.parameters.push_back({std::string(kFieldParameter), {std::to_string(f + 1)}});
         break;
       }
@@ -695,15 +696,19 @@ VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& v
   VcardCard card;
   card.version = "4.0";
   VcardProperty name{
-      "", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField.value_or(0)])}};
-  card.properties.push_back(nameField ? tagIfShared(std::move(name), *nameField) : std::move(name));
-  for (std::size_t f = 0; f < names.size(); ++f) {
+      "", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField_.value_or(0)])}};
+  card.properties.push_back(nameField_ ? tagIfShared(std::move(name), *nameField_) : std::move(name));
+  for (std::size_t f = 0; f < names_.size(); ++f) {
     const std::string value = withoutTrailingSpaces(values[f]);
-    if (f == nameField || value.empty()) continue;
-    card.properties.push_back(kinds[f] ? tagIfShared(propertyOfField(*kinds[f], value), f)
-                                       : ownFieldProperty(static_cast<int>(f) + 1, names[f], value));
+    if (f == nameField_ || value.empty()) continue;
+    card.properties.push_back(kinds_[f] ? tagIfShared(propertyOfField(*kinds_[f], value), f)
+                                        : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value));
   }
   return card;
+}
+
+VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {
+  return ContactCardWriter(names).card(values);
 }
 
 VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards) {
@@ -717,8 +722,9 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
 }
 
 std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records) {
+  const ContactCardWriter writer(names);
   std::string text;
-  for (const ContactValues& values : records) text += writeVcard(cardFromContact(names, values));
+  for (const ContactValues& values : records) text += writeVcard(writer.card(values));
   return text;
 }
 

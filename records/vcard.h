@@ -15,6 +15,8 @@
 // Promises: pure functions of their arguments; the only failure is
 // FormatError, naming the line of the fault. Never touches a file, the
 // table or the settings.
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,19 @@ inline constexpr std::string_view kFieldParameter = "X-KIVORAN-FIELD";
 // too carries its field number in X-KIVORAN-FIELD. Trailing spaces are
 // dropped.
 VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values);
+
+// cardFromContact for many records under the same names, which it looks up
+// once instead of for every record.
+class ContactCardWriter {
+ public:
+  explicit ContactCardWriter(const ContactFieldNames& names);
+  VcardCard card(const ContactValues& values) const;
+
+ private:
+  ContactFieldNames names_;
+  std::array<std::optional<ContactProperty>, 6> kinds_;
+  std::optional<std::size_t> nameField_;  // the first field that travels as FN
+};
 
 struct VcardContacts {
   std::vector<ContactValues> records;

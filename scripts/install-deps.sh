@@ -9,7 +9,7 @@ set -euo pipefail
 case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
-              libicu-dev libcsv-dev libgtest-dev libbenchmark-dev tmux) ;;
+              libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
   *)

@@ -38,4 +38,12 @@ SettingsValues readSettingsFile(const std::filesystem::path& path);
 // and a NUL byte is dropped by the reader.
 std::string writeSettingsLine(const FieldNames& names, std::string_view port);
 
+// The settings file's name as the program spells it; on disk it is found
+// whatever the case of its letters.
+inline constexpr std::string_view kSettingsFileName = "KIVORAN.CFG";
+
+// The field names in force while there is no settings file.
+inline const FieldNames kDefaultFieldNames = {"Field #1", "Field #2", "Field #3",
+                                              "Field #4", "Field #5", "Field #6"};
+
 }  // namespace kivoran

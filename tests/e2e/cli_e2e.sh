@@ -1,6 +1,7 @@
-# The command line: --help and --version exit 0, any other argument prints
-# the usage on stderr and exits 2, and without a terminal the program says
-# so in one line and exits 1 without touching any file.
+# The command line: --help, a sub-command's --help and --version exit 0, a
+# bad argument prints the usage on stderr and exits 2, and without a
+# terminal the card file says so in one line and exits 1 without touching
+# any file, in the current folder or in that of -C.
 # Usage: bash cli_e2e.sh <path-to-kivoran>
 set -u
 bin=$(realpath "$1") || exit 1
@@ -22,10 +23,27 @@ out=$("$bin" --version) || fail "--version exited $?"
 grep -q '^Usage:' err || fail "no usage on stderr: $(cat err)"
 rm -f out err
 
+for args in "import" "export --sort 0" "-C $dir/missing check"; do
+  # shellcheck disable=SC2086
+  "$bin" $args >out 2>err
+  [ $? -eq 2 ] || fail "kivoran $args should exit 2"
+  [ -s out ] && fail "kivoran $args wrote to stdout"
+  grep -q '^Usage: kivoran' err && grep -q 'kivoran \[-C DIR\] import FILE' err || fail "kivoran $args gave no usage: $(cat err)"
+done
+rm -f out err
+
+out=$("$bin" import --help) || fail "import --help exited $?"
+case $out in *"Usage: kivoran import [OPTIONS] FILE"*) ;; *) fail "import --help printed: $out" ;; esac
+
 "$bin" </dev/null >/dev/null 2>"$dir/../kivoran-cli-err.$$"
 status=$?
 msg=$(cat "$dir/../kivoran-cli-err.$$"); rm -f "$dir/../kivoran-cli-err.$$"
 [ $status -eq 1 ] || fail "without a terminal the status should be 1, was $status"
 [ "$(printf '%s\n' "$msg" | wc -l)" -eq 1 ] || fail "expected one line on stderr, got: $msg"
 [ -z "$(ls -A "$dir")" ] || fail "files were made without a terminal: $(ls -A "$dir")"
+
+mkdir "$dir/other"
+"$bin" -C "$dir/other" </dev/null >/dev/null 2>/dev/null
+[ $? -eq 1 ] || fail "-C DIR without a terminal should exit 1"
+[ -z "$(ls -A "$dir/other")" ] || fail "files were made in the -C folder: $(ls -A "$dir/other")"
 echo "PASS: command line"

@@ -1,0 +1,168 @@
+// The sub-commands at volume: export of 100,000 records as CSV and as
+// vCards, import of 100,000 and of 1,000,000 CSV records into a folder
+// without a data file, each reported in records per second and held against
+// its target (export at least 200,000 a second, import at least 50,000, and
+// a million imported in under a minute).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "bench/generated_tables.h"
+#include "commands/contact_folder.h"
+#include "commands/export_contacts.h"
+#include "commands/import_contacts.h"
+#include "records/contact_csv.h"
+#include "records/people_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kivoran::commands::ContactFolder;
+using kivoran::commands::ContactFormat;
+
+constexpr std::int64_t kHundredThousand = 100000;
+constexpr std::int64_t kMillion = 1000000;
+constexpr double kExportTarget = 200000;  // records a second
+constexpr double kImportTarget = 50000;
+constexpr double kMillionSecondsTarget = 60;
+
+const std::string kSettings = "\"Name\",\"Phone\",\"Notes\",\"City\",\"Zip\",\"Field #6\",\"LPT1\"\r\n";
+
+fs::path dataDirectory() { return KIVORAN_BENCH_DATA_DIR; }
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A folder holding the settings and, for exports, a copy of the generated
+// table of n records.
+fs::path folderWithSettings(const std::string& name) {
+  const fs::path folder = dataDirectory() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  writeFile(folder / "KIVORAN.CFG", kSettings);
+  return folder;
+}
+
+// Output that is thrown away, as to /dev/null, without the system calls.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  int overflow(int c) override { return c; }
+};
+
+template <ContactFormat Format>
+void BM_Export(benchmark::State& state) {
+  const fs::path folder = folderWithSettings("export-" + std::to_string(state.range(0)));
+  fs::copy_file(kivoran::bench::cachedTable(dataDirectory(), state.range(0)), folder / "KIVORAN.MDB");
+  DiscardingBuffer discard;
+  std::ostream out(&discard);
+  std::size_t records = 0;
+  for (auto _ : state) records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out);
+  fs::remove_all(folder);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The generated cards as the CSV an export writes.
+std::string csvOfCards(std::int64_t n) {
+  std::string text = "Name,Phone,Notes,City,Zip,Field #6\r\n";
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::array<std::string, 6> fields = kivoran::bench::cardFields(static_cast<std::uint64_t>(i));
+    text += kivoran::records::writeCsvRow({fields.begin(), fields.end()});
+  }
+  return text;
+}
+
+// The whole import: reading and matching the file, then the one transaction
+// into a new data file.
+void BM_Import(benchmark::State& state) {
+  const fs::path folder = folderWithSettings("import-" + std::to_string(state.range(0)));
+  const std::string csv = csvOfCards(state.range(0));
+  const ContactFolder contacts(folder);
+  std::size_t records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(folder / "KIVORAN.MDB");
+    state.ResumeTiming();
+    const kivoran::commands::ImportPlan plan = kivoran::commands::planImport(csv, contacts.fieldNames());
+    records = kivoran::commands::importPlan(contacts, plan).imported;
+  }
+  fs::remove_all(folder);  // a million records take 150 MB
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Export<ContactFormat::kCsv>)
+    ->Name("BM_ExportCsv")
+    ->Arg(kHundredThousand)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Export<ContactFormat::kVcard>)
+    ->Name("BM_ExportVcard")
+    ->Arg(kHundredThousand)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Import)->Arg(kHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Arg(kMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the usual table, then each rate against its target.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto rate = run.counters.find("records/s");
+      if (rate == run.counters.end()) continue;
+      results_.push_back({run.benchmark_name(), rate->second.value, run.GetAdjustedRealTime() / 1000});
+    }
+  }
+
+  void printTargets(std::ostream& out) const {
+    out << "\n";
+    for (const Result& result : results_) {
+      const bool isExport = result.name.rfind("BM_Export", 0) == 0;
+      const bool million = result.name.find("/1000000") != std::string::npos;
+      char line[200];
+      if (million) {
+        std::snprintf(line, sizeof line, "%-40s %10.0f records/s, %.1f s (target: under %.0f s: %s)",
+                      result.name.c_str(), result.rate, result.seconds, kMillionSecondsTarget,
+                      result.seconds < kMillionSecondsTarget ? "met" : "MISSED");
+      } else {
+        const double target = isExport ? kExportTarget : kImportTarget;
+        std::snprintf(line, sizeof line, "%-40s %10.0f records/s (target: at least %.0f: %s)",
+                      result.name.c_str(), result.rate, target, result.rate >= target ? "met" : "MISSED");
+      }
+      out << line << "\n";
+    }
+  }
+
+ private:
+  struct Result {
+    std::string name;
+    double rate;
+    double seconds;  // of one iteration
+  };
+  std::vector<Result> results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printTargets(std::cout);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The folder a command works on: its data file and its settings file, found
+// as the record form finds them (names in any letter case), opened through
+// the same table engine, collation and settings reader.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "base/failure.h"
+#include "records/contact_fields.h"
+#include "records/people_table.h"
+
+namespace kivoran::commands {
+
+class ContactFolder {
+ public:
+  explicit ContactFolder(std::filesystem::path dir,
+                         std::chrono::milliseconds busyTimeout = records::PeopleTable::kDefaultBusyTimeout);
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // The six field names of the settings file, or "Field #1" .. "Field #6"
+  // when there is none. Throws Failure naming the file when it cannot be
+  // read or holds fewer than seven values.
+  records::ContactFieldNames fieldNames() const;
+
+  // The data file, when the folder has one.
+  std::optional<std::filesystem::path> dataFile() const;
+
+  // A handle waiting for another process's lock as long as this folder's
+  // commands do.
+  records::PeopleTable newTable() const { return records::PeopleTable(busyTimeout_); }
+
+  // The page cache of a command's handle: a command reads or writes much of
+  // the file, and a million records take about 150 MB.
+  static constexpr std::size_t kCacheBytes = std::size_t{256} << 20;
+
+  // Opens the data file; Failure saying so when the folder has none.
+  void open(records::PeopleTable& table) const;
+
+  // Opens the data file, or makes it as the record form does (the table,
+  // the six indexes and one blank record) when the folder has none; returns
+  // whether it made it.
+  bool openOrCreate(records::PeopleTable& table) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::chrono::milliseconds busyTimeout_;
+};
+
+// A failure of the table engine named after the data file ("KIVORAN.MDB:
+// database is locked"); any other failure as it is, as it names its file.
+Failure namingDataFile(const Failure& failure);
+
+}  // namespace kivoran::commands

@@ -1,0 +1,146 @@
+// kivoran export, and export then import: the same records come back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "commands/contact_folder.h"
+#include "commands/export_contacts.h"
+#include "support/case_name.h"
+#include "support/contact_tables.h"
+#include "support/locked_data_file.h"
+#include "support/temp_folder.h"
+#include "support/throws_failure.h"
+
+namespace kivoran::commands {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CommandRun;
+using ::testing::HasSubstr;
+using testing::makeTable;
+using testing::Records;
+using testing::recordsIn;
+using testing::runKivoran;
+using testing::TempFolder;
+using testing::ThrowsFailure;
+
+const std::string kThirtyFive = "Thirty-five characters, exactly 35.";
+
+// What a table can hold that needs care on the way out and back in.
+Records awkwardRecords() {
+  return {
+      {"Smith, John", "say \"hi\"", "", "", "", ""},
+      {"Zoë Ærøskøbing", "Ça va", "日本語", "", "", "x"},
+      {kThirtyFive, kThirtyFive, kThirtyFive, kThirtyFive, kThirtyFive, kThirtyFive},
+      {"", "", "", "", "", ""},
+      {"  leading spaces", "a;b\\c", "BEGIN:VCARD", "=41 not QP", "x:y", ","},
+  };
+}
+
+std::string exportOf(const TempFolder& folder, const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {"-C", folder.path().string(), "export"};
+  args.insert(args.end(), options.begin(), options.end());
+  const CommandRun run = runKivoran(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+struct RoundTripCase {
+  const char* what;
+  std::vector<std::string> options;
+  std::string settings;  // empty: no settings file
+};
+
+class ExportImportRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ExportImportRoundTrip, AnEmptyFolderGetsTheSameRecords) {
+  const RoundTripCase& c = GetParam();
+  TempFolder source, target;
+  if (!c.settings.empty()) {
+    source.write("KIVORAN.CFG", c.settings);
+    target.write("KIVORAN.CFG", c.settings);
+  }
+  makeTable(source.path(), awkwardRecords());
+  // A line break cannot be typed into a field; one that comes in with a
+  // file is a space in the table and stays one.
+  source.write("first.csv", "a,b\r\n\"two\r\nlines\",\"x\ny\"\r\n");
+  ASSERT_EQ(runKivoran({"-C", source.path().string(), "import", "first.csv"}).status, 0);
+  ASSERT_THAT(recordsIn(source.path()),
+              ::testing::Contains(records::ContactValues{"two lines", "x y", "", "", "", ""}));
+
+  target.write("exported", exportOf(source, c.options));
+  const CommandRun run = runKivoran({"-C", target.path().string(), "import", "exported"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Imported 7 records"));
+  EXPECT_THAT(run.out, ::testing::Not(HasSubstr("cut")));
+  EXPECT_EQ(recordsIn(target.path()), recordsIn(source.path()));
+}
+
+const std::string kNamedSettings =
+    "\"Name\",\"Phone\",\"Notes\",\"City\",\"Company\",\"E-mail\",\"LPT1\"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportImportRoundTrip,
+    ::testing::Values(RoundTripCase{"CSV under the default names", {}, ""},
+                      RoundTripCase{"CSV under named fields", {"--format", "csv"}, kNamedSettings},
+                      RoundTripCase{"vCard under the default names", {"--format", "vcard"}, ""},
+                      RoundTripCase{"vCard under named fields", {"--format", "vcard"}, kNamedSettings}),
+    testing::CaseName());
+
+TEST(ExportCommand, WritesAHeaderOfTheFieldNamesAndOneCrLfRowPerRecord) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG", kNamedSettings);
+  makeTable(folder.path(), {{"Lee, Ann", "555", "", "", "", ""}, {"Brown", "", "", "", "", "b@example.com"}});
+  EXPECT_EQ(exportOf(folder),
+            "Name,Phone,Notes,City,Company,E-mail\r\n"
+            "Brown,,,,,b@example.com\r\n"
+            "\"Lee, Ann\",555,,,,\r\n");
+  EXPECT_EQ(exportOf(folder, {"--format", "vcard", "--sort", "2"}),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Brown\r\nEMAIL:b@example.com\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lee\\, Ann\r\nTEL:555\r\nEND:VCARD\r\n");
+}
+
+TEST(ExportCommand, SortsByTheTextOrderOfTheFieldChosenEqualValuesInTheOrderAdded) {
+  TempFolder folder;
+  makeTable(folder.path(), {{"1", "smith", "", "", "", ""},
+                            {"2", "Émile", "", "", "", ""},
+                            {"3", "[none]", "", "", "", ""},
+                            {"4", "Smith", "", "", "", ""},
+                            {"5", "adams", "", "", "", ""}});
+  const std::string byTel = exportOf(folder, {"--sort", "2"});
+  EXPECT_EQ(byTel.substr(byTel.find("\r\n") + 2),
+            "3,[none],,,,\r\n5,adams,,,,\r\n2,Émile,,,,\r\n1,smith,,,,\r\n4,Smith,,,,\r\n");
+  EXPECT_EQ(exportOf(folder), exportOf(folder, {"--sort", "1"}));
+}
+
+TEST(ExportCommand, FailsWithStatusOneWithoutADataFileOrWhileTheFileStaysLocked) {
+  TempFolder folder;
+  CommandRun run = runKivoran({"-C", folder.path().string(), "export"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kivoran: no data file KIVORAN.MDB in " + folder.path().string() + "\n");
+  EXPECT_EQ(run.out, "");
+
+  makeTable(folder.path(), {{"Ann", "", "", "", "", ""}});
+  testing::LockedDataFile form(folder / "KIVORAN.MDB");
+  std::ostringstream out;
+  EXPECT_THAT([&] { exportContacts(ContactFolder(folder.path(), 50ms), {}, out); },
+              ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
+  EXPECT_EQ(out.str(), "") << "half an export was written";
+}
+
+TEST(ExportCommand, AnOutputThatFailsIsAFailure) {
+  TempFolder folder;
+  makeTable(folder.path(), {{"Ann", "", "", "", "", ""}});
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  EXPECT_THAT([&] { exportContacts(ContactFolder(folder.path()), {}, out); },
+              ThrowsFailure(error::kDeviceIoError, HasSubstr("cannot write")));
+}
+
+}  // namespace
+}  // namespace kivoran::commands

@@ -1,0 +1,302 @@
+// kivoran import: files as other programs write them, into the table, all or
+// nothing, beside another process holding the data file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "commands/contact_folder.h"
+#include "commands/import_contacts.h"
+#include "records/people_table.h"
+#include "support/case_name.h"
+#include "support/contact_tables.h"
+#include "support/escaped_bytes.h"
+#include "support/file_size_limit.h"
+#include "support/locked_data_file.h"
+#include "support/temp_folder.h"
+#include "support/throws_failure.h"
+
+namespace kivoran::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::CommandRun;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::makeTable;
+using testing::Records;
+using testing::recordsIn;
+using testing::runKivoran;
+using testing::TempFolder;
+using testing::ThrowsFailure;
+
+const std::string kSettings = "\"Name\",\"Phone\",\"Mobile\",\"E-mail\",\"Address\",\"Notes\",\"LPT1\"\r\n";
+
+// A folder with the settings above and the file to import, as import.in.
+struct ImportFolder {
+  explicit ImportFolder(const std::string& bytes) {
+    folder.write("KIVORAN.CFG", kSettings);
+    folder.write("import.in", bytes);
+  }
+  CommandRun import(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {"-C", folder.path().string(), "import", "import.in"};
+    args.insert(args.end(), options.begin(), options.end());
+    return runKivoran(args);
+  }
+  bool hasDataFile() const { return folder.has("KIVORAN.MDB"); }
+  TempFolder folder;
+};
+
+// ---------------------------------------------------------------- files from other programs
+
+struct ImportCase {
+  const char* what;
+  std::string bytes;
+  Records records;  // in the order of field 1
+  std::vector<std::string> summary;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) {
+  *os << c.what << ": " << testing::escapedBytes(c.bytes);
+}
+
+class RealWorldImport : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(RealWorldImport, FillsTheFieldsAndSaysWhatItDid) {
+  const ImportCase& c = GetParam();
+  ImportFolder folder(c.bytes);
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& line : c.summary) EXPECT_THAT(run.out, HasSubstr(line));
+  if (c.records.empty()) {
+    EXPECT_FALSE(folder.hasDataFile()) << "a data file was made for nothing";
+  } else {
+    EXPECT_EQ(recordsIn(folder.folder.path()), c.records);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealWorldImport,
+    ::testing::Values(
+        ImportCase{"vCard 2.1 of a phone, quoted-printable and folded",
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                   "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg;;;\r\n"
+                   "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller\r\n"
+                   "TEL;CELL:+49 170 1234567\r\n"
+                   "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Stra=C3=9Fe 5=0D=0A=\r\n"
+                   "Hinterhaus\r\n"
+                   "ADR;HOME:;;Hauptstr. 5;Berlin;;10115;\r\n"
+                   "EMAIL;INTERNET:joerg@example.de, ruft abends\r\n"
+                   " an\r\n"
+                   "END:VCARD\r\n",
+                   {{"Jörg Müller", "", "+49 170 1234567", "joerg@example.de, ruft abends an",
+                     "Hauptstr. 5, Berlin, 10115", "Straße 5 Hinterhaus"}},
+                   {"Imported 1 record from import.in (vCard) into a new KIVORAN.MDB."}},
+        ImportCase{"vCard 3.0 cards with several TEL",
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Johnny Appleseed\r\n"
+                   "TEL;TYPE=HOME,VOICE:+1 555 0102\r\nTEL;TYPE=CELL:+1 555 0101\r\n"
+                   "TEL;TYPE=WORK:+1 555 0103\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL:+1 555 0200\r\nEND:VCARD\r\n",
+                   {{"Ann Lee", "+1 555 0200", "", "", "", ""},
+                    {"Johnny Appleseed", "+1 555 0102", "+1 555 0101", "", "", ""}},
+                   {"Imported 2 records", "1 value found no field: left out."}},
+        ImportCase{
+            "vCard 4.0",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dr. Ana Núñez\r\nN:Núñez;Ana;;Dr.;\r\n"
+            "TEL;VALUE=uri;TYPE=\"cell,voice\":tel:+34-600-123-456\r\n"
+            "EMAIL;TYPE=work:ana@example.es\r\nNOTE:Prefers email\\; calls after 9\r\nEND:VCARD\r\n",
+            {{"Dr. Ana Núñez", "", "+34-600-123-456", "ana@example.es", "", "Prefers email; calls after 9"}},
+            {"(vCard)"}},
+        ImportCase{"CSV with its header in another order, in other cases and accents",
+                   "nótes,E-MAIL,NAME,phone\r\nmet in May,ann@example.com,Ann,555\r\n",
+                   {{"Ann", "555", "", "ann@example.com", "", "met in May"}},
+                   {"Imported 1 record from import.in (CSV)"}},
+        ImportCase{"CSV with a byte order mark",
+                   "\xEF\xBB\xBFName,Phone\r\nAnn,555\r\n",
+                   {{"Ann", "555", "", "", "", ""}},
+                   {"Imported 1 record"}},
+        ImportCase{"CSV whose header names no field",
+                   "First,Last,Tel\nAnn,Lee,555\n",
+                   {{"Ann", "Lee", "555", "", "", ""}, {"First", "Last", "Tel", "", "", ""}},
+                   {"Imported 2 records",
+                    "No header cell names a field: the first row is a record, the first six columns are "
+                    "fields 1 to 6."}},
+        ImportCase{"CSV with a quoted line break and a column no field takes",
+                   "Name,Company,Notes\r\nAnn,Acme,\"two\r\nlines\"\r\n",
+                   {{"Ann", "", "", "", "", "two lines"}},
+                   {"Skipped column 2 \"Company\": no field has that name."}},
+        ImportCase{"CSV with a value longer than a field",
+                   "Name\r\nAn extraordinarily long name of forty chars\r\n",
+                   {{"An extraordinarily long name of for", "", "", "", "", ""}},
+                   {"1 value was longer than 35 characters and cut to fit."}},
+        ImportCase{"empty file", "", {}, {"No records from import.in (CSV); nothing was written."}}),
+    testing::CaseName());
+
+// ---------------------------------------------------------------- failures
+
+struct FaultCase {
+  const char* what;
+  std::string bytes;
+  std::string settings;
+  std::string error;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.what << ": " << testing::escapedBytes(c.bytes);
+}
+
+class ImportFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ImportFault, FailsWithStatusOneNamingTheFaultAndWritesNothing) {
+  const FaultCase& c = GetParam();
+  ImportFolder folder(c.bytes);
+  if (!c.settings.empty()) folder.folder.write("KIVORAN.CFG", c.settings);
+  const CommandRun run = folder.import();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, c.error + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(folder.hasDataFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ImportFault,
+    ::testing::Values(FaultCase{"a quote inside an unquoted CSV cell", "Name,Phone\r\nAnn,1\r\nBo\"b,2\r\n",
+                                "", "kivoran: import.in: line 3: a misplaced quote at column 3"},
+                      FaultCase{"a card without its end", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n", "",
+                                "kivoran: import.in: line 1: the card that begins here has no END:VCARD"},
+                      FaultCase{"a settings file of too few values", "Name\r\nAnn\r\n",
+                                "\"Name\",\"Phone\"\r\n",
+                                "kivoran: KIVORAN.CFG: setup file corrupted (fewer than seven values)"}),
+    testing::CaseName());
+
+TEST(ImportCommand, AFileThatCannotBeReadFailsWithStatusOne) {
+  TempFolder folder;
+  const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "missing.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kivoran: " + (folder / "missing.csv").string() + ": No such file or directory\n");
+}
+
+// ---------------------------------------------------------------- all or nothing
+
+Records threeRecords() {
+  return {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}, {"Clark", "3", "", "", "", ""}};
+}
+
+std::string csvOf(int rows, int malformedRow = 0) {
+  std::string text = "Name,Phone\r\n";
+  for (int row = 1; row <= rows; ++row) {
+    text += (row == malformedRow ? "Bad\"name" : "Person " + std::to_string(row)) + "," +
+            std::to_string(row) + "\r\n";
+  }
+  return text;
+}
+
+TEST(ImportCommand, AParseErrorAtRecord500Of1000LeavesTheDataFileUntouched) {
+  ImportFolder folder(csvOf(1000, 500));
+  makeTable(folder.folder.path(), threeRecords());
+  const std::string before = folder.folder.read("KIVORAN.MDB");
+  const CommandRun run = folder.import();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("import.in: line 501: "));
+  EXPECT_EQ(folder.folder.read("KIVORAN.MDB"), before) << "the data file changed";
+}
+
+TEST(ImportCommand, AWriteFailingPartWayLeavesTheTableAsItWas) {
+  ImportFolder folder(csvOf(3000));
+  makeTable(folder.folder.path(), threeRecords());
+  const ContactFolder contacts(folder.folder.path());
+  const ImportPlan plan = planImport(folder.folder.read("import.in"), contacts.fieldNames());
+  {
+    testing::FileSizeLimit limit(static_cast<long>(fs::file_size(folder.folder / "KIVORAN.MDB")) + 16384);
+    EXPECT_THAT([&] { importPlan(contacts, plan); },
+                ThrowsFailure(error::kDatabase, HasSubstr("KIVORAN.MDB: ")));
+  }
+  EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
+  EXPECT_EQ(runKivoran({"-C", folder.folder.path().string(), "check"}).out, "ok\n");
+}
+
+TEST(ImportCommand, ALockHeldPastTheTimeOutFailsCleanlyAndWritesNothing) {
+  ImportFolder folder(csvOf(10));
+  makeTable(folder.folder.path(), threeRecords());
+  const ContactFolder impatient(folder.folder.path(), 50ms);
+  const ImportPlan plan = planImport(folder.folder.read("import.in"), impatient.fieldNames());
+  {
+    testing::LockedDataFile form(folder.folder / "KIVORAN.MDB");
+    EXPECT_THAT([&] { importPlan(impatient, plan); },
+                ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
+  }
+  EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
+}
+
+TEST(ImportCommand, ALockReleasedWithinTheTimeOutIsWaitedFor) {
+  ImportFolder folder(csvOf(10));
+  makeTable(folder.folder.path(), threeRecords());
+  const ContactFolder patient(folder.folder.path(), 20s);
+  const ImportPlan plan = planImport(folder.folder.read("import.in"), patient.fieldNames());
+  testing::LockedDataFile form(folder.folder / "KIVORAN.MDB");
+  std::thread release([&] {
+    std::this_thread::sleep_for(100ms);
+    form.release();
+  });
+  EXPECT_EQ(importPlan(patient, plan).imported, 10u);
+  release.join();
+  EXPECT_EQ(recordsIn(folder.folder.path()).size(), 13u);
+}
+
+// ---------------------------------------------------------------- where the records go
+
+TEST(ImportCommand, AppendsToTheTableThatIsThere) {
+  ImportFolder folder("Name,Phone\r\nAdams,1\r\nDavis,4\r\n");
+  makeTable(folder.folder.path(), threeRecords());
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Imported 2 records from import.in (CSV) into KIVORAN.MDB.\n");
+  Records expected = threeRecords();
+  expected.insert(expected.begin() + 1, {"Adams", "1", "", "", "", ""});
+  expected.push_back({"Davis", "4", "", "", "", ""});
+  EXPECT_EQ(recordsIn(folder.folder.path()), expected);
+}
+
+TEST(ImportCommand, ANewDataFileHoldsTheImportedRecordsWithoutTheBlankOne) {
+  ImportFolder folder("Name,Phone\r\nAnn,1\r\n");
+  ASSERT_EQ(folder.import().status, 0);
+  EXPECT_EQ(recordsIn(folder.folder.path()), (Records{{"Ann", "1", "", "", "", ""}}));
+  records::PeopleTable table;
+  table.open(folder.folder / "KIVORAN.MDB");  // six indexes and the text order, as the form makes it
+  EXPECT_EQ(table.integrityCheck(), "ok");
+}
+
+TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
+  ImportFolder folder("Name,Fax\r\nAnn,1\r\n");
+  CommandRun run = folder.import({"--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Would import 1 record from import.in (CSV); nothing was written.\n"
+            "Skipped column 2 \"Fax\": no field has that name.\n");
+  EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
+
+  makeTable(folder.folder.path(), threeRecords());
+  run = folder.import({"--dry-run"});
+  EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
+}
+
+TEST(ImportCommand, ReadsStandardInputForADash) {
+  TempFolder folder;
+  const CommandRun run =
+      runKivoran({"-C", folder.path().string(), "import", "-"}, "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("from standard input (vCard)"));
+  EXPECT_THAT(recordsIn(folder.path()), ::testing::SizeIs(1));
+  EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
+      << "the default names take nothing from a card, and the summary should say why";
+}
+
+}  // namespace
+}  // namespace kivoran::commands
