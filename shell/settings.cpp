@@ -59,7 +59,7 @@ void Settings::applyNames(const std::array<std::string, 6>& names) {
 void Settings::load() {
   auto file = findFileIgnoringCase(kSettingsFile);
   if (!file) {
-    applyNames({"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"});
+    applyNames(kDefaultFieldNames);
     state_.printerPort = "LPT1";
     if (state_.configNoticeShown == 0) {
       ui_.messageBox("No Setup 'KIVORAN.CFG' file found", kOkOnly, "Message");

@@ -10,8 +10,6 @@
 
 namespace kivoran {
 
-inline constexpr std::string_view kSettingsFileName = "KIVORAN.CFG";
-
 using SettingsValues = std::array<std::string, 7>;  // six field names, then the port
 using FieldNames = std::array<std::string, 6>;
 
