@@ -3,21 +3,25 @@
 // or three for any code point up to 0xFFFFFF), an Esc read, a decoded key
 // read, the wait for input running out, or a flush; each read or wait comes
 // a number of milliseconds after the one before (one byte), so the script
-// reaches either side of the Esc delay. Checks, step by step:
-//  - a waiting Esc always has a deadline exactly one delay after it was read,
-//    and nothing but an Esc read leaves one waiting;
-//  - expire before the deadline gives nothing; expire at or after it, and
-//    flush, give the Esc key and settle it; with no Esc waiting, both give
-//    nothing;
-//  - a printable ASCII character with no Esc waiting gives that character;
-//    after an Esc, the same character with Alt (lower case) before the
-//    deadline, the Esc key and then the character from the deadline on;
-//  - no read gives more than two keys.
+// reaches either side of the Esc delay and of the paste time-out. Checks,
+// step by step:
+//  - the decoder waits for nothing (no deadline) exactly when no Esc, no
+//    held-back sequence and no paste is under way; an Esc read then waits
+//    one delay;
+//  - a printable ASCII character read while nothing waits gives that
+//    character; read right after an Esc, before the delay, it gives the
+//    character with Alt (lower case), unless it may begin a sequence ("["
+//    or "O"), which waits; from the deadline on, the Esc key and then it;
+//  - while a paste is under way, only printable characters come out;
+//  - expire long after the last read, and flush outside a paste, leave
+//    nothing waiting;
+//  - no read gives more than a held-back sequence and one key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -49,46 +53,61 @@ class Script {
 
 bool isPrintableAscii(char32_t ch) { return ch >= 32 && ch < 127; }
 
-// Feeds one read and checks what it gives against the Esc that was waiting.
-void checkRead(KeyDecoder& decoder, const RawInput& input, std::int64_t now) {
+bool isTypedCharacter(const KeyEvent& k) {
+  return k.key == Key::Char && !k.ctrl && !k.alt && k.ch >= 32 && k.ch != 127 && !(k.ch >= 0x80 && k.ch < 0xA0);
+}
+
+// Feeds one read and checks what it gives against what was waiting. An Esc
+// read while nothing waited is `escAlone`: the next read finds it alone.
+void checkRead(KeyDecoder& decoder, const RawInput& input, std::int64_t now, bool& escAlone) {
   const std::optional<std::int64_t> deadline = decoder.deadline();
+  const bool wasPasting = decoder.pasting();
+  const bool afterEscAlone = std::exchange(escAlone, false);
   const std::vector<KeyEvent> keys = decoder.feed(input, now);
-  require(keys.size() <= 2);
+  require(keys.size() <= 12);
+  if (wasPasting && decoder.pasting())
+    for (const KeyEvent& k : keys) require(isTypedCharacter(k));
   const bool isEsc = input.kind == RawInput::Kind::Character && input.ch == kEsc;
-  if (isEsc) {
+  if (isEsc && !wasPasting && (!deadline || afterEscAlone || now >= *deadline)) {
     require(decoder.deadline() == now + KeyDecoder::kEscDelayMs);
-  } else {
-    require(!decoder.deadline());
+    escAlone = true;
   }
-  if (isEsc || input.kind != RawInput::Kind::Character || !isPrintableAscii(input.ch)) return;
+  if (isEsc || wasPasting || input.kind != RawInput::Kind::Character || !isPrintableAscii(input.ch)) return;
   const KeyEvent plain = character(input.ch);
   if (!deadline) {
     require(keys == std::vector{plain});
-  } else if (now < *deadline) {
-    const KeyEvent withAlt{Key::Char, kivoran::lowerAscii(input.ch), false, true};
-    require(keys == std::vector{withAlt});
-  } else {
+    require(!decoder.deadline());
+  } else if (afterEscAlone && now < *deadline) {
+    if (input.ch == U'[' || input.ch == U'O') {
+      require(keys.empty());
+      require(decoder.deadline() == deadline);
+    } else {
+      const KeyEvent withAlt{Key::Char, kivoran::lowerAscii(input.ch), false, true};
+      require(keys == std::vector{withAlt});
+      require(!decoder.deadline());
+    }
+  } else if (afterEscAlone) {
     require(keys == (std::vector{key(Key::Esc), plain}));
+    require(!decoder.deadline());
   }
 }
 
 void checkExpire(KeyDecoder& decoder, std::int64_t now) {
   const std::optional<std::int64_t> deadline = decoder.deadline();
   const std::vector<KeyEvent> keys = decoder.expire(now);
-  if (deadline && now >= *deadline) {
-    require(keys == std::vector{key(Key::Esc)});
-    require(!decoder.deadline());
-  } else {
-    require(keys.empty());
-    require(decoder.deadline() == deadline);
-  }
+  require(keys.size() <= 10);
+  if (!deadline) require(keys.empty());
+  if (!deadline || now < *deadline) require(decoder.deadline() == deadline || decoder.pasting());
+  // Long after the last read, nothing waits any more.
+  if (deadline && now >= *deadline + KeyDecoder::kPasteIdleMs) require(!decoder.deadline());
 }
 
 void checkFlush(KeyDecoder& decoder) {
+  const bool pasting = decoder.pasting();
   const bool waiting = decoder.deadline().has_value();
   const std::vector<KeyEvent> keys = decoder.flush();
-  require(keys == (waiting ? std::vector{key(Key::Esc)} : std::vector<KeyEvent>{}));
-  require(!decoder.deadline());
+  if (!waiting) require(keys.empty());
+  if (!pasting) require(!decoder.deadline());
 }
 
 RawInput decodedKeyOf(Script& script) {
@@ -111,19 +130,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Script script(data, size);
   KeyDecoder decoder;
   std::int64_t now = 0;
+  bool escAlone = false;
   while (!script.done()) {
     const std::uint8_t command = script.next();
-    switch (command % 6) {
-      case 0: checkRead(decoder, RawInput::character(script.next()), now += script.next()); break;
-      case 1: checkRead(decoder, RawInput::character(wideCharacterOf(script)), now += script.next()); break;
-      case 2: checkRead(decoder, RawInput::character(kEsc), now += script.next()); break;
-      case 3: checkRead(decoder, decodedKeyOf(script), now += script.next()); break;
-      case 4: checkExpire(decoder, now += script.next()); break;
-      default: checkFlush(decoder); break;
+    switch (command % 7) {
+      case 0: checkRead(decoder, RawInput::character(script.next()), now += script.next(), escAlone); break;
+      case 1:
+        checkRead(decoder, RawInput::character(wideCharacterOf(script)), now += script.next(), escAlone);
+        break;
+      case 2: checkRead(decoder, RawInput::character(kEsc), now += script.next(), escAlone); break;
+      case 3: checkRead(decoder, decodedKeyOf(script), now += script.next(), escAlone); break;
+      case 4: escAlone = false, checkExpire(decoder, now += script.next()); break;
+      case 5: escAlone = false, checkExpire(decoder, now += 4 * script.next() + 1000); break;
+      default: escAlone = false, checkFlush(decoder); break;
     }
   }
-  // The program flushes when something other than a key arrives; at the end
-  // every Esc has been given out.
-  checkFlush(decoder);
+  // Once the input has long stopped, nothing is left waiting.
+  checkExpire(decoder, now + 2 * KeyDecoder::kPasteIdleMs);
+  require(!decoder.deadline());
   return 0;
 }

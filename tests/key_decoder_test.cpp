@@ -146,9 +146,9 @@ TEST(KeyDecoderTest, PastedTextIsTakenLiterally) {
       {"a paste without its end marker ends after a second without input",
        joined({chars(start, 0), chars(U"a", 0), {expireAt(999), expireAt(1000)}, chars(U"\x1bq", 1001)}),
        {character('a'), alt('q')}},
-      {"Esc [ and digits that are no marker are Alt+[ and the keys, as before",
-       chars(U"\x1b[3~", 0),
-       {alt('['), character('3'), character('~')}},
+      {"Esc [ and digits that are no marker nor key are Alt+[ and the keys, as before",
+       chars(U"\x1b[99~", 0),
+       {alt('['), character('9'), character('9'), character('~')}},
       {"Esc [ alone is Alt+[ once its delay is over",
        joined({chars(U"\x1b[", 0), {expireAt(50)}}),
        {alt('[')}},
@@ -156,6 +156,48 @@ TEST(KeyDecoderTest, PastedTextIsTakenLiterally) {
   for (const Case& c : cases) {
     KeyDecoder decoder;
     EXPECT_EQ(describe(run(decoder, c.steps)), describe(c.expected)) << c.what;
+  }
+}
+
+// Keys whose sequences the terminal library did not know (a terminal inside
+// tmux sends End as Esc [ 4 ~ where the description says Esc O F).
+TEST(KeyDecoderTest, UndecodedEscapeSequencesAreTheirKeys) {
+  const KeyEvent shiftTab{Key::BackTab};
+  struct Case {
+    std::u32string after;  // what follows the Esc
+    std::vector<KeyEvent> expected;
+  } cases[] = {
+      {U"[4~", {key(Key::End)}},
+      {U"[1~", {key(Key::Home)}},
+      {U"[7~", {key(Key::Home)}},
+      {U"[8~", {key(Key::End)}},
+      {U"[3~", {key(Key::Delete)}},
+      {U"[2~", {key(Key::Insert)}},
+      {U"[5~", {key(Key::PageUp)}},
+      {U"[6~", {key(Key::PageDown)}},
+      {U"[15~", {key(Key::F5)}},
+      {U"[24~", {key(Key::F12)}},
+      {U"[H", {key(Key::Home)}},
+      {U"[F", {key(Key::End)}},
+      {U"[A", {key(Key::Up)}},
+      {U"[Z", {shiftTab}},
+      {U"OH", {key(Key::Home)}},
+      {U"OF", {key(Key::End)}},
+      {U"OP", {key(Key::F1)}},
+      {U"[1;5C", {KeyEvent{Key::Right, 0, true}}},
+      {U"[1;3A", {KeyEvent{Key::Up, 0, false, true}}},
+      {U"[3;2~", {KeyEvent{Key::Delete, 0, false, false, true}}},
+      {U"[15;5~", {KeyEvent{Key::F5, 0, true}}},
+      // Alt with [ or Shift+O, and what is no key, come out as before.
+      {U"Ox", {alt('o'), character('x')}},
+      {U"[1;9A", {alt('['), character('1'), character(';'), character('9'), character('A')}},
+      {U"[x", {alt('['), character('x')}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<Step> steps = chars(U"\x1b" + c.after, 0);
+    steps.push_back(expireAt(100));
+    EXPECT_EQ(describe(run(decoder, steps)), describe(c.expected)) << describe(steps);
   }
 }
 

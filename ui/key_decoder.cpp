@@ -26,6 +26,88 @@ void append(std::vector<KeyEvent>& keys, std::optional<KeyEvent> key) {
 
 }  // namespace
 
+std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
+  if (sequence.size() < 2) return std::nullopt;
+  const char32_t final = sequence.back();
+  // Esc O and a letter: the cursor keys and F1 to F4 in application mode.
+  if (sequence[0] == U'O') {
+    if (sequence.size() != 2) return std::nullopt;
+    switch (final) {
+      case U'A': return key(Key::Up);
+      case U'B': return key(Key::Down);
+      case U'C': return key(Key::Right);
+      case U'D': return key(Key::Left);
+      case U'H': return key(Key::Home);
+      case U'F': return key(Key::End);
+      case U'P': return key(Key::F1);
+      case U'Q': return key(Key::F2);
+      case U'R': return key(Key::F3);
+      case U'S': return key(Key::F4);
+      default: return std::nullopt;
+    }
+  }
+  if (sequence[0] != U'[') return std::nullopt;
+  // Esc [ number ; modifier final: the number (1 where there is none) and
+  // the modifier, 1 plus Shift 1, Alt 2, Ctrl 4.
+  int number = 0, modifier = 1, field = 0;
+  bool any = false;
+  for (char32_t ch : sequence.substr(1, sequence.size() - 2)) {
+    if (ch == U';') {
+      if (++field > 1) return std::nullopt;
+      modifier = 0;
+      continue;
+    }
+    int& value = field == 0 ? number : modifier;
+    value = value * 10 + static_cast<int>(ch - U'0');
+    if (value > 99) return std::nullopt;
+    any = any || field == 0;
+  }
+  if (!any) number = 1;
+  std::optional<KeyEvent> k;
+  if (final == U'~') {
+    switch (number) {
+      case 1: case 7: k = key(Key::Home); break;
+      case 2: k = key(Key::Insert); break;
+      case 3: k = key(Key::Delete); break;
+      case 4: case 8: k = key(Key::End); break;
+      case 5: k = key(Key::PageUp); break;
+      case 6: k = key(Key::PageDown); break;
+      case 11: case 12: case 13: case 14: case 15:
+        k = key(static_cast<Key>(static_cast<int>(Key::F1) + number - 11));
+        break;
+      case 17: case 18: case 19: case 20: case 21:
+        k = key(static_cast<Key>(static_cast<int>(Key::F6) + number - 17));
+        break;
+      case 23: k = key(Key::F11); break;
+      case 24: k = key(Key::F12); break;
+      default: return std::nullopt;
+    }
+  } else if (number == 1) {
+    switch (final) {
+      case U'A': k = key(Key::Up); break;
+      case U'B': k = key(Key::Down); break;
+      case U'C': k = key(Key::Right); break;
+      case U'D': k = key(Key::Left); break;
+      case U'H': k = key(Key::Home); break;
+      case U'F': k = key(Key::End); break;
+      case U'P': k = key(Key::F1); break;
+      case U'Q': k = key(Key::F2); break;
+      case U'R': k = key(Key::F3); break;
+      case U'S': k = key(Key::F4); break;
+      case U'Z': k = key(Key::BackTab); break;
+      default: return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (modifier < 1 || modifier > 8) return std::nullopt;
+  const int bits = modifier - 1;
+  k->shift = (bits & 1) != 0;
+  k->alt = (bits & 2) != 0;
+  k->ctrl = (bits & 4) != 0;
+  return k;
+}
+
 std::optional<KeyEvent> keyOfCharacter(char32_t ch) {
   switch (ch) {
     case 8: case 127: return key(Key::Backspace);
@@ -54,8 +136,10 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
   }
   const bool isChar = input.kind == RawInput::Kind::Character;
   if (!heldBack_.empty()) {
-    // Esc [ and digits so far: a paste marker or a sequence of no meaning here.
-    if (isChar && input.ch >= U'0' && input.ch <= U'9' && heldBack_.size() < 8) {
+    // Esc [ or Esc O and what followed: a key the terminal library did not
+    // know, a paste marker, or nothing of meaning here.
+    const bool parameter = (input.ch >= U'0' && input.ch <= U'9') || input.ch == U';';
+    if (isChar && heldBack_[0] == U'[' && parameter && heldBack_.size() < 8) {
       heldBack_ += input.ch;
       return keys;
     }
@@ -65,12 +149,20 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
       pasting_ = true;
       return keys;
     }
+    if (isChar) {
+      if (std::optional<KeyEvent> k = keyOfSequence(heldBack_ + input.ch)) {
+        heldBack_.clear();
+        escReadAt_.reset();
+        keys.push_back(*k);
+        return keys;
+      }
+    }
     replayHeldBack(keys);
   }
   bool isEsc = isChar && input.ch == kEscByte;
   if (escReadAt_) {
-    if (isChar && input.ch == U'[') {
-      heldBack_ = U"[";
+    if (isChar && (input.ch == U'[' || input.ch == U'O')) {
+      heldBack_ = input.ch;
       return keys;
     }
     escReadAt_.reset();
@@ -120,7 +212,7 @@ void KeyDecoder::feedPasted(const RawInput& input, std::vector<KeyEvent>& keys) 
 void KeyDecoder::replayHeldBack(std::vector<KeyEvent>& keys) {
   const std::u32string held = std::exchange(heldBack_, {});
   escReadAt_.reset();
-  keys.push_back(alt('['));
+  append(keys, withAlt(RawInput::character(held[0])));
   for (std::size_t i = 1; i < held.size(); ++i) append(keys, keyOfCharacter(held[i]));
 }
 

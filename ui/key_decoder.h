@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/event.h"
@@ -61,6 +62,11 @@ class KeyDecoder {
   bool pasting_ = false;
   std::int64_t lastReadAt_ = 0;
 };
+
+// The key of an escape sequence the terminal library did not decode, as it
+// follows its Esc: "[4~" End (as a terminal inside tmux sends it), "[1;5C"
+// Ctrl+Right, "OH" Home; nothing for one of no key.
+std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence);
 
 // The key of a single character read without Esc before it: control bytes
 // become Enter, Tab, Backspace or Ctrl+letter; nothing for bytes without a key.
