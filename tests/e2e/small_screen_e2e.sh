@@ -62,10 +62,12 @@ if [ "$WIDE_CHARACTERS" = 1 ]; then
   e2e_send -l "$accented"
   wait_name_row "$accented"
   e2e_send M-s
-  # Up walks the name order: the blank record, then José, then the wide name.
-  e2e_send Up
+  # Save shows the blank record, which sorts first; Next walks on in name
+  # order: José, then the wide name.
+  wait_name_row_gone "$accented"
+  e2e_send M-n
   wait_name_row "$accented"
-  e2e_send Up
+  e2e_send M-n
   wait_name_row "$wide"
   # The box's frame stays where it was: the row is still the form's width.
   [ "$(e2e_row "$NAME_ROW" | wc -L)" -le 80 ] || e2e_fail "the row with the wide name is wider than the screen"
