@@ -1,16 +1,19 @@
-// The curses terminal on a pseudo-terminal of 80 x 25 (xterm-256color): what
-// present() writes to the tty, the full redraws after a resize, a stop and
-// the enlarge request, and inputPending(). The test's own stdin and stdout
-// are the pseudo-terminal while the terminal exists, so each test checks only
-// after finish().
+// The curses terminal on a pseudo-terminal of 80 x 25 (xterm-256color unless
+// a test says otherwise, a UTF-8 locale): what present() writes to the tty,
+// in how many writes, the full redraws after a resize, a stop and the
+// enlarge request, the colours of each kind of terminal, and
+// inputPending(). The test's own stdin and stdout are the pseudo-terminal
+// while the terminal exists, so each test checks only after finish().
 #include "ui/ncurses_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivoran::ui {
 namespace {
@@ -51,28 +55,68 @@ CellScreen sampleScreen(int rows = 25) {
   return screen;
 }
 
+// An environment variable set for a test and put back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 class NcursesTerminalTest : public ::testing::Test {
  protected:
+  // What a test may choose before the terminal starts.
+  virtual const char* terminalType() const { return "xterm-256color"; }
+  virtual const char* locale() const { return "C.UTF-8"; }
+  // stdout a packet socket instead of the tty, so that each write() the
+  // terminal makes arrives as one packet (curses then keeps the tty modes
+  // on stderr, which stays the tty).
+  virtual bool countWrites() const { return false; }
+
   void SetUp() override {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr) savedTerm_ = term;
-    setenv("TERM", "xterm-256color", 1);
+    term_.emplace("TERM", terminalType());
+    localeVariable_.emplace("LC_ALL", locale());
     savedLocale_ = std::setlocale(LC_ALL, nullptr);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    int packets[2] = {-1, -1};
+    if (countWrites()) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, packets), 0);
+      packetReader_ = packets[0];
+    }
     std::fflush(stdout);
+    std::fflush(stderr);
     savedIn_ = dup(STDIN_FILENO);
     savedOut_ = dup(STDOUT_FILENO);
+    savedError_ = dup(STDERR_FILENO);
     dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    dup2(countWrites() ? packets[1] : slave_, STDOUT_FILENO);
+    if (countWrites()) {
+      dup2(slave_, STDERR_FILENO);
+      close(packets[1]);
+    }
     try {
       terminal_.emplace();
     } catch (const std::exception& e) {
       setUpFailure_ = e.what();
     }
-    if (terminal_) output();  // whatever curses sends on start
+    if (terminal_) writes();  // whatever curses sends on start
   }
 
   void TearDown() override { finish(); }
@@ -85,34 +129,47 @@ class NcursesTerminalTest : public ::testing::Test {
     std::fflush(stdout);
     dup2(savedIn_, STDIN_FILENO);
     dup2(savedOut_, STDOUT_FILENO);
-    close(savedIn_);
-    close(savedOut_);
-    close(slave_);
-    close(master_);
+    dup2(savedError_, STDERR_FILENO);
+    for (int fd : {savedIn_, savedOut_, savedError_, slave_, master_, packetReader_}) {
+      if (fd >= 0) close(fd);
+    }
     master_ = -1;
     std::setlocale(LC_ALL, savedLocale_.c_str());
-    if (savedTerm_) {
-      setenv("TERM", savedTerm_->c_str(), 1);
-    } else {
-      unsetenv("TERM");
-    }
+    localeVariable_.reset();
+    term_.reset();
     EXPECT_EQ(setUpFailure_, "");
   }
 
-  // The bytes written to the tty since the last call.
-  std::string output() {
+  // The bytes written to the tty since the last call, one string per write()
+  // where the test counts writes, else all in one.
+  std::vector<std::string> writes() {
     [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, kMark.data(), kMark.size());
+    int from = countWrites() ? packetReader_ : master_;
+    std::vector<std::string> packets;
     std::string bytes;
-    char buffer[4096];
-    while (bytes.size() < kMark.size() ||
-           bytes.compare(bytes.size() - kMark.size(), kMark.size(), kMark) != 0) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 5000) <= 0) return bytes + "<the mark never came>";
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return bytes + "<read failed>";
-      bytes.append(buffer, static_cast<std::size_t>(n));
+    char buffer[65536];
+    for (;;) {
+      if (!countWrites() && bytes.size() >= kMark.size() &&
+          bytes.compare(bytes.size() - kMark.size(), kMark.size(), kMark) == 0) {
+        bytes.resize(bytes.size() - kMark.size());
+        return {bytes};
+      }
+      pollfd fd{from, POLLIN, 0};
+      if (poll(&fd, 1, 5000) <= 0) return {bytes + "<the mark never came>"};
+      ssize_t n = read(from, buffer, sizeof buffer);
+      if (n <= 0) return {bytes + "<read failed>"};
+      if (!countWrites()) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      std::string packet(buffer, static_cast<std::size_t>(n));
+      if (packet == kMark) return packets;
+      packets.push_back(packet);
     }
-    bytes.resize(bytes.size() - kMark.size());
+  }
+  std::string output() {
+    std::string bytes;
+    for (const std::string& packet : writes()) bytes += packet;
     return bytes;
   }
 
@@ -135,8 +192,8 @@ class NcursesTerminalTest : public ::testing::Test {
   std::optional<NcursesTerminal> terminal_;
 
  private:
-  int master_ = -1, slave_ = -1, savedIn_ = -1, savedOut_ = -1;
-  std::optional<std::string> savedTerm_;
+  std::optional<ScopedEnvironment> term_, localeVariable_;
+  int master_ = -1, slave_ = -1, packetReader_ = -1, savedIn_ = -1, savedOut_ = -1, savedError_ = -1;
   std::string savedLocale_;
   std::string setUpFailure_;
 };
@@ -237,6 +294,197 @@ TEST_F(NcursesTerminalTest, InputPendingCountsOnlyWhatMakesAnEvent) {
   EXPECT_TRUE(pendingAfterTerminate);
   EXPECT_EQ(terminated, Event(TerminateEvent{}));
 }
+
+// ---------------------------------------------------------------------------
+// What goes out, write by write.
+
+class NcursesTerminalWritesTest : public NcursesTerminalTest {
+ protected:
+  bool countWrites() const override { return true; }
+};
+
+TEST_F(NcursesTerminalWritesTest, EachPresentIsOneWriteAndAnUnchangedOneNone) {
+  if (!terminal_) return;
+  CellScreen screen = sampleScreen();
+  terminal_->present(screen);
+  std::vector<std::string> whole = writes();
+  terminal_->present(screen);
+  std::vector<std::string> unchanged = writes();
+  for (int row = 3; row < 9; ++row) screen.put(row, 40, U'Z', attribute(kBlue, kYellow));
+  screen.setCursor(4, 7);
+  terminal_->present(screen);
+  std::vector<std::string> sixRows = writes();
+  resizeTo(80, 30);
+  terminal_->nextEvent();
+  terminal_->present(sampleScreen(30));
+  std::vector<std::string> afterResize = writes();
+
+  finish();
+
+  EXPECT_EQ(whole.size(), 1u);
+  EXPECT_EQ(unchanged.size(), 0u);
+  ASSERT_EQ(sixRows.size(), 1u);
+  EXPECT_EQ(std::count(sixRows[0].begin(), sixRows[0].end(), 'Z'), 6) << visible(sixRows[0]);
+  ASSERT_EQ(afterResize.size(), 1u);
+  EXPECT_NE(afterResize[0].find("Row 27 of the sample screen"), std::string::npos) << visible(afterResize[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Characters.
+
+CellScreen wideAndCombiningScreen() {
+  CellScreen screen;
+  const std::u32string wide = U"漢字";
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    screen.put(3, 10 + 2 * static_cast<int>(i), wide[i], attribute(kBlack, kLightGrey));
+    screen.put(3, 11 + 2 * static_cast<int>(i), kWideRightHalf, attribute(kBlack, kLightGrey));
+  }
+  screen.put(3, 14, U'X', attribute(kBlack, kLightGrey));
+  const std::u32string jose = U"Jose";
+  for (std::size_t i = 0; i < jose.size(); ++i)
+    screen.put(4, 10 + static_cast<int>(i), jose[i], attribute(kBlack, kLightGrey));
+  screen.addMark(4, 13, U'\u0301');
+  screen.put(4, 14, U'X', attribute(kBlack, kLightGrey));
+  screen.put(5, 10, U'\u2500', attribute(kBlack, kLightGrey));
+  return screen;
+}
+
+TEST_F(NcursesTerminalTest, WideAndCombiningCharactersGoOutAsUtf8WithTheCellsAfterThemInPlace) {
+  if (!terminal_) return;
+  terminal_->present(wideAndCombiningScreen());
+  std::string bytes = output();
+
+  finish();
+
+  // Each wide character once, each X addressed at its own cell (row 4 and
+  // 5, column 15 as the terminal counts).
+  EXPECT_NE(bytes.find("\u6F22\033[4;13H\u5B57\033[4;15HX"), std::string::npos) << visible(bytes);
+  EXPECT_NE(bytes.find("Jose\u0301\033[5;15HX"), std::string::npos) << visible(bytes);
+  EXPECT_NE(bytes.find("\u2500"), std::string::npos) << visible(bytes);
+}
+
+class NcursesTerminalWithoutUtf8Test : public NcursesTerminalTest {
+ protected:
+  const char* locale() const override { return "C"; }
+};
+
+TEST_F(NcursesTerminalWithoutUtf8Test, LinesUseTheAlternateSetAndWideCharactersQuestionMarks) {
+  if (!terminal_) return;
+  terminal_->present(wideAndCombiningScreen());
+  std::string bytes = output();
+
+  finish();
+
+  EXPECT_NE(bytes.find("?"
+                       "?\033[4;13H?"
+                       "?\033[4;15HX"),
+            std::string::npos)
+      << visible(bytes);
+  EXPECT_NE(bytes.find("Jose\033[5;15HX"), std::string::npos) << visible(bytes);
+  EXPECT_NE(bytes.find("\033(0q"), std::string::npos) << visible(bytes);
+  EXPECT_EQ(bytes.find('\xE2'), std::string::npos) << "no UTF-8: " << visible(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Colours: white on blue on each kind of terminal.
+
+struct ColourCase {
+  const char* term;
+  std::vector<std::string> sequences;  // each must be in the output
+};
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.term; }
+
+class NcursesTerminalColourTest : public NcursesTerminalTest,
+                                  public ::testing::WithParamInterface<ColourCase> {
+ protected:
+  const char* terminalType() const override { return GetParam().term; }
+};
+
+TEST_P(NcursesTerminalColourTest, WhiteOnBlue) {
+  if (!terminal_) return;
+  CellScreen screen;
+  for (int column = 0; column < 5; ++column) screen.put(2, column, U'W', attribute(kBlue, kWhite));
+  terminal_->present(screen);
+  std::string bytes = output();
+
+  finish();
+
+  for (const std::string& sequence : GetParam().sequences) {
+    EXPECT_NE(bytes.find(sequence), std::string::npos) << visible(sequence) << " in " << visible(bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, NcursesTerminalColourTest,
+                         ::testing::Values(
+                             // The fixed xterm colours: white 231, blue 19, not the themable slots 15 and 4.
+                             ColourCase{"xterm-256color", {"\033[38;5;231;48;5;19mWWWWW"}},
+                             ColourCase{"tmux-256color", {"\033[38;5;231;48;5;19mWWWWW"}},
+                             // 88 colours: the 16 slots.
+                             ColourCase{"rxvt-unicode", {"\033[38;5;15;48;5;4mWWWWW"}},
+                             // 8 colours: white as bold light grey.
+                             ColourCase{"xterm", {"\033[1m", "\033[37;44mWWWWW"}},
+                             // No colours: blue as reverse video, white as bold.
+                             ColourCase{"xterm-mono", {"\033[1m", "\033[7mWWWWW"}}),
+                         [](const ::testing::TestParamInfo<ColourCase>& param) {
+                           std::string name = param.param.term;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// ---------------------------------------------------------------------------
+// The smallest terminal.
+
+TEST_F(NcursesTerminalTest, EightyByTwentyFourIsLargeEnough) {
+  if (!terminal_) return;
+  resizeTo(80, 24);
+  Event resized = terminal_->nextEvent();
+  int rows = terminal_->rows();
+  terminal_->present(sampleScreen(24));
+  std::string bytes = output();
+
+  finish();
+
+  EXPECT_EQ(resized, Event(ResizeEvent{24}));
+  EXPECT_EQ(rows, 24);
+  EXPECT_EQ(bytes.find("enlarge"), std::string::npos) << visible(bytes);
+  EXPECT_NE(bytes.find("Row 21 of the sample screen"), std::string::npos) << visible(bytes);
+}
+
+struct TooSmallCase {
+  int columns, rows;
+  std::string request;  // as it must be in the output, rows and all
+};
+void PrintTo(const TooSmallCase& c, std::ostream* os) { *os << c.columns << " x " << c.rows; }
+
+class NcursesTerminalTooSmallTest : public NcursesTerminalTest,
+                                    public ::testing::WithParamInterface<TooSmallCase> {};
+
+TEST_P(NcursesTerminalTooSmallTest, TheEnlargeRequestWrapsAndAlwaysShowsTheSizeNeeded) {
+  if (!terminal_) return;
+  resizeTo(GetParam().columns, GetParam().rows);
+  terminal_->inputPending();  // takes the new size
+  terminal_->present(sampleScreen());
+  std::string bytes = output();
+
+  finish();
+
+  EXPECT_NE(bytes.find(GetParam().request), std::string::npos) << visible(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NcursesTerminalTooSmallTest,
+    ::testing::Values(
+        TooSmallCase{79, 24, "\033[1;1HPlease enlarge the terminal to 80 x 24 or more (now 79 x 24)"},
+        TooSmallCase{80, 23, "\033[1;1HPlease enlarge the terminal to 80 x 24 or more (now 80 x 23)"},
+        TooSmallCase{40, 20, "\033[1;1HPlease enlarge the terminal to 80 x 24\033[2;1Hor more (now 40 x 20)"},
+        TooSmallCase{
+            20, 20,
+            "\033[1;1HPlease enlarge the\033[2;1Hterminal to 80 x 24\033[3;1Hor more\033[4;1H(now 20 x 20)"}),
+    [](const ::testing::TestParamInfo<TooSmallCase>& param) {
+      return std::to_string(param.param.columns) + "x" + std::to_string(param.param.rows);
+    });
 
 }  // namespace
 }  // namespace kivoran::ui

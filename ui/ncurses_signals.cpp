@@ -1,6 +1,7 @@
 #include "ui/ncurses_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,14 +26,22 @@ namespace {
 std::atomic<bool> gRestoreArmed{false};
 volatile std::sig_atomic_t gTerminateRequested = 0;
 volatile std::sig_atomic_t gContinued = 0;
+// While the screen is being written a stop waits for the write to end, so
+// that the restore bytes never land inside a control sequence.
+volatile std::sig_atomic_t gWriting = 0;
+volatile std::sig_atomic_t gStopDeferred = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 
 // What emergencyRestore() writes and sets, prepared while curses is running.
 int gTtyFd = -1;
 termios gShellModes{};
+termios gProgramModes{};
+bool gProgramModesSaved = false;
 char gRestoreBytes[kRestoreBytesCapacity];
 std::size_t gRestoreLength = 0;
+char gResumeBytes[kRestoreBytesCapacity];
+std::size_t gResumeLength = 0;
 
 constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -41,7 +50,7 @@ struct SavedAction {
   int signal = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, 12> gSavedActions{};
+std::array<SavedAction, 16> gSavedActions{};
 std::size_t gSavedActionCount = 0;
 struct sigaction gCursesWinch {};
 bool gAfterStartInstalled = false;
@@ -55,6 +64,17 @@ void wakeEventLoop() {
   errno = savedErrno;
 }
 
+// write() until done or failed; async-signal-safe.
+void writeAll(const char* bytes, std::size_t length) {
+  std::size_t written = 0;
+  while (written < length) {
+    ssize_t n = write(STDOUT_FILENO, bytes + written, length - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
 void onTerminateSignal(int) {
   gTerminateRequested = 1;
   wakeEventLoop();
@@ -64,6 +84,46 @@ void onTerminateSignal(int) {
 void onContinue(int) {
   gContinued = 1;
   wakeEventLoop();
+}
+
+void onStop(int sig);
+
+// The shell gets the terminal back while the program is stopped; on
+// continuing, the program takes it again and redraws.
+void stopAndContinue(int sig) {
+  bool armed = gRestoreArmed.load();
+  if (armed) {
+    writeAll(gRestoreBytes, gRestoreLength);
+    tcsetattr(gTtyFd, TCSADRAIN, &gShellModes);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);  // stops here until continued
+  stop.sa_handler = onStop;
+  stop.sa_flags = SA_RESTART;
+  sigaction(sig, &stop, nullptr);
+  if (armed && gRestoreArmed.load()) {
+    if (gProgramModesSaved) tcsetattr(gTtyFd, TCSADRAIN, &gProgramModes);
+    writeAll(gResumeBytes, gResumeLength);
+  }
+  gContinued = 1;
+}
+
+void onStop(int sig) {
+  if (gWriting) {
+    gStopDeferred = 1;
+    return;
+  }
+  int savedErrno = errno;
+  stopAndContinue(sig);
+  wakeEventLoop();
+  errno = savedErrno;
 }
 
 // ncurses notes the new size in its own handler; ours runs it and then wakes the poll.
@@ -156,6 +216,7 @@ void installBeforeStart() {
   gContinued = 0;
   gSavedActionCount = 0;
   for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
+  installPlainHandler(SIGTSTP, onStop);
 }
 
 void installAfterStart() {
@@ -203,9 +264,16 @@ void saveShellModes(int ttyFd) {
   tcgetattr(gTtyFd, &gShellModes);
 }
 
+void saveProgramModes() { gProgramModesSaved = tcgetattr(gTtyFd, &gProgramModes) == 0; }
+
 void setRestoreBytes(std::string_view bytes) {
   gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes);
   std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+}
+
+void setResumeBytes(std::string_view bytes) {
+  gResumeLength = std::min(bytes.size(), sizeof gResumeBytes);
+  std::memcpy(gResumeBytes, bytes.data(), gResumeLength);
 }
 
 void armRestore() { gRestoreArmed = true; }
@@ -213,14 +281,37 @@ void disarmRestore() { gRestoreArmed = false; }
 
 void emergencyRestore() {
   if (!gRestoreArmed.exchange(false)) return;
-  std::size_t written = 0;
-  while (written < gRestoreLength) {
-    ssize_t n = write(STDOUT_FILENO, gRestoreBytes + written, gRestoreLength - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  writeAll(gRestoreBytes, gRestoreLength);
   tcsetattr(gTtyFd, TCSANOW, &gShellModes);
+}
+
+bool writeToTerminal(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  gWriting = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  bool ok = true;
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 1000);
+      continue;
+    }
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gWriting = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (gStopDeferred) {
+    gStopDeferred = 0;
+    raise(SIGTSTP);
+  }
+  return ok;
 }
 
 }  // namespace kivoran::ui::terminal_signals

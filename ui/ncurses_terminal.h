@@ -1,8 +1,10 @@
 #pragma once
-// The real terminal: the cell screen shown through ncursesw, keys and mouse
-// clicks read from it, SIGTERM/SIGHUP turned into a TerminateEvent and the
-// terminal put back in order on every way out (destructor, fatal signal,
-// std::terminate). Only one can exist at a time.
+// The real terminal: curses sets it up and decodes keys and mouse clicks;
+// the cell screen goes out through the screen writer, in one write per
+// present. SIGTERM/SIGHUP become a TerminateEvent, a stop hands the terminal
+// to the shell until the program continues, and the terminal is put back in
+// order on every way out (destructor, fatal signal, std::terminate). Only
+// one can exist at a time.
 #include <memory>
 
 #include "ui/terminal.h"
@@ -34,7 +36,7 @@ class NcursesTerminal : public Terminal {
 
   // The smallest terminal the screen fits in.
   static constexpr int kMinimumColumns = 80;
-  static constexpr int kMinimumRows = 25;
+  static constexpr int kMinimumRows = 24;
 
  private:
   struct State;

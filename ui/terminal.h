@@ -11,7 +11,7 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
-  // Rows of the screen the toolkit should draw (at least 25).
+  // Rows of the screen the toolkit should draw (at least 24).
   virtual int rows() const = 0;
   // Show the screen, its cursor included.
   virtual void present(const CellScreen& screen) = 0;

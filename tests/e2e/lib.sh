@@ -1,5 +1,6 @@
 # Helpers for the end-to-end tests: the real program in a private tmux server
-# (its own socket, no configuration file) at 80 x 25, in a fresh temporary
+# (its own socket, no configuration file) at 80 x 25 (or E2E_COLUMNS x
+# E2E_ROWS) in the locale C.UTF-8 (or E2E_LOCALE), in a fresh temporary
 # folder that is removed, with the server, when the script ends.
 #
 #   . "$(dirname "$0")/lib.sh"
@@ -158,10 +159,14 @@ e2e_start() {
     echo "printf '%s\\n' '$E2E_AFTER_MARKER'"
     echo "exec sleep 3600"
   } >"$E2E_DIR/run.sh"
-  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "env TERM=$(e2e_terminal_type) LANG=C.UTF-8 LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'" ||
+  local locale=${E2E_LOCALE:-C.UTF-8}
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x "${E2E_COLUMNS:-80}" -y "${E2E_ROWS:-25}" \
+    "env TERM=$(e2e_terminal_type) LANG=$locale LC_ALL=$locale sh '$E2E_DIR/run.sh'" ||
     e2e_fail "tmux could not start a session"
 }
+
+# The pane takes a new size, as a terminal window does when dragged.
+e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"; }
 
 # Closes a start-up message box showing TEXT with Enter.
 e2e_answer_box() {
