@@ -12,9 +12,6 @@ readonly SETTINGS_NOTICE="No Setup 'KIVORAN.CFG' file found"
 readonly REQUEST="Please enlarge the terminal to 80 x 24"
 # Row of the first text box: the record form's client area starts at row 6.
 readonly NAME_ROW=8
-# The toolkit draws wide and combining characters in their cells; until it
-# does, E2E_WIDE_CHARACTERS=0 leaves their part out.
-readonly WIDE_CHARACTERS=${E2E_WIDE_CHARACTERS:-0}
 
 # tmux takes the typed names as UTF-8 only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
@@ -50,29 +47,27 @@ e2e_wait_gone "$REQUEST"
 e2e_wait_for "Kivoran v1.3"
 e2e_pass "in 40 columns the enlarge request wraps and shows 80 x 24 whole"
 
-if [ "$WIDE_CHARACTERS" = 1 ]; then
-  wide=$(printf '\346\274\242\345\255\227\343\203\206\343\202\271\343\203\210')  # 漢字テスト
-  accented=$(printf 'Jose\314\201')                                               # e + U+0301
-  e2e_send M-a
-  e2e_send -l "$wide"
-  wait_name_row "$wide"
-  e2e_send M-s
-  wait_name_row_gone "$wide"
-  e2e_send M-a
-  e2e_send -l "$accented"
-  wait_name_row "$accented"
-  e2e_send M-s
-  # Save shows the blank record, which sorts first; Next walks on in name
-  # order: José, then the wide name.
-  wait_name_row_gone "$accented"
-  e2e_send M-n
-  wait_name_row "$accented"
-  e2e_send M-n
-  wait_name_row "$wide"
-  # The box's frame stays where it was: the row is still the form's width.
-  [ "$(e2e_row "$NAME_ROW" | wc -L)" -le 80 ] || e2e_fail "the row with the wide name is wider than the screen"
-  e2e_pass "a name of wide characters and one with a combining accent show as typed"
-fi
+wide=$(printf '\346\274\242\345\255\227\343\203\206\343\202\271\343\203\210')  # 漢字テスト
+accented=$(printf 'Jose\314\201')                                               # e + U+0301
+e2e_send M-a
+e2e_send -l "$wide"
+wait_name_row "$wide"
+e2e_send M-s
+wait_name_row_gone "$wide"
+e2e_send M-a
+e2e_send -l "$accented"
+wait_name_row "$accented"
+e2e_send M-s
+# Save shows the blank record, which sorts first; Next walks on in name
+# order: José, then the wide name.
+wait_name_row_gone "$accented"
+e2e_send M-n
+wait_name_row "$accented"
+e2e_send M-n
+wait_name_row "$wide"
+# The box's frame stays where it was: the row is still the form's width.
+[ "$(e2e_row "$NAME_ROW" | wc -L)" -le 80 ] || e2e_fail "the row with the wide name is wider than the screen"
+e2e_pass "a name of wide characters and one with a combining accent show as typed"
 
 e2e_send M-x
 status=$(e2e_wait_status)
