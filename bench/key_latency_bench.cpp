@@ -262,7 +262,8 @@ void print(const std::vector<Figures>& all, int keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path program = argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM);
+  // Absolute: the program is started in a folder of its own.
+  const fs::path program = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM));
   // Up stops at the last record: the keys stay within the smallest table.
   const std::int64_t mostKeys = kSizes[0] - kWarmUpKeys - kBurstKeys - 2;
   const int keys =

@@ -22,9 +22,13 @@ void CellScreen::resize(int rows) {
 
 void CellScreen::clear(Cell fill) { std::fill(cells_.begin(), cells_.end(), fill); }
 
-void CellScreen::put(int row, int column, char32_t ch, std::uint8_t attr) {
-  if (row < 0 || row >= rows_ || column < 0 || column >= kColumns) return;
-  cells_[index(row, column)] = {ch, attr};
+void CellScreen::fill(Rect area, char32_t ch, std::uint8_t attr) {
+  area = area.intersect(bounds());
+  const Cell cell{ch, attr};
+  for (int row = area.top; row < area.bottom(); ++row) {
+    auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(row, area.left));
+    std::fill(first, first + area.width, cell);
+  }
 }
 
 void CellScreen::addMark(int row, int column, char32_t mark) {

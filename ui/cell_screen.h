@@ -74,7 +74,12 @@ class CellScreen {
 
   void resize(int rows);
   void clear(Cell fill = {});
-  void put(int row, int column, char32_t ch, std::uint8_t attr);  // clipped; no marks
+  // Clipped to the screen; the cell has no marks.
+  void put(int row, int column, char32_t ch, std::uint8_t attr) {
+    if (row < 0 || row >= rows_ || column < 0 || column >= kColumns) return;
+    cells_[index(row, column)] = {ch, attr};
+  }
+  void fill(Rect area, char32_t ch, std::uint8_t attr);  // clipped
   void addMark(int row, int column, char32_t mark);                // a third mark is dropped
   void setAttr(int row, int column, std::uint8_t attr);            // clipped
   void setCursor(int row, int column) { cursor_ = {row, column, true}; }

@@ -51,10 +51,7 @@ void Painter::put(int row, int column, char32_t ch, std::uint8_t attr) {
   if (clip_.contains(row, column)) screen_.put(row, column, ch, attr);
 }
 
-void Painter::fill(Rect r, char32_t ch, std::uint8_t attr) {
-  for (int row = r.top; row < r.bottom(); ++row)
-    for (int col = r.left; col < r.right(); ++col) put(row, col, ch, attr);
-}
+void Painter::fill(Rect r, char32_t ch, std::uint8_t attr) { screen_.fill(r.intersect(clip_), ch, attr); }
 
 void Painter::box(Rect r, std::uint8_t attr, bool doubleLine) {
   const char32_t* g = doubleLine ? kDouble : kSingle;
@@ -123,6 +120,10 @@ void Painter::highlightAccess(int row, int column, const AccessText& t, std::uin
 }
 
 void Painter::desktop() {
+  screen_.hideCursor();
+  // Behind the maximized main form no desktop shows.
+  const Form* main = windows_.main();
+  if (main && main->visible && windows_.screenRect(*main).intersect(screen_.bounds()) == screen_.bounds()) return;
   const int fillCharacter = appearance_.fillCharacter;
   if (fillCharacter == 0 && capturedDesktop_.rows() == screen_.rows()) {
     screen_ = capturedDesktop_;
