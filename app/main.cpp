@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -49,6 +50,9 @@ int startForm(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails with EFBIG and is reported like
+  // any other failed write, instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const kivoran::commands::CommandStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
   return kivoran::commands::runCommandLine(argc, argv, streams, KIVORAN_VERSION, startForm);
 }

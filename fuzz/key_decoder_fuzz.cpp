@@ -15,12 +15,15 @@
 //  - while a paste is under way, only printable characters come out;
 //  - expire long after the last read, and flush outside a paste, leave
 //    nothing waiting;
-//  - no read gives more than a held-back sequence and one key.
+//  - no read gives more than a held-back sequence and one key;
+//  - the same bytes read as UTF-8 give only code points, and every ASCII
+//    byte among them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -148,5 +151,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Once the input has long stopped, nothing is left waiting.
   checkExpire(decoder, now + 2 * KeyDecoder::kPasteIdleMs);
   require(!decoder.deadline());
+
+  // The same bytes as a terminal's UTF-8: only code points come out, and
+  // every ASCII byte comes out, in order, whatever surrounds it.
+  Utf8Input utf8;
+  std::u32string out;
+  std::u32string ascii;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] < 0x80) ascii += data[i];
+    for (char32_t ch : utf8.feed(data[i])) {
+      require(ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF));
+      out += ch;
+    }
+  }
+  std::u32string outAscii;
+  for (char32_t ch : out)
+    if (ch < 0x80) outAscii += ch;
+  require(outAscii == ascii);
   return 0;
 }

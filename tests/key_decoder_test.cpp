@@ -201,6 +201,35 @@ TEST(KeyDecoderTest, UndecodedEscapeSequencesAreTheirKeys) {
   }
 }
 
+// Bytes from the terminal as characters: a bad byte is skipped alone.
+TEST(Utf8InputTest, KeepsWhatFollowsABadByte) {
+  struct Case {
+    std::string bytes;
+    std::u32string expected;
+  } cases[] = {
+      {"A\xFF" "123", U"A123"},
+      {"A\xC3\xBC" "123", U"A\u00FC123"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x98\x80!", U"\U0001F600!"},
+      {"\xC0\xAF" "x", U"x"},          // overlong: both bytes bad
+      {"\xE2" "A", U"A"},              // a sequence cut short by a letter
+      {"\xE0\x80\x80y", U"y"},        // overlong three-byte form
+      {"\xED\xA0\x80z", U"z"},        // a surrogate
+      {"\x80\xBF" "q", U"q"},          // lone continuation bytes
+  };
+  for (const Case& c : cases) {
+    Utf8Input input;
+    std::u32string out;
+    for (char byte : c.bytes)
+      for (char32_t ch : input.feed(static_cast<unsigned char>(byte))) out += ch;
+    EXPECT_EQ(out, c.expected) << ::testing::PrintToString(c.bytes);
+    EXPECT_FALSE(input.waiting());
+  }
+  Utf8Input input;
+  EXPECT_TRUE(input.feed(0xE2).empty());
+  EXPECT_TRUE(input.waiting()) << "the first byte of a sequence waits for the rest";
+}
+
 TEST(KeyDecoderTest, DeadlineAndFlushSettleAWaitingEsc) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.deadline().has_value());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace kivoran::ui {
 
@@ -25,6 +26,34 @@ void append(std::vector<KeyEvent>& keys, std::optional<KeyEvent> key) {
 }
 
 }  // namespace
+
+std::vector<char32_t> Utf8Input::feed(unsigned char byte) {
+  std::vector<char32_t> out;
+  pending_ += static_cast<char>(byte);
+  // Decode what is there; a sequence not yet complete waits for its bytes.
+  while (!pending_.empty()) {
+    const auto lead = static_cast<unsigned char>(pending_[0]);
+    const std::size_t wanted = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const Utf8Character c = decodeCharacter(pending_, 0);
+    if (!isUndecodedByte(c.codePoint)) {
+      out.push_back(c.codePoint);
+      pending_.erase(0, c.length);
+      continue;
+    }
+    // Not yet known to be wrong: the bytes so far begin a sequence, as the
+    // smallest bytes that could follow would show.
+    if (pending_.size() < wanted && lead >= 0xC2 && lead <= 0xF4) {
+      std::string completed = pending_;
+      while (completed.size() < wanted) {
+        const bool second = completed.size() == 1;
+        completed += second && lead == 0xE0 ? '\xA0' : second && lead == 0xF0 ? '\x90' : '\x80';
+      }
+      if (decodeCharacter(completed, 0).length == wanted) break;
+    }
+    pending_.erase(0, 1);  // the bad byte alone
+  }
+  return out;
+}
 
 std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
   if (sequence.size() < 2) return std::nullopt;

@@ -63,6 +63,22 @@ class KeyDecoder {
   std::int64_t lastReadAt_ = 0;
 };
 
+// Characters from the bytes a terminal sends, as UTF-8, one byte at a time.
+// A byte that cannot begin or continue a well-formed sequence is skipped
+// alone, so what follows it is kept. Used whatever the locale, so that
+// ASCII reads right in any, and UTF-8 where the terminal sends it.
+class Utf8Input {
+ public:
+  // The characters this byte completes (none while a sequence is open).
+  std::vector<char32_t> feed(unsigned char byte);
+  // Nothing more came: an unfinished sequence is dropped.
+  void reset() { pending_.clear(); }
+  bool waiting() const { return !pending_.empty(); }
+
+ private:
+  std::string pending_;
+};
+
 // The key of an escape sequence the terminal library did not decode, as it
 // follows its Esc: "[4~" End (as a terminal inside tmux sends it), "[1;5C"
 // Ctrl+Right, "OH" Home; nothing for one of no key.

@@ -132,7 +132,7 @@ TerminalCodes terminalCodes(bool utf8) {
 }
 
 std::string restoreBytes() {
-  std::string bytes;
+  std::string bytes(kBracketedPasteOff);
   if (capability("kmous") != nullptr) bytes += "\033[?1000l\033[?1006l";
   bytes += text("rmkx");
   bytes += text("sgr0");
@@ -142,6 +142,8 @@ std::string restoreBytes() {
   return bytes;
 }
 
-std::string resumeBytes() { return text("smcup") + text("smkx") + mouseReports(true); }
+std::string resumeBytes() {
+  return text("smcup") + text("smkx") + mouseReports(true) + std::string(kBracketedPasteOn);
+}
 
 }  // namespace kivoran::ui

@@ -52,6 +52,12 @@ TerminalCodes terminalCodes(bool utf8);
 // The bytes that undo what the program set up: mouse reports, keypad mode,
 // attributes, the hidden cursor and the alternate screen.
 std::string restoreBytes();
+
+// The terminal marks pasted text (its bracketed paste mode), so that the key
+// decoder takes it as typed characters only; terminals without the mode
+// ignore the request.
+inline constexpr std::string_view kBracketedPasteOn = "\033[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\033[?2004l";
 // The bytes that set those up again when the program is continued after a
 // stop: the alternate screen, keypad mode and mouse reports as curses
 // started them.

@@ -44,13 +44,18 @@ char gResumeBytes[kRestoreBytesCapacity];
 std::size_t gResumeLength = 0;
 
 constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default ends the program: the terminal is put back
+// first. (SIGXFSZ is ignored, so that a write past the file-size limit
+// fails with EFBIG and is reported like any other failed write.)
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSYS,    SIGTRAP,
+                                 SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGVTALRM, SIGPROF,
+                                 SIGIO,   SIGPWR,  SIGSTKFLT};
 
 struct SavedAction {
   int signal = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, 16> gSavedActions{};
+std::array<SavedAction, 32> gSavedActions{};
 std::size_t gSavedActionCount = 0;
 struct sigaction gCursesWinch {};
 bool gAfterStartInstalled = false;

@@ -156,6 +156,7 @@ struct NcursesTerminal::State {
   bool consoleSpeaker = false;
   bool hungUp = false;
   KeyDecoder decoder;
+  Utf8Input utf8;
   std::deque<Event> pending;
   std::unordered_map<int, KeyEvent> cursorKeys;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -206,16 +207,19 @@ void NcursesTerminal::State::readInput() {
     writer->forget();  // the shell had the screen
     queue(ResizeEvent{});
   }
+  // Bytes, not curses' characters: its own UTF-8 reading drops the bytes
+  // after one that is not UTF-8, and reads nothing but ASCII in another
+  // locale.
   for (;;) {
-    wint_t ch = 0;
-    int result = wget_wch(input, &ch);
-    if (result == ERR) break;
-    std::int64_t now = elapsedMs();
-    if (result == KEY_CODE_YES) {
-      acceptKeyCode(static_cast<int>(ch), now);
-    } else {
-      queueKeys(decoder.feed(RawInput::character(static_cast<char32_t>(ch)), now));
+    const int code = wgetch(input);
+    if (code == ERR) break;
+    const std::int64_t now = elapsedMs();
+    if (code >= KEY_MIN) {
+      acceptKeyCode(code, now);
+      continue;
     }
+    for (char32_t ch : utf8.feed(static_cast<unsigned char>(code)))
+      queueKeys(decoder.feed(RawInput::character(ch), now));
   }
   queueKeys(decoder.expire(elapsedMs()));
 }
@@ -318,6 +322,7 @@ NcursesTerminal::NcursesTerminal() {
   // Curses sends its set-up (the alternate screen, keypad and mouse modes)
   // with its first refresh; stdscr is never touched after it.
   refresh();
+  terminal_signals::writeToTerminal(kBracketedPasteOn);
   terminal_signals::saveProgramModes();
   state->writer.emplace(terminalCodes(localeIsUtf8()));
   state->cursorKeys = modifiedCursorKeys();
@@ -331,7 +336,7 @@ NcursesTerminal::NcursesTerminal() {
 
 NcursesTerminal::~NcursesTerminal() {
   terminal_signals::disarmRestore();
-  terminal_signals::writeToTerminal(state_->writer->leave());
+  terminal_signals::writeToTerminal(state_->writer->leave() + std::string(kBracketedPasteOff));
   mousemask(0, nullptr);
   endwin();
   delwin(state_->input);

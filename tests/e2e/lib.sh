@@ -153,7 +153,8 @@ e2e_start() {
     echo "cd '$E2E_WORK_DIR' || exit 1"
     echo "stty -g > '$E2E_DIR/stty.before'"
     echo "printf '%s\\n' '$E2E_BEFORE_MARKER'"
-    echo "'$program'"
+    # E2E_LIMITS: shell commands for the program alone, such as "ulimit -f 20".
+    echo "( ${E2E_LIMITS:-:}; exec '$program' )"
     echo "echo \"status=\$?\" > '$E2E_DIR/status.part' && mv '$E2E_DIR/status.part' '$E2E_DIR/status.file'"
     echo "stty -g > '$E2E_DIR/stty.after'"
     echo "printf '%s\\n' '$E2E_AFTER_MARKER'"
