@@ -54,8 +54,7 @@ std::u32string toUtf32(std::string_view utf8) {
   return out;
 }
 
-std::string toUtf8(char32_t cp) {
-  std::string out;
+void appendUtf8(std::string& out, char32_t cp) {
   if (isUndecodedByte(cp)) {
     out += static_cast<char>(cp - 0xDC00);
   } else if (cp < 0x80) {
@@ -73,13 +72,18 @@ std::string toUtf8(char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+std::string toUtf8(char32_t cp) {
+  std::string out;
+  appendUtf8(out, cp);
   return out;
 }
 
 std::string toUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t cp : text) out += toUtf8(cp);
+  for (char32_t cp : text) appendUtf8(out, cp);
   return out;
 }
 

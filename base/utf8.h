@@ -31,5 +31,7 @@ constexpr bool isUndecodedByte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; 
 std::u32string toUtf32(std::string_view utf8);
 std::string toUtf8(std::u32string_view text);
 std::string toUtf8(char32_t ch);
+// The UTF-8 of one code point added to out (no string made for it).
+void appendUtf8(std::string& out, char32_t ch);
 
 }  // namespace kivoran
