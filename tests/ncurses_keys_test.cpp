@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/key_decoder.h"
+
 namespace kivoran::ui {
 namespace {
 

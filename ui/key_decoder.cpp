@@ -130,11 +130,17 @@ std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
     return std::nullopt;
   }
   if (modifier < 1 || modifier > 8) return std::nullopt;
+  return withModifierNumber(k->key, modifier);
+}
+
+KeyEvent withModifierNumber(Key k, int modifier) {
+  if (modifier < 2 || modifier > 8) return key(k);
   const int bits = modifier - 1;
-  k->shift = (bits & 1) != 0;
-  k->alt = (bits & 2) != 0;
-  k->ctrl = (bits & 4) != 0;
-  return k;
+  KeyEvent event{k};
+  event.shift = (bits & 1) != 0;
+  event.alt = (bits & 2) != 0;
+  event.ctrl = (bits & 4) != 0;
+  return event;
 }
 
 std::optional<KeyEvent> keyOfCharacter(char32_t ch) {

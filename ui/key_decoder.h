@@ -79,6 +79,11 @@ class Utf8Input {
   std::string pending_;
 };
 
+// The key with the modifiers of an xterm modifier number: 1 plus Shift 1,
+// Alt 2 and Ctrl 4, so 2 is Shift and 8 is Ctrl+Alt+Shift. Numbers outside
+// 2..8 leave the key unmodified.
+KeyEvent withModifierNumber(Key key, int modifier);
+
 // The key of an escape sequence the terminal library did not decode, as it
 // follows its Esc: "[4~" End (as a terminal inside tmux sends it), "[1;5C"
 // Ctrl+Right, "OH" Home; nothing for one of no key.

@@ -60,10 +60,4 @@ std::optional<KeyEvent> keyOfCursesCode(int code) {
   }
 }
 
-KeyEvent withModifierNumber(Key k, int modifier) {
-  if (modifier < 2 || modifier > 8) return key(k);
-  int bits = modifier - 1;
-  return modified(k, (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0);
-}
-
 }  // namespace kivoran::ui

@@ -13,9 +13,4 @@ namespace kivoran::ui {
 // for a code without a key here (KEY_MOUSE, KEY_RESIZE, unknown codes).
 std::optional<KeyEvent> keyOfCursesCode(int code);
 
-// The key with the modifiers of an xterm modifier number: 1 plus Shift 1,
-// Alt 2 and Ctrl 4, so 2 is Shift and 8 is Ctrl+Alt+Shift. Numbers outside
-// 2..8 leave the key unmodified.
-KeyEvent withModifierNumber(Key key, int modifier);
-
 }  // namespace kivoran::ui
