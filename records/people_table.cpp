@@ -255,20 +255,14 @@ std::vector<IndexEntry> validateIndexes(sqlite3* db) {
   return found;
 }
 
-// Indexes built by an older version of the text order are in an order the
-// comparison no longer gives: rebuilt, in one transaction, before any read.
-void rebuildIndexesOfAnOlderOrder(sqlite3* db) {
+// The version of the text order a data file's indexes were built in.
+int textOrderVersion(sqlite3* db) {
   Statement version = prepare(db, "PRAGMA user_version");
-  if (singleInteger(version.get()) >= kTextCollationVersion) return;
-  execute(db, "BEGIN IMMEDIATE");
-  try {
-    execute(db, "REINDEX " + std::string(kTextCollationName));
-    execute(db, "PRAGMA user_version = " + std::to_string(kTextCollationVersion));
-    execute(db, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  return static_cast<int>(singleInteger(version.get()));
+}
+
+void stampTextOrderVersion(sqlite3* db) {
+  execute(db, "PRAGMA user_version = " + std::to_string(kTextCollationVersion));
 }
 
 enum class Place { kAtStart, kOnRecord, kAtEnd, kRemoved };
@@ -380,9 +374,12 @@ void PeopleTable::open(const fs::path& path) {
   Connection db = openConnection(path, impl_->busyTimeout);
   validateColumns(db.get());
   std::vector<IndexEntry> indexes = validateIndexes(db.get());
-  rebuildIndexesOfAnOlderOrder(db.get());
+  const bool olderOrder = textOrderVersion(db.get()) < kTextCollationVersion;
   impl_->db = std::move(db);
   try {
+    // Indexes built by an older version of the text order are in an order
+    // the comparison no longer gives: rebuilt before any read.
+    if (olderOrder) rebuildIndexes();
     for (IndexEntry& index : indexes) impl_->addIndex(std::move(index.name), index.column);
     impl_->prepareRecordStatements();
   } catch (...) {
@@ -403,7 +400,7 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
   for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   prepareRecordStatements();
   table.insert(PeopleRecord{});
-  execute(db.get(), "PRAGMA user_version = " + std::to_string(kTextCollationVersion));
+  stampTextOrderVersion(db.get());
   execute(db.get(), "COMMIT");
 }
 
@@ -610,7 +607,10 @@ void PeopleTable::inOneTransaction(const std::function<void()>& work) {
 
 void PeopleTable::rebuildIndexes() {
   sqlite3* db = impl_->handle();
-  inOneTransaction([&] { execute(db, "REINDEX " + quotedName(kPeopleTableName)); });
+  inOneTransaction([&] {
+    execute(db, "REINDEX " + quotedName(kPeopleTableName));
+    stampTextOrderVersion(db);
+  });
 }
 
 void PeopleTable::setCacheSize(std::size_t bytes) {
