@@ -4,7 +4,6 @@
 
 #include "base/failure.h"
 #include "base/file_lookup.h"
-#include "base/files.h"
 #include "shell/settings_file.h"
 
 namespace kivoran::commands {
@@ -23,7 +22,7 @@ records::ContactFieldNames ContactFolder::fieldNames() const {
   }
   SettingsValues values;
   try {
-    values = readSettingsValues(readWholeFile(*file));
+    values = readSettingsFile(*file);
   } catch (const Failure& failure) {
     const std::string reason = failure.number() == error::kInputPastEnd
                                    ? "setup file corrupted (fewer than seven values)"
@@ -42,7 +41,7 @@ void ContactFolder::open(records::PeopleTable& table) const {
   const std::optional<fs::path> file = dataFile();
   if (!file) {
     fs::path where = fs::absolute(dir_).lexically_normal();
-    if (!where.has_filename()) where = where.parent_path();  // "/home/ann/" from "."
+    if (!where.has_filename()) where = where.parent_path();  // no trailing "/" from "."
     throw Failure(error::kFileNotFound,
                   "no data file " + std::string(records::kDataFileName) + " in " + where.string());
   }
