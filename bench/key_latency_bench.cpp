@@ -12,7 +12,6 @@
 //
 //   key_latency_bench [path-to-kivoran] [keys-per-size]
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "bench/generated_tables.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -65,20 +65,10 @@ struct Update {
 class PtyProgram {
  public:
   PtyProgram(const fs::path& program, const fs::path& folder) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-    if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("LC_CTYPE");
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const kivoran::testing::PseudoTerminalChild child =
+        kivoran::testing::startOnPseudoTerminal(program, folder, 25, 80);
+    pid_ = child.pid;
+    master_ = child.master;
   }
 
   ~PtyProgram() {

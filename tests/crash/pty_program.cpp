@@ -1,9 +1,7 @@
 #include "crash/pty_program.h"
 
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "support/pseudo_terminal.h"
 
 namespace kivoran::testing {
 
@@ -27,24 +27,9 @@ int millisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 PtyProgram::PtyProgram(const std::filesystem::path& program, const std::filesystem::path& folder) {
-  winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
-  const pid_t parent = getpid();
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    // Ends with this process, however it ends (a test timeout kills it).
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(125);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const PseudoTerminalChild child = startOnPseudoTerminal(program, folder, kRows, kColumns);
+  pid_ = child.pid;
+  master_ = child.master;
 }
 
 PtyProgram::~PtyProgram() {

@@ -1,0 +1,39 @@
+#include "support/pseudo_terminal.h"
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kivoran::testing {
+
+PseudoTerminalChild startOnPseudoTerminal(const std::filesystem::path& program,
+                                          const std::filesystem::path& folder, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  const pid_t parent = getpid();
+  PseudoTerminalChild child;
+  child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+  if (child.pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  if (child.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(125);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace kivoran::testing
