@@ -1,6 +1,7 @@
 #pragma once
 // Letter case of ASCII letters only: names of forms, controls, menu entries,
-// indexes and files compare this way, whatever the locale says.
+// indexes and files compare this way, whatever the locale says. And the
+// trailing spaces of a text.
 #include <string_view>
 
 namespace kivoran {
@@ -14,6 +15,13 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
+}
+
+// The text without the spaces (ASCII 32 only) at its end: how fields and
+// keys compare, how a field is stored and how long a line counts.
+constexpr std::string_view withoutTrailingSpaces(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 }  // namespace kivoran

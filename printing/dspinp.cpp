@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "records/names.h"
 #include "shell/kivmain.h"
@@ -43,10 +44,7 @@ constexpr int kLowestRefusedInOtherLines = 10;
 constexpr int kRefusedHertz = 100;
 constexpr double kRefusedTicks = 1;
 
-std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? 0 : toUtf32(text.substr(0, end + 1)).size();
-}
+std::size_t lengthWithoutTrailingSpaces(std::string_view text) { return toUtf32(withoutTrailingSpaces(text)).size(); }
 
 const FormDesign kDesign{"Dspinp", "Return Address", 0, 0, 11, 43, BorderStyle::Single, WindowState::Normal,
                          kLightGrey, kBlack, kMinButton | kMaxButton, kControls, kMenu};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "records/text_compare.h"
 
@@ -73,11 +74,6 @@ bool needsQuotes(std::string_view cell) {
   if (cell.starts_with(kByteOrderMark)) return true;
   const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   return !cell.empty() && (isBlank(cell.front()) || isBlank(cell.back()));
-}
-
-std::string withoutTrailingSpaces(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
 }
 
 // Which field (0..5) each column of the header fills, -1 for none.
@@ -201,7 +197,7 @@ std::string writeContactsCsv(const ContactFieldNames& names, const std::vector<C
   std::string text = writeCsvRow(std::vector<std::string>(names.begin(), names.end()));
   for (const ContactValues& values : records) {
     std::vector<std::string> cells;
-    for (const std::string& value : values) cells.push_back(withoutTrailingSpaces(value));
+    for (const std::string& value : values) cells.emplace_back(withoutTrailingSpaces(value));
     text += writeCsvRow(cells);
   }
   return text;

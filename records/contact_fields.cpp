@@ -147,11 +147,7 @@ ShapedValue shapeFieldValue(std::string_view utf8) {
     }
     i += c.length;
   }
-  const auto trimTrailingSpaces = [&text] {
-    const std::size_t end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-  };
-  trimTrailingSpaces();
+  text.resize(withoutTrailingSpaces(text).size());
 
   ShapedValue shaped;
   std::size_t bytes = 0;
@@ -163,7 +159,7 @@ ShapedValue shapeFieldValue(std::string_view utf8) {
   if (bytes < text.size()) {
     shaped.cut = true;
     text.erase(bytes);
-    trimTrailingSpaces();
+    text.resize(withoutTrailingSpaces(text).size());
   }
   shaped.text = std::move(text);
   return shaped;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/ascii.h"
 #include "records/text_compare.h"
 
 namespace kivoran::records {
@@ -18,12 +19,7 @@ std::string PeopleRecord::field(int n) const {
   return text.empty() ? std::string(kFieldWidth, ' ') : text;
 }
 
-std::string PeopleRecord::storedField(int n) const {
-  std::string text = fields_[slot(n)];
-  const std::size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
+std::string PeopleRecord::storedField(int n) const { return std::string(withoutTrailingSpaces(fields_[slot(n)])); }
 
 bool PeopleRecord::isZero(int n) const { return fields_[slot(n)].empty(); }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kivoran::records {
 namespace {
 
@@ -75,11 +77,6 @@ Weight weightOf(char32_t codePoint) {
     entry.store(cached, std::memory_order_relaxed);
   }
   return cached - 1;
-}
-
-std::string_view withoutTrailingSpaces(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 int collationCallback(void*, int lengthA, const void* a, int lengthB, const void* b) {

@@ -422,11 +422,6 @@ bool isBookkeeping(std::string_view name) {
   return false;
 }
 
-std::string withoutTrailingSpaces(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
-
 // A birthday written as a date (19900517, 1990-05-17, --0517) needs no
 // value type; any other text says it is text.
 bool isDate(std::string_view text) {
@@ -696,10 +691,10 @@ VcardCard ContactCardWriter::card(const ContactValues& values) const {
   VcardCard card;
   card.version = "4.0";
   VcardProperty name{
-      "", std::string(kNameProperty), {}, {withoutTrailingSpaces(values[nameField_.value_or(0)])}};
+      "", std::string(kNameProperty), {}, {std::string(withoutTrailingSpaces(values[nameField_.value_or(0)]))}};
   card.properties.push_back(nameField_ ? tagIfShared(std::move(name), *nameField_) : std::move(name));
   for (std::size_t f = 0; f < names_.size(); ++f) {
-    const std::string value = withoutTrailingSpaces(values[f]);
+    const std::string value(withoutTrailingSpaces(values[f]));
     if (f == nameField_ || value.empty()) continue;
     card.properties.push_back(kinds_[f] ? tagIfShared(propertyOfField(*kinds_[f], value), f)
                                         : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value));

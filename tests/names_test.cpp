@@ -12,6 +12,7 @@
 #include "records/people_table.h"
 #include "support/case_name.h"
 #include "support/program_harness.h"
+#include "support/trimmed.h"
 
 namespace kivoran {
 namespace {
@@ -30,10 +31,7 @@ constexpr int kOptionColumn = 6 + 50 + 1;
 // Text box n and option button n share a row.
 constexpr int fieldRow(int field) { return 6 + 1 + field; }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using testing::trimmed;
 
 std::string textBox(int field) { return "Text" + std::to_string(field); }
 

@@ -13,6 +13,7 @@
 #include "records/text_compare.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
+#include "support/trimmed.h"
 
 namespace kivoran::records {
 namespace {
@@ -65,10 +66,7 @@ PeopleRecord card(std::string_view nam, std::string_view tel = "") {
   return record;
 }
 
-std::string trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing::trimmed;
 
 // "Nam/Tel" of the current record, or the state the handle is in.
 std::string describe(const PeopleTable& table) {

@@ -13,6 +13,7 @@
 #include "support/file_size_limit.h"
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"
+#include "support/trimmed.h"
 
 namespace kivoran {
 namespace {
@@ -27,10 +28,7 @@ using ui::ctrl;
 constexpr int kNameRow = 8;       // screen row of Text1
 constexpr int kTextColumn = 18;   // screen column of the boxes' first character
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using testing::trimmed;
 
 class RecordFormFaults : public ::testing::Test {
  protected:

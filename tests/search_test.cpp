@@ -19,6 +19,7 @@
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"
 #include "support/settings_files.h"
+#include "support/trimmed.h"
 
 namespace kivoran {
 namespace {
@@ -52,10 +53,7 @@ constexpr Cell kCancelButton{13, 63};
 constexpr Cell kCloseBox{6, 12};
 constexpr Cell kCloseCommand{13, 15};  // in the control menu the close box opens
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using testing::trimmed;
 
 std::string padded(std::string text) { return text + std::string(35 - text.size(), ' '); }
 

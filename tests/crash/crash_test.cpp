@@ -37,6 +37,7 @@
 #include "crash/pty_program.h"
 #include "records/people_table.h"
 #include "support/temp_folder.h"
+#include "support/trimmed.h"
 
 namespace kivoran::testing {
 namespace {
@@ -133,10 +134,7 @@ std::string described(const std::optional<std::string>& value) {
   return value ? "\"" + *value + "\"" : "no record";
 }
 
-std::string trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing::trimmed;
 
 std::string nameBox(const TerminalScreen& screen) { return screen.text(kNameRow, kBoxColumn, kBoxWidth); }
 std::string notesBox(const TerminalScreen& screen) { return screen.text(kNotesRow, kBoxColumn, kBoxWidth); }
