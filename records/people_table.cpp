@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <optional>
 
@@ -145,24 +146,30 @@ struct IndexMoves {
 // alone and then walk every duplicate, so a column of many equal values
 // (empty F6 on every card) would turn each step into a scan. UNION ALL yields
 // its arms in order, so LIMIT 1 takes the first arm's row when there is one.
+// Next and previous take up to kStepRows rows the same way: the first is the
+// step, the others are kept for the steps after it (see ReadAhead).
+constexpr int kStepRows = 16;
+
 void prepareMoves(sqlite3* db, IndexMoves& moves) {
   const std::string column = quotedName(kPeopleColumns[moves.column]);
   const std::string select =
       "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) + " INDEXED BY " + quotedName(moves.name);
-  const std::string ascending = " ORDER BY " + column + ", rowid LIMIT 1";
-  const std::string descending = " ORDER BY " + column + " DESC, rowid DESC LIMIT 1";
-  const auto either = [](const std::string& sameValue, const std::string& otherValue) {
-    return "SELECT * FROM (" + sameValue + ") UNION ALL SELECT * FROM (" + otherValue + ") LIMIT 1";
+  const std::string ascending = " ORDER BY " + column + ", rowid";
+  const std::string descending = " ORDER BY " + column + " DESC, rowid DESC";
+  const std::string one = " LIMIT 1";
+  const std::string steps = " LIMIT " + std::to_string(kStepRows);
+  const auto either = [&](const std::string& sameValue, const std::string& otherValue) {
+    return "SELECT * FROM (" + sameValue + steps + ") UNION ALL SELECT * FROM (" + otherValue + steps + ")" + steps;
   };
-  moves.first = prepare(db, select + ascending);
-  moves.last = prepare(db, select + descending);
+  moves.first = prepare(db, select + ascending + one);
+  moves.last = prepare(db, select + descending + one);
   moves.next = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid > ?2" + ascending,
                                   select + " WHERE " + column + " > ?1" + ascending));
   moves.previous = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid < ?2" + descending,
                                       select + " WHERE " + column + " < ?1" + descending));
-  moves.seekEqual = prepare(db, select + " WHERE " + column + " = ?1" + ascending);
-  moves.seekAtLeast = prepare(db, select + " WHERE " + column + " >= ?1" + ascending);
-  moves.seekGreater = prepare(db, select + " WHERE " + column + " > ?1" + ascending);
+  moves.seekEqual = prepare(db, select + " WHERE " + column + " = ?1" + ascending + one);
+  moves.seekAtLeast = prepare(db, select + " WHERE " + column + " >= ?1" + ascending + one);
+  moves.seekGreater = prepare(db, select + " WHERE " + column + " > ?1" + ascending + one);
 }
 
 bool hasTextAffinity(std::string declaredType) {
@@ -267,6 +274,84 @@ void stampTextOrderVersion(sqlite3* db) {
 
 enum class Place { kAtStart, kOnRecord, kAtEnd, kRemoved };
 
+struct StoredRow {
+  sqlite3_int64 rowid = 0;
+  std::array<std::string, PeopleRecord::kFieldCount> fields;
+};
+
+// What tells whether the data file has changed: the bytes at 18 and 19 (1
+// and 1 in rollback-journal mode) and the change counter at 24, which every
+// commit in that mode changes. They are read with SQLite's own file handle
+// and without a lock: a commit of another process is complete only once its
+// page 1, counter included, is written, so an unchanged counter means the
+// last complete commit is still the one that was read. In write-ahead-log
+// mode commits leave the counter alone, so there no version is known.
+struct FileVersion {
+  std::array<unsigned char, 10> bytes{};
+  bool known() const { return bytes[0] == 1 && bytes[1] == 1; }
+  bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> fileVersion(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr)
+    return std::nullopt;
+  FileVersion version;
+  if (file->pMethods->xRead(file, version.bytes.data(), static_cast<int>(version.bytes.size()), 18) != SQLITE_OK)
+    return std::nullopt;
+  if (!version.known()) return std::nullopt;
+  return version;
+}
+
+// The rows a next or previous query returned after the one it moved to,
+// served to the steps that follow in the same direction while nothing can
+// have changed them: the same index, the position they follow, no change
+// made through this connection, and the same file version.
+class ReadAhead {
+ public:
+  void keep(const void* index, bool forward, sqlite3_int64 after, sqlite3_int64 changes, FileVersion version,
+            std::deque<StoredRow> rows) {
+    index_ = index;
+    forward_ = forward;
+    after_ = after;
+    changes_ = changes;
+    version_ = version;
+    rows_ = std::move(rows);
+  }
+
+  // The row that follows `after`, when it is known still to follow it.
+  std::optional<StoredRow> take(const void* index, bool forward, sqlite3_int64 after, sqlite3* db) {
+    if (rows_.empty() || index != index_ || forward != forward_ || after != after_ ||
+        sqlite3_total_changes64(db) != changes_ || fileVersion(db) != version_) {
+      rows_.clear();
+      return std::nullopt;
+    }
+    StoredRow row = std::move(rows_.front());
+    rows_.pop_front();
+    after_ = row.rowid;
+    return row;
+  }
+
+  void clear() { rows_.clear(); }
+
+ private:
+  const void* index_ = nullptr;
+  bool forward_ = true;
+  sqlite3_int64 after_ = 0;
+  sqlite3_int64 changes_ = 0;
+  FileVersion version_;
+  std::deque<StoredRow> rows_;
+};
+
+StoredRow rowOf(sqlite3_stmt* statement) {
+  StoredRow row;
+  row.rowid = sqlite3_column_int64(statement, 0);
+  for (std::size_t slot = 0; slot < row.fields.size(); ++slot)
+    row.fields[slot] = columnText(statement, static_cast<int>(slot) + 1);
+  return row;
+}
+
 }  // namespace
 
 struct PeopleTable::Impl {
@@ -281,6 +366,7 @@ struct PeopleTable::Impl {
   Place place = Place::kAtStart;
   sqlite3_int64 rowid = 0;
   std::array<std::string, PeopleRecord::kFieldCount> row;
+  ReadAhead readAhead;
 
   sqlite3* handle() const {
     if (!db) failDatabase("The data file is not open");
@@ -322,16 +408,40 @@ struct PeopleTable::Impl {
       place = whenNone;
       return false;
     }
-    rowid = sqlite3_column_int64(statement, 0);
-    for (std::size_t slot = 0; slot < row.size(); ++slot) row[slot] = columnText(statement, static_cast<int>(slot) + 1);
-    place = Place::kOnRecord;
+    moveTo(rowOf(statement));
     return true;
   }
 
-  bool moveFromPosition(sqlite3_stmt* statement, Place whenNone) {
+  void moveTo(StoredRow found) {
+    rowid = found.rowid;
+    row = std::move(found.fields);
+    place = Place::kOnRecord;
+  }
+
+  // A step from the current record: from the rows read ahead when they are
+  // still what the query would return, else by the query, keeping the rows
+  // after its first. The file version is read while the query's read
+  // transaction is open, so it is the version of the rows it returned.
+  bool step(sqlite3_stmt* statement, bool forward, Place whenNone) {
+    if (std::optional<StoredRow> ahead = readAhead.take(current, forward, rowid, db.get())) {
+      moveTo(std::move(*ahead));
+      return true;
+    }
     bindText(statement, 1, row[current->column]);
     check(sqlite3_bind_int64(statement, 2, rowid), db.get());
-    return runMove(statement, whenNone);
+    ResetOnExit reset(statement);
+    if (!stepRow(statement)) {
+      place = whenNone;
+      return false;
+    }
+    const std::optional<FileVersion> version = fileVersion(db.get());
+    StoredRow first = rowOf(statement);
+    std::deque<StoredRow> following;
+    while (stepRow(statement)) following.push_back(rowOf(statement));
+    if (version) readAhead.keep(current, forward, first.rowid, sqlite3_total_changes64(db.get()), *version,
+                                std::move(following));
+    moveTo(std::move(first));
+    return true;
   }
 
   bool seek(sqlite3_stmt* statement, std::string_view key) {
@@ -365,6 +475,7 @@ void PeopleTable::close() {
   impl_->countUpToTwo.reset();
   impl_->db.reset();
   impl_->place = Place::kAtStart;
+  impl_->readAhead.clear();
 }
 
 bool PeopleTable::isOpen() const { return impl_->db != nullptr; }
@@ -468,7 +579,7 @@ bool PeopleTable::next() {
   switch (impl_->place) {
     case Place::kAtStart: return first();
     case Place::kAtEnd: return false;
-    default: return impl_->moveFromPosition(moves.next.get(), Place::kAtEnd);
+    default: return impl_->step(moves.next.get(), true, Place::kAtEnd);
   }
 }
 
@@ -477,7 +588,7 @@ bool PeopleTable::previous() {
   switch (impl_->place) {
     case Place::kAtEnd: return last();
     case Place::kAtStart: return false;
-    default: return impl_->moveFromPosition(moves.previous.get(), Place::kAtStart);
+    default: return impl_->step(moves.previous.get(), false, Place::kAtStart);
   }
 }
 
@@ -607,6 +718,7 @@ void PeopleTable::inOneTransaction(const std::function<void()>& work) {
 
 void PeopleTable::rebuildIndexes() {
   sqlite3* db = impl_->handle();
+  impl_->readAhead.clear();  // read in the order the indexes had
   inOneTransaction([&] {
     execute(db, "REINDEX " + quotedName(kPeopleTableName));
     stampTextOrderVersion(db);

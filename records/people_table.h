@@ -11,7 +11,10 @@
 // The position is the current record (its indexed value and its rowid), at
 // start or at end. Equal values keep insertion (rowid) order. Every move and
 // seek is one indexed query, so its cost grows with the logarithm of the
-// table size; nothing loads the table into memory.
+// table size; nothing loads the table into memory. Next and previous read up
+// to 16 rows and serve the steps after them in the same direction from the
+// ones left over, for as long as the data file's change counter shows that
+// no commit has changed it.
 //
 // Every insert, update and delete is committed to disk before it returns:
 // the rollback journal with synchronous=FULL. It leaves no file beside the

@@ -447,6 +447,80 @@ TEST_F(PeopleTableTest, EveryMoveAndSeekSearchesTheSelectedIndexWithoutSorting) 
   }
 }
 
+// A step goes on from the rows read with the step before only while nothing
+// has changed them: each case changes the table between two steps and
+// expects the second to show the change.
+TEST_F(PeopleTableTest, AStepShowsWhatChangedSinceTheStepBefore) {
+  struct Case {
+    std::string what;
+    std::function<void(PeopleTable& self, RawDatabase& other)> change;
+    std::string afterNext;
+    std::string afterPrevious;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](PeopleTable&, RawDatabase&) {}, "Clark", "Adams"},
+      {"another inserts between",
+       [](PeopleTable&, RawDatabase& other) { other.execute("INSERT INTO People VALUES ('Bell','','','','','')"); },
+       "Bell", "Adams"},
+      {"another deletes the next", [](PeopleTable&, RawDatabase& other) { other.execute("DELETE FROM People WHERE Nam = 'Clark'"); },
+       "Dunn", "Adams"},
+      {"another updates the next and the one before",
+       [](PeopleTable&, RawDatabase& other) { other.execute("UPDATE People SET Tel = '9' WHERE Nam <> 'Baker'"); },
+       "Clark/9", "Adams/9"},
+      {"this handle inserts between", [](PeopleTable& self, RawDatabase&) { self.insert(card("Bell")); }, "Bell",
+       "Adams"},
+      {"this handle renames the current", [](PeopleTable& self, RawDatabase&) { self.updateCurrent(card("Aaron")); },
+       "Adams", "<start>"},
+      {"this handle moves away and back",
+       [](PeopleTable& self, RawDatabase&) {
+         self.last();
+         self.seekEqual("Baker");
+       },
+       "Clark", "Adams"},
+  };
+  for (const Case& c : cases) {
+    for (const bool forward : {true, false}) {
+      fill({card("Adams"), card("Baker"), card("Clark"), card("Dunn")});
+      RawDatabase other(path_);
+      // Up to Baker by a step each way, so that the rows beyond it were read.
+      forward ? (table_.first(), table_.next()) : (table_.seekEqual("Clark"), table_.previous());
+      ASSERT_EQ(describe(table_), "Baker") << c.what;
+      c.change(table_, other);
+      forward ? table_.next() : table_.previous();
+      EXPECT_EQ(describe(table_), forward ? c.afterNext : c.afterPrevious)
+          << c.what << (forward ? ", next" : ", previous");
+    }
+  }
+}
+
+// Inside a transaction the file is not written until the end, so only the
+// handle's own count of changes shows its insert.
+TEST_F(PeopleTableTest, AStepInsideATransactionShowsItsOwnInsert) {
+  fill({card("Adams"), card("Baker"), card("Clark")});
+  table_.first();
+  table_.next();
+  table_.inOneTransaction([&] {
+    table_.insert(card("Bell"));
+    table_.next();
+    EXPECT_EQ(describe(table_), "Bell");
+  });
+}
+
+// In write-ahead-log mode a commit leaves the file's change counter as it
+// was, so no step may go on from rows read before.
+TEST_F(PeopleTableTest, AStepShowsAChangeInWriteAheadLogMode) {
+  fill({card("Adams"), card("Baker"), card("Clark")});
+  RawDatabase other(path_);
+  other.execute("PRAGMA journal_mode = WAL");
+  table_.first();
+  other.execute("INSERT INTO People VALUES ('Adler','','','','','')");
+  table_.next();
+  EXPECT_EQ(describe(table_), "Adler");
+  other.execute("DELETE FROM People WHERE Nam = 'Baker'");
+  table_.next();
+  EXPECT_EQ(describe(table_), "Clark");
+}
+
 TEST_F(PeopleTableTest, AFileThatStaysLockedFails) {
   PeopleTable impatient(std::chrono::milliseconds(0));
   impatient.open(path_);
