@@ -9,7 +9,8 @@ set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
 set(KIVORAN_LAYER_base_USES)
 
 set(KIVORAN_LAYER_screen_FILES
-    ui/cell_screen.* ui/text_layout.* ui/event.h ui/terminal.h ui/key_decoder.*)
+    ui/cell_screen.* ui/text_layout.* ui/event.h ui/terminal.h ui/key_decoder.*
+    ui/terminal_input.*)
 set(KIVORAN_LAYER_screen_USES base)
 
 set(KIVORAN_LAYER_toolkit_FILES

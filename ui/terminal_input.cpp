@@ -1,0 +1,165 @@
+#include "ui/terminal_input.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kivoran::ui {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+// Button numbers carry Shift 4, Alt 8 and Ctrl 16, a motion 32, a wheel 64.
+constexpr int kModifierBits = 4 | 8 | 16;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "b;x;y" of an SGR report, each a decimal number.
+std::optional<std::array<int, 3>> reportNumbers(std::string_view text) {
+  std::array<int, 3> numbers{};
+  std::size_t field = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c == ';') {
+      if (!any || ++field >= numbers.size()) return std::nullopt;
+      any = false;
+      continue;
+    }
+    if (!isDigit(c) || numbers[field] > 99999) return std::nullopt;
+    numbers[field] = numbers[field] * 10 + (c - '0');
+    any = true;
+  }
+  if (!any || field != numbers.size() - 1) return std::nullopt;
+  return numbers;
+}
+
+std::optional<MouseEvent> leftPress(int button, int column, int row) {
+  if ((button & ~kModifierBits) != 0 || column < 1 || row < 1) return std::nullopt;
+  return MouseEvent{row - 1, column - 1};
+}
+
+}  // namespace
+
+std::optional<MouseEvent> pressOfMouseReport(std::string_view report) {
+  if (report.size() == 4 && report[0] == 'M') {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(report[i]) - 32; };
+    return leftPress(byte(1), byte(2), byte(3));
+  }
+  if (report.size() < 2 || report[0] != '<' || report.back() != 'M') return std::nullopt;
+  const std::optional<std::array<int, 3>> numbers = reportNumbers(report.substr(1, report.size() - 2));
+  if (!numbers) return std::nullopt;
+  return leftPress((*numbers)[0], (*numbers)[1], (*numbers)[2]);
+}
+
+TerminalInput::TerminalInput(std::vector<KeySequence> sequences) : sequences_(std::move(sequences)) {
+  std::erase_if(sequences_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != kEsc; });
+  std::sort(sequences_.begin(), sequences_.end(),
+            [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+}
+
+std::vector<Event> TerminalInput::feed(std::string_view bytes, std::int64_t nowMs) {
+  std::vector<Event> out = expire(nowMs);
+  for (char byte : bytes) feedByte(byte, nowMs, out);
+  return out;
+}
+
+void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& out) {
+  // A paste is text to the end marker, which the decoder looks for.
+  if (held_.empty() && (byte != kEsc || decoder_.pasting())) {
+    pass(byte, nowMs, out);
+    return;
+  }
+  if (held_.empty()) heldSince_ = nowMs;
+  held_ += byte;
+  heldLast_ = nowMs;
+  switch (match()) {
+    case Match::kPrefix: return;
+    case Match::kKey: {
+      const KeyEvent k = exactSequence()->key;
+      held_.clear();
+      for (const KeyEvent& decoded : decoder_.feed(RawInput::decodedKey(k), nowMs)) out.emplace_back(decoded);
+      return;
+    }
+    case Match::kReport: report(out); return;
+    case Match::kNone: break;
+  }
+  // Not one of ours: what came before this byte is typed, and the byte
+  // starts afresh (an Esc may begin the next sequence).
+  held_.pop_back();
+  release(out);
+  feedByte(byte, nowMs, out);
+}
+
+const KeySequence* TerminalInput::exactSequence() const {
+  auto found = std::lower_bound(sequences_.begin(), sequences_.end(), held_,
+                                [](const KeySequence& s, const std::string& bytes) { return s.bytes < bytes; });
+  return found != sequences_.end() && found->bytes == held_ ? &*found : nullptr;
+}
+
+TerminalInput::Match TerminalInput::match() const {
+  auto found = std::lower_bound(sequences_.begin(), sequences_.end(), held_,
+                                [](const KeySequence& s, const std::string& bytes) { return s.bytes < bytes; });
+  if (found != sequences_.end() && found->bytes == held_) {
+    // A sequence that begins a longer one waits for what follows.
+    const bool longer = std::next(found) != sequences_.end() && std::next(found)->bytes.starts_with(held_);
+    return longer ? Match::kPrefix : Match::kKey;
+  }
+  if (found != sequences_.end() && found->bytes.starts_with(held_)) return Match::kPrefix;
+  if (held_.size() == 1) return Match::kPrefix;  // the Esc alone
+  // Mouse reports: Esc [ M and three bytes, or Esc [ < numbers and M or m.
+  const std::string_view after = std::string_view(held_).substr(1);
+  if (after == "[") return Match::kPrefix;
+  if (after.starts_with("[M")) return after.size() < 5 ? Match::kPrefix : Match::kReport;
+  if (after.starts_with("[<") && held_.size() <= kLongestReport) {
+    const char last = after.back();
+    if (last == 'M' || last == 'm') return Match::kReport;
+    return isDigit(last) || last == ';' || after.size() == 2 ? Match::kPrefix : Match::kNone;
+  }
+  return Match::kNone;
+}
+
+void TerminalInput::report(std::vector<Event>& out) {
+  const std::string report = std::exchange(held_, {}).substr(2);
+  // A waiting Esc is the Esc key before the click.
+  for (const KeyEvent& k : decoder_.flush()) out.emplace_back(k);
+  if (std::optional<MouseEvent> press = pressOfMouseReport(report)) out.emplace_back(*press);
+}
+
+void TerminalInput::release(std::vector<Event>& out) {
+  if (held_.empty()) return;
+  if (const KeySequence* sequence = exactSequence()) {
+    held_.clear();
+    for (const KeyEvent& k : decoder_.feed(RawInput::decodedKey(sequence->key), heldLast_)) out.emplace_back(k);
+    return;
+  }
+  // The decoder times its Esc from when the Esc came.
+  const std::string bytes = std::exchange(held_, {});
+  pass(bytes[0], heldSince_, out);
+  for (std::size_t i = 1; i < bytes.size(); ++i) pass(bytes[i], heldLast_, out);
+}
+
+void TerminalInput::pass(char byte, std::int64_t nowMs, std::vector<Event>& out) {
+  for (char32_t ch : utf8_.feed(static_cast<unsigned char>(byte)))
+    for (const KeyEvent& k : decoder_.feed(RawInput::character(ch), nowMs)) out.emplace_back(k);
+}
+
+std::vector<Event> TerminalInput::expire(std::int64_t nowMs) {
+  std::vector<Event> out;
+  if (!held_.empty() && nowMs - heldLast_ >= kSequenceDelayMs) release(out);
+  for (const KeyEvent& k : decoder_.expire(nowMs)) out.emplace_back(k);
+  return out;
+}
+
+std::vector<Event> TerminalInput::flush() {
+  std::vector<Event> out;
+  release(out);
+  for (const KeyEvent& k : decoder_.flush()) out.emplace_back(k);
+  return out;
+}
+
+std::optional<std::int64_t> TerminalInput::deadline() const {
+  if (!held_.empty()) return heldLast_ + kSequenceDelayMs;
+  return decoder_.deadline();
+}
+
+}  // namespace kivoran::ui

@@ -1,0 +1,73 @@
+#pragma once
+// The bytes a terminal sends, as key and mouse events. Bytes that begin with
+// Esc are held while they may still be one of the terminal's key sequences
+// (the table the backend reads from the terminal's description) or a mouse
+// report (xterm's "Esc [ < b ; x ; y M" and the older "Esc [ M" with three
+// bytes); a whole one becomes its key or click. Everything else goes on, as
+// UTF-8 characters, to the key decoder, which gives control bytes, Alt with
+// Esc, pastes and the xterm sequences a description may lack their meaning.
+// Pure: time comes in as elapsed milliseconds, so it is tested with logical
+// time.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/event.h"
+#include "ui/key_decoder.h"
+
+namespace kivoran::ui {
+
+// One key as the terminal sends it: its bytes, beginning with Esc.
+struct KeySequence {
+  std::string bytes;
+  KeyEvent key;
+};
+
+class TerminalInput {
+ public:
+  // The bytes of one sequence come closer together than this; after it, what
+  // was held is taken as typed.
+  static constexpr std::int64_t kSequenceDelayMs = 25;
+  // A held report longer than this is no mouse report.
+  static constexpr std::size_t kLongestReport = 24;
+
+  explicit TerminalInput(std::vector<KeySequence> sequences = {});
+
+  // Bytes read at nowMs; returns the events they complete, oldest first.
+  std::vector<Event> feed(std::string_view bytes, std::int64_t nowMs);
+  // Nothing was read until nowMs: held bytes and a waiting Esc whose time is
+  // over are settled.
+  std::vector<Event> expire(std::int64_t nowMs);
+  // Something other than input happened (a resize): everything held is
+  // settled now.
+  std::vector<Event> flush();
+
+  // While bytes are held or an Esc waits: the time at which expire() settles them.
+  std::optional<std::int64_t> deadline() const;
+
+ private:
+  enum class Match : std::uint8_t { kNone, kPrefix, kKey, kReport };
+
+  void feedByte(char byte, std::int64_t nowMs, std::vector<Event>& out);
+  Match match() const;
+  const KeySequence* exactSequence() const;
+  // The held bytes as typed, given to the key decoder.
+  void release(std::vector<Event>& out);
+  void pass(char byte, std::int64_t nowMs, std::vector<Event>& out);
+  void report(std::vector<Event>& out);
+
+  std::vector<KeySequence> sequences_;  // sorted by their bytes
+  Utf8Input utf8_;
+  KeyDecoder decoder_;
+  std::string held_;            // an Esc and what followed it
+  std::int64_t heldSince_ = 0;  // when the Esc came
+  std::int64_t heldLast_ = 0;   // when the last held byte came
+};
+
+// The left-button press of a mouse report (the bytes after Esc [), on the
+// cell it names; nothing for a release, another button, a motion or a wheel.
+std::optional<MouseEvent> pressOfMouseReport(std::string_view report);
+
+}  // namespace kivoran::ui
