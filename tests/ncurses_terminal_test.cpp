@@ -295,6 +295,27 @@ TEST_F(NcursesTerminalTest, InputPendingCountsOnlyWhatMakesAnEvent) {
   EXPECT_EQ(terminated, Event(TerminateEvent{}));
 }
 
+// What the terminal sends, read as the description and xterm say: keys of
+// the description (xterm's, here), modified keys, clicks on the screen's
+// columns only, UTF-8 characters, and a sequence that arrives in two reads.
+TEST_F(NcursesTerminalTest, ReadsKeysAndClicksAsTheTerminalSendsThem) {
+  if (!terminal_) return;
+  terminal_->present(sampleScreen());
+  std::vector<Event> events;
+  for (std::string_view bytes : {"\033OA", "\033[15~", "\033[1;5B", "\033[<0;10;5M", "\033[<0;81;5M\303\251", "\033["}) {
+    type(bytes);
+    while (terminal_->inputPending()) events.push_back(terminal_->nextEvent());
+  }
+  type("6~");
+  events.push_back(terminal_->nextEvent());
+
+  finish();
+
+  const std::vector<Event> expected = {key(Key::Up), key(Key::F5), KeyEvent{Key::Down, 0, true},
+                                       MouseEvent{4, 9}, character(U'\u00e9'), key(Key::PageDown)};
+  EXPECT_EQ(events, expected);
+}
+
 // ---------------------------------------------------------------------------
 // What goes out, write by write.
 

@@ -171,7 +171,7 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
   }
   const bool isChar = input.kind == RawInput::Kind::Character;
   if (!heldBack_.empty()) {
-    // Esc [ or Esc O and what followed: a key the terminal library did not
+    // Esc [ or Esc O and what followed: a key the description did not
     // know, a paste marker, or nothing of meaning here.
     const bool parameter = (input.ch >= U'0' && input.ch <= U'9') || input.ch == U';';
     if (isChar && heldBack_[0] == U'[' && parameter && heldBack_.size() < 8) {

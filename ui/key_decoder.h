@@ -1,8 +1,9 @@
 #pragma once
-// Turns what a terminal reads into key events. The terminal library already
-// decodes escape sequences (arrows, function keys); what is left here is the
-// meaning of control bytes and of Esc, which starts Alt+key when another key
-// follows within a short delay and is the Esc key otherwise.
+// Turns what a terminal reads into key events. TerminalInput has already
+// decoded the key sequences of the terminal's description (arrows, function
+// keys); what is left here is the meaning of control bytes and of Esc, which
+// starts Alt+key when another key follows within a short delay and is the
+// Esc key otherwise, and the xterm sequences a description may lack.
 // Pure: time comes in as elapsed milliseconds, so it is tested with logical time.
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@
 namespace kivoran::ui {
 
 // One token as read from the terminal: a character exactly as it arrived
-// (control bytes included), or a key the terminal library decoded from an
+// (control bytes included), or a key TerminalInput decoded from an
 // escape sequence, with the modifiers it reported.
 struct RawInput {
   enum class Kind : std::uint8_t { Character, DecodedKey };
@@ -84,7 +85,7 @@ class Utf8Input {
 // 2..8 leave the key unmodified.
 KeyEvent withModifierNumber(Key key, int modifier);
 
-// The key of an escape sequence the terminal library did not decode, as it
+// The key of an escape sequence the description did not name, as it
 // follows its Esc: "[4~" End (as a terminal inside tmux sends it), "[1;5C"
 // Ctrl+Right, "OH" Home; nothing for one of no key.
 std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence);

@@ -1,7 +1,8 @@
 #pragma once
-// The keys of the key codes curses decodes from escape sequences: cursor and
-// editing keys, their shifted twins, Shift+Tab, and the function keys with
-// their Shift, Ctrl and Alt groups. Pure tables: no terminal is needed, the
+// The keys of the key codes of a terminal description (the sequences bound to
+// them become TerminalInput's table): cursor and editing keys, their shifted
+// twins, Shift+Tab, and the function keys with their Shift, Ctrl and Alt
+// groups. Pure tables: no terminal is needed, the
 // codes are the constants of <curses.h>.
 #include <optional>
 

@@ -26,6 +26,7 @@ namespace {
 std::atomic<bool> gRestoreArmed{false};
 volatile std::sig_atomic_t gTerminateRequested = 0;
 volatile std::sig_atomic_t gContinued = 0;
+volatile std::sig_atomic_t gResized = 0;
 // While the screen is being written a stop waits for the write to end, so
 // that the restore bytes never land inside a control sequence.
 volatile std::sig_atomic_t gWriting = 0;
@@ -138,6 +139,7 @@ void onWindowChange(int sig, siginfo_t* info, void* context) {
   } else if (gCursesWinch.sa_handler != SIG_DFL && gCursesWinch.sa_handler != SIG_IGN) {
     gCursesWinch.sa_handler(sig);
   }
+  gResized = 1;
   wakeEventLoop();
 }
 
@@ -219,6 +221,7 @@ void installBeforeStart() {
   openWakePipe();
   gTerminateRequested = 0;
   gContinued = 0;
+  gResized = 0;
   gSavedActionCount = 0;
   for (int sig : kTerminateSignals) installPlainHandler(sig, onTerminateSignal);
   installPlainHandler(SIGTSTP, onStop);
@@ -257,6 +260,12 @@ void drainWakeups() {
 }
 
 bool terminateRequested() { return gTerminateRequested != 0; }
+
+bool takeResized() {
+  if (!gResized) return false;
+  gResized = 0;
+  return true;
+}
 
 bool takeContinued() {
   if (!gContinued) return false;

@@ -34,6 +34,8 @@ void drainWakeups();
 bool terminateRequested();
 // The program was continued after a stop since the last call; clears the note.
 bool takeContinued();
+// The terminal changed size (SIGWINCH) since the last call; clears the note.
+bool takeResized();
 
 // The emergency restore: the tty's modes as the shell had them (before curses
 // changes them), the bytes that undo curses' screen set-up (cut at the

@@ -15,6 +15,7 @@
 #include <langinfo.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -23,11 +24,11 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "base/failure.h"
 #include "ui/key_decoder.h"
+#include "ui/terminal_input.h"
 #include "ui/ncurses_codes.h"
 #include "ui/ncurses_keys.h"
 #include "ui/ncurses_screen_writer.h"
@@ -49,11 +50,24 @@ const char* capability(const char* name) {
 std::atomic<bool> gInstanceActive{false};
 
 // ---------------------------------------------------------------------------
-// Keys the terminal library decodes.
+// The keys of the terminal's description.
 
-// Modified cursor keys (Ctrl+Up and the like) get key codes only at run time,
-// from the extended capabilities kUP5, kLFT3 ... of the terminal description.
-std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
+// Every key sequence of the description that means one of our keys: those
+// of the key codes curses knows, and the modified cursor keys (Ctrl+Up and
+// the like), which are extended capabilities (kUP5, kLFT3 ...) without codes
+// of their own.
+std::vector<KeySequence> descriptionKeySequences() {
+  std::vector<KeySequence> sequences;
+  for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
+    const std::optional<KeyEvent> k = keyOfCursesCode(code);
+    if (!k) continue;
+    for (int count = 0;; ++count) {
+      char* bytes = keybound(code, count);
+      if (bytes == nullptr) break;
+      sequences.push_back({bytes, *k});
+      std::free(bytes);
+    }
+  }
   struct Named {
     const char* capability;
     Key key;
@@ -62,16 +76,13 @@ std::unordered_map<int, KeyEvent> modifiedCursorKeys() {
                                      {"kRIT", Key::Right},  {"kHOM", Key::Home},     {"kEND", Key::End},
                                      {"kPRV", Key::PageUp}, {"kNXT", Key::PageDown}, {"kDC", Key::Delete},
                                      {"kIC", Key::Insert}};
-  std::unordered_map<int, KeyEvent> keys;
   for (const Named& named : kNames) {
     for (int modifier = 2; modifier <= 8; ++modifier) {
       std::string name = named.capability + (modifier == 2 ? std::string() : std::to_string(modifier));
-      const char* sequence = capability(name.c_str());
-      int code = sequence != nullptr ? key_defined(sequence) : 0;
-      if (code > 0) keys[code] = withModifierNumber(named.key, modifier);
+      if (const char* bytes = capability(name.c_str())) sequences.push_back({bytes, withModifierNumber(named.key, modifier)});
     }
   }
-  return keys;
+  return sequences;
 }
 
 bool localeIsUtf8() {
@@ -149,16 +160,12 @@ std::string unusableTerminalReason() {
 
 struct NcursesTerminal::State {
   SCREEN* cursesScreen = nullptr;
-  // Keys are read through a pad: reading from a pad never makes curses
-  // refresh, so nothing but the screen writer draws.
-  WINDOW* input = nullptr;
   std::optional<ScreenWriter> writer;
   bool consoleSpeaker = false;
   bool hungUp = false;
-  KeyDecoder decoder;
-  Utf8Input utf8;
+  bool inputReadable = false;  // the last poll found bytes to read
+  std::optional<TerminalInput> input;
   std::deque<Event> pending;
-  std::unordered_map<int, KeyEvent> cursorKeys;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   std::int64_t elapsedMs() const {
@@ -172,8 +179,9 @@ struct NcursesTerminal::State {
   bool pollInput(int timeoutMs);
   bool eventDue() const { return terminal_signals::terminateRequested() || hungUp || !pending.empty(); }
   void readInput();
-  void acceptKeyCode(int code, std::int64_t nowMs);
-  void queueKeys(const std::vector<KeyEvent>& keys);
+  bool readBytes();
+  void takeNewSize();
+  void queueInput(const std::vector<Event>& events);
   void queue(Event event);
   Event waitUntilLargeEnough();
 };
@@ -186,7 +194,7 @@ void NcursesTerminal::State::showEnlargeRequest() {
 // Sleep until input arrives, a signal wakes us, or a waiting Esc is due.
 void NcursesTerminal::State::waitForInput() {
   int timeout = -1;
-  if (std::optional<std::int64_t> due = decoder.deadline()) {
+  if (std::optional<std::int64_t> due = input->deadline()) {
     timeout = static_cast<int>(std::clamp<std::int64_t>(*due - elapsedMs(), 0, 60'000));
   }
   pollInput(timeout);
@@ -195,62 +203,68 @@ void NcursesTerminal::State::waitForInput() {
 // True when input or a signal's wake-up arrived within the timeout (0: now).
 bool NcursesTerminal::State::pollInput(int timeoutMs) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::wakeFd(), POLLIN, 0}};
+  inputReadable = false;
   if (poll(fds, 2, timeoutMs) <= 0) return false;
   if (fds[1].revents & POLLIN) terminal_signals::drainWakeups();
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp = true;
+  inputReadable = (fds[0].revents & POLLIN) != 0;
   return true;
 }
 
-// Take everything curses has for us, without waiting.
+// Take what the terminal has sent and what the signals noted, without
+// waiting: the tty gives whatever bytes are there to one read (raw mode,
+// at least one byte), and only after poll found some.
 void NcursesTerminal::State::readInput() {
   if (terminal_signals::takeContinued()) {
     writer->forget();  // the shell had the screen
     queue(ResizeEvent{});
   }
-  // Bytes, not curses' characters: its own UTF-8 reading drops the bytes
-  // after one that is not UTF-8, and reads nothing but ASCII in another
-  // locale.
-  for (;;) {
-    const int code = wgetch(input);
-    if (code == ERR) break;
-    const std::int64_t now = elapsedMs();
-    if (code >= KEY_MIN) {
-      acceptKeyCode(code, now);
-      continue;
-    }
-    for (char32_t ch : utf8.feed(static_cast<unsigned char>(code)))
-      queueKeys(decoder.feed(RawInput::character(ch), now));
-  }
-  queueKeys(decoder.expire(elapsedMs()));
+  if (terminal_signals::takeResized()) takeNewSize();
+  while (inputReadable && readBytes()) pollInput(0);
+  inputReadable = false;
+  queueInput(input->expire(elapsedMs()));
 }
 
-void NcursesTerminal::State::acceptKeyCode(int code, std::int64_t nowMs) {
-  if (code == KEY_RESIZE) {
-    writer->forget();
-    queue(ResizeEvent{});
-    return;
+// One read; true when it filled the buffer, so that more may be waiting.
+bool NcursesTerminal::State::readBytes() {
+  char buffer[4096];
+  ssize_t n = -1;
+  do {
+    n = read(STDIN_FILENO, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    // The end of the input, or the terminal is gone.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hungUp = true;
+    return false;
   }
-  if (code == KEY_MOUSE) {
-    MEVENT mouse{};
-    if (getmouse(&mouse) == OK && (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) &&
-        mouse.x < CellScreen::kColumns) {
-      queue(MouseEvent{mouse.y, mouse.x});
-    }
-    return;
-  }
-  auto found = cursorKeys.find(code);
-  std::optional<KeyEvent> k =
-      found != cursorKeys.end() ? std::optional(found->second) : keyOfCursesCode(code);
-  if (k) queueKeys(decoder.feed(RawInput::decodedKey(*k), nowMs));
+  queueInput(input->feed(std::string_view(buffer, static_cast<std::size_t>(n)), elapsedMs()));
+  return static_cast<std::size_t>(n) == sizeof buffer;
 }
 
-void NcursesTerminal::State::queueKeys(const std::vector<KeyEvent>& keys) {
-  for (const KeyEvent& k : keys) pending.emplace_back(k);
+// The size the terminal now has, for LINES and COLS, asked of the first
+// standard stream that is the tty; the screen is drawn afresh.
+void NcursesTerminal::State::takeNewSize() {
+  for (int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) continue;
+    resize_term(size.ws_row, size.ws_col);
+    break;
+  }
+  writer->forget();
+  queue(ResizeEvent{});
+}
+
+// Keys as they come; a click only on the columns of the screen.
+void NcursesTerminal::State::queueInput(const std::vector<Event>& events) {
+  for (const Event& event : events) {
+    const auto* click = std::get_if<MouseEvent>(&event);
+    if (click == nullptr || click->column < CellScreen::kColumns) pending.push_back(event);
+  }
 }
 
 // A click or a resize settles a waiting Esc first; resizes in a row become one.
 void NcursesTerminal::State::queue(Event event) {
-  queueKeys(decoder.flush());
+  queueInput(input->flush());
   bool resize = std::holds_alternative<ResizeEvent>(event);
   if (resize && !pending.empty() && std::holds_alternative<ResizeEvent>(pending.back())) return;
   pending.push_back(event);
@@ -261,7 +275,7 @@ void NcursesTerminal::State::queue(Event event) {
 Event NcursesTerminal::State::waitUntilLargeEnough() {
   for (;;) {
     pending.clear();
-    decoder.flush();
+    input->flush();
     if (terminal_signals::terminateRequested() || hungUp) return TerminateEvent{};
     if (!tooSmall()) {
       writer->forget();
@@ -278,17 +292,15 @@ Event NcursesTerminal::State::waitUntilLargeEnough() {
 namespace {
 
 // Raw keys without echo or signal characters, so that Ctrl+C, Ctrl+S and the
-// like arrive as keys; the keypad decoded; reads that never wait (the event
-// loop waits in poll); left mouse presses reported.
-void setInputModes(WINDOW* input) {
-  set_escdelay(25);
+// like arrive as keys; eight-bit bytes; the keypad in the mode its
+// description's sequences are for; left mouse presses reported. The bytes
+// are read by TerminalInput, never by curses.
+void setInputModes() {
   raw();
   noecho();
   nonl();
-  intrflush(input, FALSE);
-  keypad(input, TRUE);
-  meta(input, TRUE);
-  nodelay(input, TRUE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
   mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
   mouseinterval(0);
 }
@@ -317,15 +329,14 @@ NcursesTerminal::NcursesTerminal() {
     throw Failure(error::kDeviceUnavailable, "Cannot start the terminal: " + unusable);
   }
   set_term(state->cursesScreen);
-  state->input = newpad(1, 1);
-  setInputModes(state->input);
+  setInputModes();
   // Curses sends its set-up (the alternate screen, keypad and mouse modes)
   // with its first refresh; stdscr is never touched after it.
   refresh();
   terminal_signals::writeToTerminal(kBracketedPasteOn);
   terminal_signals::saveProgramModes();
   state->writer.emplace(terminalCodes(localeIsUtf8()));
-  state->cursorKeys = modifiedCursorKeys();
+  state->input.emplace(descriptionKeySequences());
   state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
   terminal_signals::setRestoreBytes(restoreBytes());
   terminal_signals::setResumeBytes(resumeBytes());
@@ -339,7 +350,6 @@ NcursesTerminal::~NcursesTerminal() {
   terminal_signals::writeToTerminal(state_->writer->leave() + std::string(kBracketedPasteOff));
   mousemask(0, nullptr);
   endwin();
-  delwin(state_->input);
   delscreen(state_->cursesScreen);
   terminal_signals::uninstall();
   gInstanceActive = false;
@@ -379,7 +389,7 @@ bool NcursesTerminal::inputPending() {
   if (s.eventDue()) return true;
   // Readable input is taken now, so that the answer is whether it makes an
   // event; so is an Esc whose wait for a following key is over.
-  std::optional<std::int64_t> escDue = s.decoder.deadline();
+  std::optional<std::int64_t> escDue = s.input->deadline();
   if (!s.pollInput(0) && !(escDue && *escDue <= s.elapsedMs())) return false;
   s.readInput();
   return s.eventDue();
