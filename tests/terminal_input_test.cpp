@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ const std::vector<KeySequence> kSequences = {
     {"\x1b[1;5A", KeyEvent{Key::Up, 0, true}},
     {"\x1b[[A", key(Key::F1)},
     {"\x1b[[", key(Key::F12)},  // begins "\x1b[[A"
+    {"\x1bOB", key(Key::F2)},   // listed twice: the first one counts
     {"\x7f", key(Key::Delete)},  // no Esc: never a sequence
 };
 
@@ -57,6 +59,8 @@ struct Case {
   std::string expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class TerminalInputCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminalInputCases, GiveTheirEvents) {
@@ -83,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EscThenALateByteIsAlt", {{"\x1b", 0}, {"", 30}, {"a", 40}}, "Alt+a"},
         Case{"EscThenAByteTooLate", {{"\x1b", 0}, {"a", 60}}, "Esc a"},
         Case{"HeldBytesTakenAsTypedAfterTheWait", {{"\x1b[1;", 0}, {"", 25}, {"", 60}}, "Alt+[ 1 ;"},
+        // The [ came within Esc's delay whenever the byte that shows it is no
+        // sequence comes.
+        Case{"HeldBytesKeepTheirTimes", {{"\x1b", 0}, {"[", 20}, {"1", 40}, {"x", 60}}, "Alt+[ 1 x"},
+        Case{"KeyListedTwice", {{"\x1bOB", 0}}, "Down"},
         Case{"SgrPress", {{"\x1b[<0;10;3M", 0}}, "click 2,9"},
         Case{"SgrPressWithShift", {{"\x1b[<4;1;1M", 0}}, "click 0,0"},
         Case{"SgrReleaseAndOtherButtons", {{"\x1b[<0;10;3m\x1b[<2;4;4M\x1b[<64;4;4M\x1b[<32;4;4M", 0}}, ""},
@@ -108,6 +116,12 @@ TEST(TerminalInput, WaitsOnlyWhileBytesAreHeldOrAnEscWaits) {
   EXPECT_EQ(input.deadline(), 200 + KeyDecoder::kEscDelayMs);
   EXPECT_EQ(input.flush().size(), 1u);
   EXPECT_EQ(input.deadline(), std::nullopt);
+  // An Esc of the decoder's is due before the bytes held after it.
+  TerminalInput plain;
+  plain.feed("\x1b", 0);
+  plain.expire(25);
+  plain.feed("\x1b[", 30);
+  EXPECT_EQ(plain.deadline(), KeyDecoder::kEscDelayMs);
 }
 
 }  // namespace

@@ -51,10 +51,14 @@ std::optional<MouseEvent> pressOfMouseReport(std::string_view report) {
   return leftPress((*numbers)[0], (*numbers)[1], (*numbers)[2]);
 }
 
+// Of two keys with the same bytes, the first listed is kept.
 TerminalInput::TerminalInput(std::vector<KeySequence> sequences) : sequences_(std::move(sequences)) {
   std::erase_if(sequences_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != kEsc; });
-  std::sort(sequences_.begin(), sequences_.end(),
-            [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  std::stable_sort(sequences_.begin(), sequences_.end(),
+                   [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  auto duplicates = std::unique(sequences_.begin(), sequences_.end(),
+                                [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; });
+  sequences_.erase(duplicates, sequences_.end());
 }
 
 std::vector<Event> TerminalInput::feed(std::string_view bytes, std::int64_t nowMs) {
@@ -70,8 +74,8 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
     return;
   }
   if (held_.empty()) heldSince_ = nowMs;
+  const std::int64_t previousLast = std::exchange(heldLast_, nowMs);
   held_ += byte;
-  heldLast_ = nowMs;
   switch (match()) {
     case Match::kPrefix: return;
     case Match::kKey: {
@@ -83,9 +87,10 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
     case Match::kReport: report(out); return;
     case Match::kNone: break;
   }
-  // Not one of ours: what came before this byte is typed, and the byte
-  // starts afresh (an Esc may begin the next sequence).
+  // Not one of ours: what came before this byte is typed, at the times it
+  // came, and the byte starts afresh (an Esc may begin the next sequence).
   held_.pop_back();
+  heldLast_ = previousLast;
   release(out);
   feedByte(byte, nowMs, out);
 }
@@ -157,9 +162,12 @@ std::vector<Event> TerminalInput::flush() {
   return out;
 }
 
+// An Esc the decoder holds may be due before the bytes held here.
 std::optional<std::int64_t> TerminalInput::deadline() const {
-  if (!held_.empty()) return heldLast_ + kSequenceDelayMs;
-  return decoder_.deadline();
+  const std::optional<std::int64_t> decoderDue = decoder_.deadline();
+  if (held_.empty()) return decoderDue;
+  const std::int64_t heldDue = heldLast_ + kSequenceDelayMs;
+  return decoderDue ? std::min(*decoderDue, heldDue) : heldDue;
 }
 
 }  // namespace kivoran::ui
