@@ -8,6 +8,7 @@
 
 #include "ui/cell_screen.h"
 #include "ui/design.h"
+#include "ui/text_layout.h"
 
 namespace kivoran::ui {
 
@@ -29,6 +30,7 @@ struct Control {
   std::size_t caret = 0;
   std::size_t scroll = 0;
   std::size_t topLine = 0;
+  mutable CaptionLayout captionLayout;  // the painter's, of caption
 
   bool takesFocus() const {
     return kind == ControlKind::CommandButton || kind == ControlKind::OptionButton ||
@@ -44,6 +46,7 @@ struct MenuItem {
   std::string caption;
   char shortcut = 0;
   bool visible = true, enabled = true, checked = false;
+  mutable CaptionLayout captionLayout;  // of caption, or of its part before a tab in a drop-down
 };
 
 class Form {

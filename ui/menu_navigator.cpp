@@ -53,7 +53,8 @@ std::vector<BarSlot> barLayout(std::span<const MenuItem> menu) {
   std::vector<BarSlot> slots;
   int column = 1;
   for (int t : visibleChildren(menu, -1)) {
-    int width = static_cast<int>(parseAccess(item(menu, t).caption).text.size()) + 2;
+    const MenuItem& title = item(menu, t);
+    int width = static_cast<int>(title.captionLayout.access(title.caption).text.size()) + 2;
     slots.push_back({t, column, width});
     column += width;
   }

@@ -102,15 +102,9 @@ int Painter::write(int row, int column, std::u32string_view text, std::uint8_t a
   return std::max(at, 0);
 }
 
-void Painter::writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
-                          bool literal) {
-  if (literal) {
-    write(row, column, toUtf32(caption), attr, width);
-    return;
-  }
-  AccessText t = parseAccess(caption);
-  write(row, column, t.text, attr, width);
-  highlightAccess(row, column, t, attr, width);
+void Painter::writeAccess(int row, int column, const AccessText& caption, std::uint8_t attr, int width) {
+  write(row, column, caption.text, attr, width);
+  highlightAccess(row, column, caption, attr, width);
 }
 
 void Painter::highlightAccess(int row, int column, const AccessText& t, std::uint8_t attr, int width) {
@@ -207,9 +201,9 @@ void Painter::control(const Form& f, int index, Rect client) {
 void Painter::label(const Control& c, Rect r) {
   std::uint8_t attr = controlAttr(c);
   fill(r, U' ', attr);
-  bool literal = c.has(kLiteral);
-  AccessText t = literal ? AccessText{toUtf32(c.caption)} : parseAccess(c.caption);
-  auto lines = wrapText(t.text, r.width);
+  const bool literal = c.has(kLiteral);
+  const AccessText& t = c.captionLayout.access(c.caption, literal);
+  const std::vector<std::u32string>& lines = c.captionLayout.lines(c.caption, literal, r.width);
   for (int i = 0; i < r.height && i < static_cast<int>(lines.size()); ++i) {
     const std::u32string& line = lines[static_cast<std::size_t>(i)];
     int len = std::min(textCells(line), r.width);
@@ -225,7 +219,7 @@ void Painter::frameControl(const Control& c, Rect r) {
   std::uint8_t attr = controlAttr(c);
   fill(r, U' ', attr);
   box(r, attr, false);
-  if (!c.caption.empty()) writeAccess(r.top, r.left + 1, c.caption, attr, r.width - 2);
+  if (!c.caption.empty()) writeAccess(r.top, r.left + 1, c.captionLayout.access(c.caption), attr, r.width - 2);
 }
 
 void Painter::optionButton(const Control& c, Rect r) {
@@ -233,13 +227,13 @@ void Painter::optionButton(const Control& c, Rect r) {
   fill(r, U' ', attr);
   int row = r.top + (r.height - 1) / 2;
   write(row, r.left, c.value ? U"(•)" : U"( )", attr, r.width);
-  if (r.width > 4) writeAccess(row, r.left + 4, c.caption, attr, r.width - 4);
+  if (r.width > 4) writeAccess(row, r.left + 4, c.captionLayout.access(c.caption), attr, r.width - 4);
 }
 
 void Painter::commandButton(const Control& c, Rect r, bool focused) {
   std::uint8_t attr = controlAttr(c);
   fill(r, U' ', attr);
-  AccessText t = parseAccess(c.caption);
+  const AccessText& t = c.captionLayout.access(c.caption);
   int len = std::min(textCells(t.text), std::max(r.width - 2, 0));
   int row = r.top + (r.height - 1) / 2;
   int col = r.left + (r.width - len) / 2;
@@ -249,7 +243,7 @@ void Painter::commandButton(const Control& c, Rect r, bool focused) {
     put(row, col - 2, focused ? U'►' : U'[', attr);
     put(row, col + len + 1, focused ? U'◄' : U']', attr);
   }
-  writeAccess(row, col, c.caption, attr, len);
+  writeAccess(row, col, t, attr, len);
 }
 
 void Painter::textBox(const Control& c, Rect r) {
@@ -299,7 +293,7 @@ void Painter::menuBar() {
     std::uint8_t a = open && open->navigator.title() == s.entry ? selected : attr;
     if (!m.enabled) a = attribute(backgroundOf(a), kDarkGrey);
     fill({0, s.column, 1, s.width}, U' ', a);
-    writeAccess(0, s.column + 1, m.caption, a, s.width - 2);
+    writeAccess(0, s.column + 1, m.captionLayout.access(m.caption), a, s.width - 2);
   }
 }
 
@@ -315,7 +309,7 @@ void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& en
     fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
     if (m.checked) put(row, r.left + 1, U'√', a);
     auto tab = m.caption.find('\t');
-    writeAccess(row, r.left + 2, m.caption.substr(0, tab), a, r.width - 4);
+    writeAccess(row, r.left + 2, m.captionLayout.access(std::string_view(m.caption).substr(0, tab)), a, r.width - 4);
     if (tab != std::string::npos) {
       std::u32string shortcut = toUtf32(m.caption.substr(tab + 1));
       write(row, r.right() - 3 - static_cast<int>(shortcut.size()), shortcut, a);
@@ -354,7 +348,8 @@ void Painter::controlMenu(const OpenMenu& m) {
     if (!item.enabled) a = attribute(backgroundOf(a), kDarkGrey);
     fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
     auto tab = item.caption.find('\t');
-    writeAccess(row, r.left + 2, item.caption.substr(0, tab), a, r.width - 4);
+    writeAccess(row, r.left + 2, item.captionLayout.access(std::string_view(item.caption).substr(0, tab)), a,
+                r.width - 4);
     std::u32string shortcut = toUtf32(item.caption.substr(tab + 1));
     write(row, r.right() - 2 - static_cast<int>(shortcut.size()), shortcut, a);
   }

@@ -47,8 +47,7 @@ class Painter {
   // Returns the cells written.
   int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20, int skip = 0);
   // Writes a caption with its access character highlighted.
-  void writeAccess(int row, int column, const std::string& caption, std::uint8_t attr, int width,
-                   bool literal = false);
+  void writeAccess(int row, int column, const AccessText& caption, std::uint8_t attr, int width);
   // Colours the access character of a caption written at row, column.
   void highlightAccess(int row, int column, const AccessText& text, std::uint8_t attr, int width);
   bool isActive(const Form& form) const;

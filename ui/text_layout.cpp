@@ -8,15 +8,22 @@ char32_t AccessText::accessKey() const {
   return accessAt < 0 ? 0 : lowerAscii(text[static_cast<std::size_t>(accessAt)]);
 }
 
+// One pass over the UTF-8, into one string: the painter parses every
+// caption on every paint.
 AccessText parseAccess(std::string_view caption) {
   AccessText out;
-  std::u32string raw = toUtf32(caption);
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == U'&' && i + 1 < raw.size()) {
-      ++i;
-      if (raw[i] != U'&' && out.accessAt < 0) out.accessAt = static_cast<int>(out.text.size());
+  out.text.reserve(caption.size());
+  bool afterAmpersand = false;
+  for (std::size_t i = 0; i < caption.size();) {
+    const Utf8Character c = decodeCharacter(caption, i);
+    i += c.length;
+    if (!afterAmpersand && c.codePoint == U'&' && i < caption.size()) {
+      afterAmpersand = true;
+      continue;
     }
-    out.text += raw[i];
+    if (afterAmpersand && c.codePoint != U'&' && out.accessAt < 0) out.accessAt = static_cast<int>(out.text.size());
+    afterAmpersand = false;
+    out.text += c.codePoint;
   }
   return out;
 }
@@ -91,6 +98,25 @@ std::vector<std::u32string> boxLines(std::u32string_view text) {
     }
   }
   return lines;
+}
+
+const AccessText& CaptionLayout::access(std::string_view caption, bool literal) {
+  if (made_ && literal == literal_ && caption == caption_) return access_;
+  caption_.assign(caption);
+  literal_ = literal;
+  made_ = true;
+  access_ = literal ? AccessText{toUtf32(caption)} : parseAccess(caption);
+  linesWidth_ = -1;
+  return access_;
+}
+
+const std::vector<std::u32string>& CaptionLayout::lines(std::string_view caption, bool literal, int width) {
+  const AccessText& text = access(caption, literal);
+  if (width != linesWidth_) {
+    lines_ = wrapText(text.text, width);
+    linesWidth_ = width;
+  }
+  return lines_;
 }
 
 }  // namespace kivoran::ui

@@ -29,4 +29,22 @@ std::vector<std::u32string> wrapText(std::u32string_view text, int width);
 // multi-line text box.
 std::vector<std::u32string> boxLines(std::u32string_view text);
 
+// A caption's AccessText, and its lines wrapped to a width, made again only
+// when the caption (or the width) changes: every caption is painted on every
+// key, and most never change. Each control and menu item keeps one.
+class CaptionLayout {
+ public:
+  // literal: the caption as it is, with no access character.
+  const AccessText& access(std::string_view caption, bool literal = false);
+  const std::vector<std::u32string>& lines(std::string_view caption, bool literal, int width);
+
+ private:
+  std::string caption_;
+  bool literal_ = false;
+  bool made_ = false;
+  AccessText access_;
+  int linesWidth_ = -1;
+  std::vector<std::u32string> lines_;
+};
+
 }  // namespace kivoran::ui
