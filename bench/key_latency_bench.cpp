@@ -10,9 +10,14 @@
 // taken to the last byte read, so the quiet wait itself is not counted. The
 // first byte of an update may take as long as it likes (up to kFirstByteMs).
 //
+// The same is measured first for a program that only answers each read with
+// 60 bytes (this benchmark, started with --echo): the round trip of the
+// pseudo-terminal and the machine's wake-ups, which no program goes below.
+//
 //   key_latency_bench [path-to-kivoran] [keys-per-size]
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +69,9 @@ struct Update {
 // The program on the master side of a pseudo-terminal.
 class PtyProgram {
  public:
-  PtyProgram(const fs::path& program, const fs::path& folder) {
+  PtyProgram(const fs::path& program, const fs::path& folder, const std::vector<std::string>& arguments) {
     const kivoran::testing::PseudoTerminalChild child =
-        kivoran::testing::startOnPseudoTerminal(program, folder, 25, 80);
+        kivoran::testing::startOnPseudoTerminal(program, folder, 25, 80, arguments);
     pid_ = child.pid;
     master_ = child.master;
   }
@@ -187,9 +192,9 @@ double percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
-Figures measure(const fs::path& program, std::int64_t records, int keys) {
+Figures measure(const fs::path& program, std::int64_t records, int keys, std::vector<std::string> arguments = {}) {
   WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, records));
-  PtyProgram pty(program, folder.path());
+  PtyProgram pty(program, folder.path(), arguments);
   Figures figures;
   figures.records = records;
   figures.startScreenBytes = pty.readUntilShown("Press Enter").bytes + pty.readUpdate().bytes;
@@ -223,7 +228,26 @@ Figures measure(const fs::path& program, std::int64_t records, int keys) {
   return figures;
 }
 
-void print(const std::vector<Figures>& all, int keys) {
+// The --echo program: raw mode, the start screen's prompt, then 60 bytes for
+// every read.
+int echoEachRead() {
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  const std::string prompt = "Press Enter\r\n";
+  const std::string answer(60, 'x');
+  if (write(STDOUT_FILENO, prompt.data(), prompt.size()) < 0) return 1;
+  char buffer[4096];
+  for (;;) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, -1) < 0 && errno != EINTR) return 1;
+    if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return 0;
+    if (write(STDOUT_FILENO, answer.data(), answer.size()) < 0) return 1;
+  }
+}
+
+void print(const std::vector<Figures>& all, int keys, const Figures& echo) {
   std::printf(
       "\nThe real program on a pseudo-terminal, 80 x 25, xterm-256color; %d Up keys per size,\n"
       "an update ends after %d ms without output (not counted in the times).\n\n",
@@ -247,11 +271,14 @@ void print(const std::vector<Figures>& all, int keys) {
       kNextTargetMs, static_cast<long long>(large.records), verdict(large.upMedianMs < kNextTargetMs),
       kBurstTargetBytes, verdict(static_cast<double>(large.burstBytes) < kBurstTargetBytes),
       kStartupTargetBytes, verdict(static_cast<double>(large.startupBytes()) < kStartupTargetBytes));
+  std::printf("A program that only answers each read: median %.3f ms, p90 %.3f ms (the floor).\n",
+              echo.upMedianMs, echo.upP90Ms);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--echo") return echoEachRead();
   // Absolute: the program is started in a folder of its own.
   const fs::path program = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM));
   // Up stops at the last record: the keys stay within the smallest table.
@@ -263,9 +290,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
+    const Figures echo = measure(fs::canonical("/proc/self/exe"), kSizes[0], keys, {"--echo"});
     std::vector<Figures> all;
     for (std::int64_t records : kSizes) all.push_back(measure(program, records, keys));
-    print(all, keys);
+    print(all, keys, echo);
   } catch (const std::exception& e) {
     std::cerr << "key_latency_bench: " << e.what() << "\n";
     return 1;

@@ -10,11 +10,17 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kivoran::testing {
 
 PseudoTerminalChild startOnPseudoTerminal(const std::filesystem::path& program,
-                                          const std::filesystem::path& folder, int rows, int columns) {
+                                          const std::filesystem::path& folder, int rows, int columns,
+                                          const std::vector<std::string>& arguments) {
+  // Made before the fork: the child only executes.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -30,7 +36,7 @@ PseudoTerminalChild startOnPseudoTerminal(const std::filesystem::path& program,
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   return child;

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kivoran::testing {
 
@@ -17,6 +19,7 @@ struct PseudoTerminalChild {
 // killed with SIGKILL when the calling process ends, however it ends, so
 // that no run is left behind.
 PseudoTerminalChild startOnPseudoTerminal(const std::filesystem::path& program,
-                                          const std::filesystem::path& folder, int rows, int columns);
+                                          const std::filesystem::path& folder, int rows, int columns,
+                                          const std::vector<std::string>& arguments = {});
 
 }  // namespace kivoran::testing
