@@ -292,11 +292,15 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
-std::optional<FileVersion> fileVersion(sqlite3* db) {
+// The data file as SQLite holds it open, for as long as the connection lasts.
+sqlite3_file* mainFileOf(sqlite3* db) {
   sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
-      file->pMethods == nullptr)
-    return std::nullopt;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK) return nullptr;
+  return file;
+}
+
+std::optional<FileVersion> fileVersion(sqlite3_file* file) {
+  if (file == nullptr || file->pMethods == nullptr) return std::nullopt;
   FileVersion version;
   if (file->pMethods->xRead(file, version.bytes.data(), static_cast<int>(version.bytes.size()), 18) != SQLITE_OK)
     return std::nullopt;
@@ -321,9 +325,10 @@ class ReadAhead {
   }
 
   // The row that follows `after`, when it is known still to follow it.
-  std::optional<StoredRow> take(const void* index, bool forward, sqlite3_int64 after, sqlite3* db) {
+  std::optional<StoredRow> take(const void* index, bool forward, sqlite3_int64 after, sqlite3* db,
+                                sqlite3_file* file) {
     if (rows_.empty() || index != index_ || forward != forward_ || after != after_ ||
-        sqlite3_total_changes64(db) != changes_ || fileVersion(db) != version_) {
+        sqlite3_total_changes64(db) != changes_ || fileVersion(file) != version_) {
       rows_.clear();
       return std::nullopt;
     }
@@ -367,6 +372,7 @@ struct PeopleTable::Impl {
   sqlite3_int64 rowid = 0;
   std::array<std::string, PeopleRecord::kFieldCount> row;
   ReadAhead readAhead;
+  sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
 
   sqlite3* handle() const {
     if (!db) failDatabase("The data file is not open");
@@ -423,7 +429,7 @@ struct PeopleTable::Impl {
   // after its first. The file version is read while the query's read
   // transaction is open, so it is the version of the rows it returned.
   bool step(sqlite3_stmt* statement, bool forward, Place whenNone) {
-    if (std::optional<StoredRow> ahead = readAhead.take(current, forward, rowid, db.get())) {
+    if (std::optional<StoredRow> ahead = readAhead.take(current, forward, rowid, db.get(), mainFile)) {
       moveTo(std::move(*ahead));
       return true;
     }
@@ -434,7 +440,7 @@ struct PeopleTable::Impl {
       place = whenNone;
       return false;
     }
-    const std::optional<FileVersion> version = fileVersion(db.get());
+    const std::optional<FileVersion> version = fileVersion(mainFile);
     StoredRow first = rowOf(statement);
     std::deque<StoredRow> following;
     while (stepRow(statement)) following.push_back(rowOf(statement));
@@ -473,6 +479,7 @@ void PeopleTable::close() {
   impl_->remove.reset();
   impl_->countAll.reset();
   impl_->countUpToTwo.reset();
+  impl_->mainFile = nullptr;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
   impl_->readAhead.clear();
@@ -487,6 +494,7 @@ void PeopleTable::open(const fs::path& path) {
   std::vector<IndexEntry> indexes = validateIndexes(db.get());
   const bool olderOrder = textOrderVersion(db.get()) < kTextCollationVersion;
   impl_->db = std::move(db);
+  impl_->mainFile = mainFileOf(impl_->db.get());
   try {
     // Indexes built by an older version of the text order are in an order
     // the comparison no longer gives: rebuilt before any read.
