@@ -95,15 +95,19 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
   feedByte(byte, nowMs, out);
 }
 
+// The first sequence whose bytes are not below the held ones.
+std::vector<KeySequence>::const_iterator TerminalInput::firstFromHeld() const {
+  return std::lower_bound(sequences_.begin(), sequences_.end(), held_,
+                          [](const KeySequence& s, const std::string& bytes) { return s.bytes < bytes; });
+}
+
 const KeySequence* TerminalInput::exactSequence() const {
-  auto found = std::lower_bound(sequences_.begin(), sequences_.end(), held_,
-                                [](const KeySequence& s, const std::string& bytes) { return s.bytes < bytes; });
+  auto found = firstFromHeld();
   return found != sequences_.end() && found->bytes == held_ ? &*found : nullptr;
 }
 
 TerminalInput::Match TerminalInput::match() const {
-  auto found = std::lower_bound(sequences_.begin(), sequences_.end(), held_,
-                                [](const KeySequence& s, const std::string& bytes) { return s.bytes < bytes; });
+  auto found = firstFromHeld();
   if (found != sequences_.end() && found->bytes == held_) {
     // A sequence that begins a longer one waits for what follows.
     const bool longer = std::next(found) != sequences_.end() && std::next(found)->bytes.starts_with(held_);

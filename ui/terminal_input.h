@@ -52,6 +52,7 @@ class TerminalInput {
 
   void feedByte(char byte, std::int64_t nowMs, std::vector<Event>& out);
   Match match() const;
+  std::vector<KeySequence>::const_iterator firstFromHeld() const;
   const KeySequence* exactSequence() const;
   // The held bytes as typed, given to the key decoder.
   void release(std::vector<Event>& out);
