@@ -2,8 +2,8 @@
 // The process-wide side of the real terminal: signals, the emergency
 // restore and the writes to the terminal. SIGTERM, SIGHUP, SIGINT and
 // SIGQUIT only note a terminate request; SIGCONT notes that the program was
-// continued; both, and SIGWINCH after curses' own handler, wake the event
-// loop through a self-pipe. SIGTSTP hands the terminal back to the shell
+// continued, and SIGWINCH (after curses' own handler) that the size changed;
+// all of them wake the event loop through a self-pipe. SIGTSTP hands the terminal back to the shell
 // (the restore bytes, the shell's tty modes), stops, and on continuing takes
 // it again (the program's tty modes, the resume bytes). A fatal signal,
 // std::terminate and exit() first write the prepared restore bytes and put
