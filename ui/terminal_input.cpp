@@ -14,6 +14,10 @@ constexpr int kModifierBits = 4 | 8 | 16;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+void append(std::vector<Event>& out, const std::vector<KeyEvent>& keys) {
+  for (const KeyEvent& k : keys) out.emplace_back(k);
+}
+
 // "b;x;y" of an SGR report, each a decimal number.
 std::optional<std::array<int, 3>> reportNumbers(std::string_view text) {
   std::array<int, 3> numbers{};
@@ -78,12 +82,7 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
   held_ += byte;
   switch (match()) {
     case Match::kPrefix: return;
-    case Match::kKey: {
-      const KeyEvent k = exactSequence()->key;
-      held_.clear();
-      for (const KeyEvent& decoded : decoder_.feed(RawInput::decodedKey(k), nowMs)) out.emplace_back(decoded);
-      return;
-    }
+    case Match::kKey: release(out); return;  // the key of the held bytes
     case Match::kReport: report(out); return;
     case Match::kNone: break;
   }
@@ -130,7 +129,7 @@ TerminalInput::Match TerminalInput::match() const {
 void TerminalInput::report(std::vector<Event>& out) {
   const std::string report = std::exchange(held_, {}).substr(2);
   // A waiting Esc is the Esc key before the click.
-  for (const KeyEvent& k : decoder_.flush()) out.emplace_back(k);
+  append(out, decoder_.flush());
   if (std::optional<MouseEvent> press = pressOfMouseReport(report)) out.emplace_back(*press);
 }
 
@@ -138,7 +137,7 @@ void TerminalInput::release(std::vector<Event>& out) {
   if (held_.empty()) return;
   if (const KeySequence* sequence = exactSequence()) {
     held_.clear();
-    for (const KeyEvent& k : decoder_.feed(RawInput::decodedKey(sequence->key), heldLast_)) out.emplace_back(k);
+    append(out, decoder_.feed(RawInput::decodedKey(sequence->key), heldLast_));
     return;
   }
   // The decoder times its Esc from when the Esc came.
@@ -149,20 +148,20 @@ void TerminalInput::release(std::vector<Event>& out) {
 
 void TerminalInput::pass(char byte, std::int64_t nowMs, std::vector<Event>& out) {
   for (char32_t ch : utf8_.feed(static_cast<unsigned char>(byte)))
-    for (const KeyEvent& k : decoder_.feed(RawInput::character(ch), nowMs)) out.emplace_back(k);
+    append(out, decoder_.feed(RawInput::character(ch), nowMs));
 }
 
 std::vector<Event> TerminalInput::expire(std::int64_t nowMs) {
   std::vector<Event> out;
   if (!held_.empty() && nowMs - heldLast_ >= kSequenceDelayMs) release(out);
-  for (const KeyEvent& k : decoder_.expire(nowMs)) out.emplace_back(k);
+  append(out, decoder_.expire(nowMs));
   return out;
 }
 
 std::vector<Event> TerminalInput::flush() {
   std::vector<Event> out;
   release(out);
-  for (const KeyEvent& k : decoder_.flush()) out.emplace_back(k);
+  append(out, decoder_.flush());
   return out;
 }
 

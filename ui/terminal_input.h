@@ -54,7 +54,8 @@ class TerminalInput {
   Match match() const;
   std::vector<KeySequence>::const_iterator firstFromHeld() const;
   const KeySequence* exactSequence() const;
-  // The held bytes as typed, given to the key decoder.
+  // The held bytes to the key decoder: the key of their sequence when they
+  // are one, else the bytes as typed.
   void release(std::vector<Event>& out);
   void pass(char byte, std::int64_t nowMs, std::vector<Event>& out);
   void report(std::vector<Event>& out);
