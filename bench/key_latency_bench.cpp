@@ -17,8 +17,8 @@
 //   key_latency_bench [path-to-kivoran] [keys-per-size]
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,7 +192,8 @@ double percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
-Figures measure(const fs::path& program, std::int64_t records, int keys, std::vector<std::string> arguments = {}) {
+Figures measure(const fs::path& program, std::int64_t records, int keys,
+                std::vector<std::string> arguments = {}) {
   WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, records));
   PtyProgram pty(program, folder.path(), arguments);
   Figures figures;

@@ -159,7 +159,8 @@ void prepareMoves(sqlite3* db, IndexMoves& moves) {
   const std::string one = " LIMIT 1";
   const std::string steps = " LIMIT " + std::to_string(kStepRows);
   const auto either = [&](const std::string& sameValue, const std::string& otherValue) {
-    return "SELECT * FROM (" + sameValue + steps + ") UNION ALL SELECT * FROM (" + otherValue + steps + ")" + steps;
+    return "SELECT * FROM (" + sameValue + steps + ") UNION ALL SELECT * FROM (" + otherValue + steps + ")" +
+           steps;
   };
   moves.first = prepare(db, select + ascending + one);
   moves.last = prepare(db, select + descending + one);
@@ -302,7 +303,8 @@ sqlite3_file* mainFileOf(sqlite3* db) {
 std::optional<FileVersion> fileVersion(sqlite3_file* file) {
   if (file == nullptr || file->pMethods == nullptr) return std::nullopt;
   FileVersion version;
-  if (file->pMethods->xRead(file, version.bytes.data(), static_cast<int>(version.bytes.size()), 18) != SQLITE_OK)
+  if (file->pMethods->xRead(file, version.bytes.data(), static_cast<int>(version.bytes.size()), 18) !=
+      SQLITE_OK)
     return std::nullopt;
   if (!version.known()) return std::nullopt;
   return version;
@@ -444,8 +446,9 @@ struct PeopleTable::Impl {
     StoredRow first = rowOf(statement);
     std::deque<StoredRow> following;
     while (stepRow(statement)) following.push_back(rowOf(statement));
-    if (version) readAhead.keep(current, forward, first.rowid, sqlite3_total_changes64(db.get()), *version,
-                                std::move(following));
+    if (version)
+      readAhead.keep(current, forward, first.rowid, sqlite3_total_changes64(db.get()), *version,
+                     std::move(following));
     moveTo(std::move(first));
     return true;
   }

@@ -302,7 +302,8 @@ TEST_F(NcursesTerminalTest, ReadsKeysAndClicksAsTheTerminalSendsThem) {
   if (!terminal_) return;
   terminal_->present(sampleScreen());
   std::vector<Event> events;
-  for (std::string_view bytes : {"\033OA", "\033[15~", "\033[1;5B", "\033[<0;10;5M", "\033[<0;81;5M\303\251", "\033["}) {
+  for (std::string_view bytes :
+       {"\033OA", "\033[15~", "\033[1;5B", "\033[<0;10;5M", "\033[<0;81;5M\303\251", "\033["}) {
     type(bytes);
     while (terminal_->inputPending()) events.push_back(terminal_->nextEvent());
   }
@@ -311,7 +312,7 @@ TEST_F(NcursesTerminalTest, ReadsKeysAndClicksAsTheTerminalSendsThem) {
 
   finish();
 
-  const std::vector<Event> expected = {key(Key::Up), key(Key::F5), KeyEvent{Key::Down, 0, true},
+  const std::vector<Event> expected = {key(Key::Up),     key(Key::F5),         KeyEvent{Key::Down, 0, true},
                                        MouseEvent{4, 9}, character(U'\u00e9'), key(Key::PageDown)};
   EXPECT_EQ(events, expected);
 }

@@ -460,17 +460,22 @@ TEST_F(PeopleTableTest, AStepShowsWhatChangedSinceTheStepBefore) {
   const std::vector<Case> cases = {
       {"nothing", [](PeopleTable&, RawDatabase&) {}, "Clark", "Adams"},
       {"another inserts between",
-       [](PeopleTable&, RawDatabase& other) { other.execute("INSERT INTO People VALUES ('Bell','','','','','')"); },
+       [](PeopleTable&, RawDatabase& other) {
+         other.execute("INSERT INTO People VALUES ('Bell','','','','','')");
+       },
        "Bell", "Adams"},
-      {"another deletes the next", [](PeopleTable&, RawDatabase& other) { other.execute("DELETE FROM People WHERE Nam = 'Clark'"); },
+      {"another deletes the next",
+       [](PeopleTable&, RawDatabase& other) { other.execute("DELETE FROM People WHERE Nam = 'Clark'"); },
        "Dunn", "Adams"},
       {"another updates the next and the one before",
-       [](PeopleTable&, RawDatabase& other) { other.execute("UPDATE People SET Tel = '9' WHERE Nam <> 'Baker'"); },
+       [](PeopleTable&, RawDatabase& other) {
+         other.execute("UPDATE People SET Tel = '9' WHERE Nam <> 'Baker'");
+       },
        "Clark/9", "Adams/9"},
-      {"this handle inserts between", [](PeopleTable& self, RawDatabase&) { self.insert(card("Bell")); }, "Bell",
-       "Adams"},
-      {"this handle renames the current", [](PeopleTable& self, RawDatabase&) { self.updateCurrent(card("Aaron")); },
-       "Adams", "<start>"},
+      {"this handle inserts between", [](PeopleTable& self, RawDatabase&) { self.insert(card("Bell")); },
+       "Bell", "Adams"},
+      {"this handle renames the current",
+       [](PeopleTable& self, RawDatabase&) { self.updateCurrent(card("Aaron")); }, "Adams", "<start>"},
       {"this handle moves away and back",
        [](PeopleTable& self, RawDatabase&) {
          self.last();

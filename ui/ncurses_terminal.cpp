@@ -28,11 +28,11 @@
 
 #include "base/failure.h"
 #include "ui/key_decoder.h"
-#include "ui/terminal_input.h"
 #include "ui/ncurses_codes.h"
 #include "ui/ncurses_keys.h"
 #include "ui/ncurses_screen_writer.h"
 #include "ui/ncurses_signals.h"
+#include "ui/terminal_input.h"
 
 // Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".
 #include <term.h>
@@ -79,7 +79,8 @@ std::vector<KeySequence> descriptionKeySequences() {
   for (const Named& named : kNames) {
     for (int modifier = 2; modifier <= 8; ++modifier) {
       std::string name = named.capability + (modifier == 2 ? std::string() : std::to_string(modifier));
-      if (const char* bytes = capability(name.c_str())) sequences.push_back({bytes, withModifierNumber(named.key, modifier)});
+      if (const char* bytes = capability(name.c_str()))
+        sequences.push_back({bytes, withModifierNumber(named.key, modifier)});
     }
   }
   return sequences;

@@ -219,7 +219,8 @@ void Painter::frameControl(const Control& c, Rect r) {
   std::uint8_t attr = controlAttr(c);
   fill(r, U' ', attr);
   box(r, attr, false);
-  if (!c.caption.empty()) writeAccess(r.top, r.left + 1, c.captionLayout.access(c.caption), attr, r.width - 2);
+  if (!c.caption.empty())
+    writeAccess(r.top, r.left + 1, c.captionLayout.access(c.caption), attr, r.width - 2);
 }
 
 void Painter::optionButton(const Control& c, Rect r) {
@@ -309,7 +310,8 @@ void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& en
     fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
     if (m.checked) put(row, r.left + 1, U'√', a);
     auto tab = m.caption.find('\t');
-    writeAccess(row, r.left + 2, m.captionLayout.access(std::string_view(m.caption).substr(0, tab)), a, r.width - 4);
+    writeAccess(row, r.left + 2, m.captionLayout.access(std::string_view(m.caption).substr(0, tab)), a,
+                r.width - 4);
     if (tab != std::string::npos) {
       std::u32string shortcut = toUtf32(m.caption.substr(tab + 1));
       write(row, r.right() - 3 - static_cast<int>(shortcut.size()), shortcut, a);

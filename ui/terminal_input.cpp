@@ -60,8 +60,9 @@ TerminalInput::TerminalInput(std::vector<KeySequence> sequences) : sequences_(st
   std::erase_if(sequences_, [](const KeySequence& s) { return s.bytes.size() < 2 || s.bytes[0] != kEsc; });
   std::stable_sort(sequences_.begin(), sequences_.end(),
                    [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
-  auto duplicates = std::unique(sequences_.begin(), sequences_.end(),
-                                [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; });
+  auto duplicates =
+      std::unique(sequences_.begin(), sequences_.end(),
+                  [](const KeySequence& a, const KeySequence& b) { return a.bytes == b.bytes; });
   sequences_.erase(duplicates, sequences_.end());
 }
 

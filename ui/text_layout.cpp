@@ -21,7 +21,8 @@ AccessText parseAccess(std::string_view caption) {
       afterAmpersand = true;
       continue;
     }
-    if (afterAmpersand && c.codePoint != U'&' && out.accessAt < 0) out.accessAt = static_cast<int>(out.text.size());
+    if (afterAmpersand && c.codePoint != U'&' && out.accessAt < 0)
+      out.accessAt = static_cast<int>(out.text.size());
     afterAmpersand = false;
     out.text += c.codePoint;
   }
