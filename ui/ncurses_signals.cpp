@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "base/failure.h"
+#include "base/stop_request.h"
 
 namespace kivoran::ui::terminal_signals {
 
@@ -83,6 +84,7 @@ void writeAll(const char* bytes, std::size_t length) {
 
 void onTerminateSignal(int) {
   gTerminateRequested = 1;
+  noteStopRequest();  // a long statement of the table gives up
   wakeEventLoop();
 }
 
@@ -220,6 +222,7 @@ void closeWakePipe() {
 void installBeforeStart() {
   openWakePipe();
   gTerminateRequested = 0;
+  clearStopRequest();
   gContinued = 0;
   gResized = 0;
   gSavedActionCount = 0;
