@@ -1,16 +1,36 @@
 #include "commands/check_data_file.h"
 
 #include "base/failure.h"
-#include "records/people_table.h"
 
 namespace kivoran::commands {
 
+std::string CheckReport::text() const {
+  std::string text;
+  for (const records::PeopleTable::SchemaObject& object : foreign) {
+    text += std::string(records::kDataFileName) + " holds a " + object.type + " this program did not make: " +
+            object.name + "\n";
+  }
+  if (removedForeign) {
+    for (const records::PeopleTable::SchemaObject& object : foreign)
+      text += "Removed the " + object.type + " " + object.name + ".\n";
+  }
+  // The verdict of the first check, unless the trigger lines stand for it.
+  if (found != "ok" || (!rebuilt && (foreign.empty() || removedForeign))) text += found + "\n";
+  if (rebuilt) text += "Rebuilt the indexes.\n" + afterRebuild + "\n";
+  return text;
+}
+
 CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
   records::PeopleTable table = folder.newTable();
-  folder.open(table);
+  folder.open(table, {.readOnly = !repair, .foreignObjectsAllowed = true});
   CheckReport report;
   try {
+    report.foreign = table.foreignObjects();
     report.found = table.integrityCheck();
+    if (repair && !report.foreign.empty()) {
+      table.removeForeignObjects();
+      report.removedForeign = true;
+    }
     if (repair && report.found != "ok") {
       table.rebuildIndexes();
       report.rebuilt = true;

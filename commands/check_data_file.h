@@ -1,25 +1,34 @@
 #pragma once
 // kivoran check: SQLite's integrity check of the data file with the text
 // order registered (a plain sqlite3 shell cannot check the file: it does not
-// know the order its indexes are sorted by), and the repair of its indexes.
+// know the order its indexes are sorted by), the triggers and views that
+// this program never makes, and the repair of both.
 #include <string>
+#include <vector>
 
 #include "commands/contact_folder.h"
+#include "records/people_table.h"
 
 namespace kivoran::commands {
 
 struct CheckReport {
-  std::string found;         // "ok", or the problems found, one a line
-  bool rebuilt = false;      // the indexes were rebuilt
-  std::string afterRebuild;  // the check after the rebuild
+  std::vector<records::PeopleTable::SchemaObject> foreign;  // triggers and views found
+  std::string found;            // "ok", or the problems found, one a line
+  bool removedForeign = false;  // the triggers and views were dropped
+  bool rebuilt = false;         // the indexes were rebuilt
+  std::string afterRebuild;     // the check after the rebuild
 
-  bool sound() const { return (rebuilt ? afterRebuild : found) == "ok"; }
+  bool sound() const { return (foreign.empty() || removedForeign) && (rebuilt ? afterRebuild : found) == "ok"; }
+  // What the command prints: a line per trigger or view (and what was done
+  // with it), the problems, the rebuild, and the verdict.
+  std::string text() const;
 };
 
-// Checks the folder's data file; with repair, a file with problems has its
-// six indexes rebuilt from the table and is checked again. A sound file is
-// never written to. Throws Failure when there is no data file or it cannot
-// be opened (not a data file, locked past the busy time-out).
+// Checks the folder's data file, which it only reads; with repair, the
+// triggers and views are dropped and a file with problems has its six
+// indexes rebuilt from the table and is checked again. A sound file is never
+// written to. Throws Failure when there is no data file or it cannot be
+// opened (not a data file, locked past the busy time-out).
 CheckReport checkDataFile(const ContactFolder& folder, bool repair);
 
 }  // namespace kivoran::commands

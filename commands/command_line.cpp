@@ -130,8 +130,7 @@ int runImport(const Arguments& args, const CommandStreams& streams) {
 
 int runCheck(const Arguments& args, const CommandStreams& streams) {
   const CheckReport report = checkDataFile(ContactFolder(args.folder), args.repair);
-  if (report.found != "ok" || !report.rebuilt) streams.out << report.found << "\n";
-  if (report.rebuilt) streams.out << "Rebuilt the indexes.\n" << report.afterRebuild << "\n";
+  streams.out << report.text();
   return report.sound() ? kDone : kFailed;
 }
 

@@ -37,7 +37,7 @@ std::optional<fs::path> ContactFolder::dataFile() const {
   return findFileIgnoringCase(records::kDataFileName, dir_);
 }
 
-void ContactFolder::open(records::PeopleTable& table) const {
+void ContactFolder::open(records::PeopleTable& table, const records::PeopleTable::OpenOptions& options) const {
   const std::optional<fs::path> file = dataFile();
   if (!file) {
     fs::path where = fs::absolute(dir_).lexically_normal();
@@ -46,7 +46,7 @@ void ContactFolder::open(records::PeopleTable& table) const {
                   "no data file " + std::string(records::kDataFileName) + " in " + where.string());
   }
   try {
-    table.open(*file);
+    table.open(*file, options);
     table.setCacheSize(kCacheBytes);
   } catch (const Failure& failure) {
     throw namingDataFile(failure);

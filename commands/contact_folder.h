@@ -36,7 +36,7 @@ class ContactFolder {
   static constexpr std::size_t kCacheBytes = std::size_t{256} << 20;
 
   // Opens the data file; Failure saying so when the folder has none.
-  void open(records::PeopleTable& table) const;
+  void open(records::PeopleTable& table, const records::PeopleTable::OpenOptions& options = {}) const;
 
   // Opens the data file, or makes it as the record form does (the table,
   // the six indexes and one blank record) when the folder has none; returns

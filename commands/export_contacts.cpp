@@ -39,7 +39,7 @@ class ExportText {
 ExportText formatRecords(const ContactFolder& folder, const ExportOptions& options, std::size_t& count) {
   const records::ContactFieldNames names = folder.fieldNames();
   records::PeopleTable table = folder.newTable();
-  folder.open(table);
+  folder.open(table, {.readOnly = true});
   ExportText text;
   if (options.format == ContactFormat::kCsv) text.add(records::writeCsvRow({names.begin(), names.end()}));
   std::vector<std::string> cells;

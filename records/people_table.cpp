@@ -1,7 +1,9 @@
 #include "records/people_table.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -11,6 +13,7 @@
 #include "base/ascii.h"
 #include "base/failure.h"
 #include "base/files.h"
+#include "base/stop_request.h"
 #include "records/text_compare.h"
 
 namespace kivoran::records {
@@ -111,19 +114,50 @@ std::string columnList() {
   return list;
 }
 
+// A statement gives up when the program is to end: SIGTERM during a long
+// query still ends the program. Asked every thousand steps of SQLite's
+// machine, a few microseconds apart.
+int giveUpWhenStopping(void*) { return stopRequested() ? 1 : 0; }
+
+void setSwitch(sqlite3* db, int option, int value) {
+  check(sqlite3_db_config(db, option, value, nullptr), db);
+}
+
 // SQLite opens a path beginning "file:" as a URI when URIs are enabled; an
-// absolute path never does.
-Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTimeout) {
+// absolute path never does. Triggers and views are switched off and the
+// schema is not trusted: whatever a file from elsewhere holds, only this
+// program's own statements run on it. Commits wait for the folder to be
+// flushed too (synchronous = EXTRA), as the removal of the journal that
+// commits a change is an entry of the folder.
+Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTimeout, bool readOnly) {
   sqlite3* raw = nullptr;
   const std::string name = fs::absolute(path).string();
-  const int code = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const int code = sqlite3_open_v2(name.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                                   nullptr);
   Connection db(raw);
   if (code != SQLITE_OK) failDatabase(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
+  setSwitch(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
+  setSwitch(db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0);
+  setSwitch(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+  setSwitch(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1);
   check(registerTextCollation(db.get()), db.get());
   check(sqlite3_busy_timeout(db.get(), static_cast<int>(busyTimeout.count())), db.get());
-  execute(db.get(), "PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
-  if (sqlite3_db_readonly(db.get(), "main") == 1) failDatabase(sqlite3_errstr(SQLITE_READONLY));
+  sqlite3_progress_handler(db.get(), 1000, giveUpWhenStopping, nullptr);
+  execute(db.get(), "PRAGMA synchronous = EXTRA");
+  if (!readOnly && sqlite3_db_readonly(db.get(), "main") == 1) failDatabase(sqlite3_errstr(SQLITE_READONLY));
   return db;
+}
+
+bool mayWrite(const fs::path& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// The triggers and views of the file, in the order of its schema.
+std::vector<PeopleTable::SchemaObject> triggersAndViews(sqlite3* db) {
+  Statement list =
+      prepare(db, "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY rowid");
+  ResetOnExit reset(list.get());
+  std::vector<PeopleTable::SchemaObject> found;
+  while (stepRow(list.get())) found.push_back({columnText(list.get(), 0), columnText(list.get(), 1)});
+  return found;
 }
 
 // The statements of the moves and seeks through one index.
@@ -366,7 +400,7 @@ struct PeopleTable::Impl {
   Connection db;
   std::vector<std::unique_ptr<IndexMoves>> indexes;  // statements prepared on first selection
   IndexMoves* current = nullptr;
-  Statement insert, update, remove, countAll, countUpToTwo;
+  Statement insert, update, remove, countAll, countUpToTwo, readByRowid;
 
   // The position: the current record's rowid and stored values; after a
   // delete, those of the record that was removed.
@@ -375,6 +409,7 @@ struct PeopleTable::Impl {
   std::array<std::string, PeopleRecord::kFieldCount> row;
   ReadAhead readAhead;
   sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
+  bool readOnly = false;
 
   sqlite3* handle() const {
     if (!db) failDatabase("The data file is not open");
@@ -407,6 +442,7 @@ struct PeopleTable::Impl {
     remove = prepare(db.get(), "DELETE FROM " + table + " WHERE rowid = ?1");
     countAll = prepare(db.get(), "SELECT count(*) FROM " + table);
     countUpToTwo = prepare(db.get(), "SELECT count(*) FROM (SELECT 1 FROM " + table + " LIMIT 2)");
+    readByRowid = prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + table + " WHERE rowid = ?1");
   }
 
   // Runs a move or seek statement; without a row the handle goes to whenNone.
@@ -463,7 +499,8 @@ struct PeopleTable::Impl {
     for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) bindText(statement, n, record.storedField(n));
   }
 
-  void buildNewFile(PeopleTable& table, const fs::path& path);
+  void buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill);
+  Meanwhile meanwhile();
 };
 
 PeopleTable::PeopleTable(std::chrono::milliseconds busyTimeout) : impl_(std::make_unique<Impl>()) {
@@ -482,7 +519,9 @@ void PeopleTable::close() {
   impl_->remove.reset();
   impl_->countAll.reset();
   impl_->countUpToTwo.reset();
+  impl_->readByRowid.reset();
   impl_->mainFile = nullptr;
+  impl_->readOnly = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
   impl_->readAhead.clear();
@@ -490,18 +529,28 @@ void PeopleTable::close() {
 
 bool PeopleTable::isOpen() const { return impl_->db != nullptr; }
 
-void PeopleTable::open(const fs::path& path) {
+void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
   close();
-  Connection db = openConnection(path, impl_->busyTimeout);
+  const bool readOnly = options.readOnly && !mayWrite(path);
+  Connection db = openConnection(path, impl_->busyTimeout, readOnly);
   validateColumns(db.get());
   std::vector<IndexEntry> indexes = validateIndexes(db.get());
+  if (!options.foreignObjectsAllowed) {
+    const std::vector<SchemaObject> foreign = triggersAndViews(db.get());
+    if (!foreign.empty()) {
+      failDatabase(path.filename().string() + " holds a " + foreign.front().type +
+                   " this program did not make: " + foreign.front().name);
+    }
+  }
   const bool olderOrder = textOrderVersion(db.get()) < kTextCollationVersion;
   impl_->db = std::move(db);
+  impl_->readOnly = readOnly;
   impl_->mainFile = mainFileOf(impl_->db.get());
   try {
     // Indexes built by an older version of the text order are in an order
-    // the comparison no longer gives: rebuilt before any read.
-    if (olderOrder) rebuildIndexes();
+    // the comparison no longer gives: rebuilt before any read. A file that
+    // may not be written is read in the order it has.
+    if (olderOrder && !readOnly) rebuildIndexes();
     for (IndexEntry& index : indexes) impl_->addIndex(std::move(index.name), index.column);
     impl_->prepareRecordStatements();
   } catch (...) {
@@ -510,8 +559,21 @@ void PeopleTable::open(const fs::path& path) {
   }
 }
 
-void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
-  db = openConnection(path, busyTimeout);
+bool PeopleTable::isReadOnly() const { return impl_->readOnly; }
+
+std::vector<PeopleTable::SchemaObject> PeopleTable::foreignObjects() { return triggersAndViews(impl_->handle()); }
+
+void PeopleTable::removeForeignObjects() {
+  sqlite3* db = impl_->handle();
+  inOneTransaction([&] {
+    for (const SchemaObject& object : triggersAndViews(db)) {
+      execute(db, "DROP " + std::string(object.type == "view" ? "VIEW " : "TRIGGER ") + quotedName(object.name));
+    }
+  });
+}
+
+void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill) {
+  db = openConnection(path, busyTimeout, false);
   execute(db.get(), "BEGIN IMMEDIATE");
   std::string columns;
   for (std::string_view column : kPeopleColumns) {
@@ -519,25 +581,33 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path) {
                std::string(kTextCollationName);
   }
   execute(db.get(), "CREATE TABLE " + quotedName(kPeopleTableName) + " (" + columns + ")");
-  for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   prepareRecordStatements();
-  table.insert(PeopleRecord{});
+  // The rows first, the indexes after them: sorting once is far cheaper
+  // than keeping six indexes in order through every insert.
+  fill();
+  for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   stampTextOrderVersion(db.get());
   execute(db.get(), "COMMIT");
 }
 
 void PeopleTable::create(const fs::path& finalPath) {
+  if (!createFilled(finalPath, [this] { insert(PeopleRecord{}); })) open(finalPath);
+}
+
+bool PeopleTable::createFilled(const fs::path& finalPath, const std::function<void()>& fill) {
+  bool moved = false;
   try {
-    createFile(finalPath);
+    moved = createFile(finalPath, fill);
   } catch (const Failure& failure) {
     // Named as the user knows it, not by the hidden file it was built in.
     const std::string path = fs::absolute(finalPath).lexically_normal().string();
     throw Failure(failure.number(), "cannot create " + path + ": " + failure.reason(), failure.reason());
   }
-  open(finalPath);
+  if (moved) open(finalPath);
+  return moved;
 }
 
-void PeopleTable::createFile(const fs::path& finalPath) {
+bool PeopleTable::createFile(const fs::path& finalPath, const std::function<void()>& fill) {
   close();
   // A link or anything else of that name is left as it is, never written
   // through.
@@ -548,15 +618,17 @@ void PeopleTable::createFile(const fs::path& finalPath) {
   temporary.close();  // SQLite opens it by its name
   temporary.removeCompanion("-journal");
   try {
-    impl_->buildNewFile(*this, temporary.path());
+    impl_->buildNewFile(*this, temporary.path(), fill);
   } catch (...) {
     close();
     throw;
   }
   close();
   syncPath(temporary.path());
-  if (moveWithoutReplacing(temporary.path(), finalPath)) temporary.keep();
+  const bool moved = moveWithoutReplacing(temporary.path(), finalPath);
+  if (moved) temporary.keep();
   syncDirectoryOf(finalPath);
+  return moved;
 }
 
 void PeopleTable::createIndex(std::string_view name, std::string_view column) {
@@ -655,6 +727,42 @@ void PeopleTable::deleteCurrent() {
     stepRow(statement);
   }
   impl_->place = Place::kRemoved;
+}
+
+PeopleTable::Meanwhile PeopleTable::Impl::meanwhile() {
+  requireCurrent();
+  sqlite3_stmt* statement = readByRowid.get();
+  ResetOnExit reset(statement);
+  check(sqlite3_bind_int64(statement, 1, rowid), db.get());
+  if (!stepRow(statement)) return Meanwhile::kDeleted;
+  return rowOf(statement).fields == row ? Meanwhile::kUnchanged : Meanwhile::kChanged;
+}
+
+PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged, const std::function<void()>& write) {
+  impl_->handle();
+  Meanwhile found = Meanwhile::kUnchanged;
+  // A commit that fails leaves the record as it was read, position included.
+  const Place place = impl_->place;
+  const StoredFields row = impl_->row;
+  try {
+    inOneTransaction([&] {
+      found = impl_->meanwhile();
+      if (found == Meanwhile::kUnchanged || (found == Meanwhile::kChanged && writeChanged)) write();
+    });
+  } catch (...) {
+    impl_->place = place;
+    impl_->row = row;
+    throw;
+  }
+  return found;
+}
+
+PeopleTable::Meanwhile PeopleTable::updateCurrentChecked(const PeopleRecord& record, bool overwriteChanged) {
+  return writeCurrentChecked(overwriteChanged, [&] { updateCurrent(record); });
+}
+
+PeopleTable::Meanwhile PeopleTable::deleteCurrentChecked(bool deleteChanged) {
+  return writeCurrentChecked(deleteChanged, [&] { deleteCurrent(); });
 }
 
 std::string PeopleTable::integrityCheck() {

@@ -72,12 +72,42 @@ class PeopleTable {
   PeopleTable(const PeopleTable&) = delete;
   PeopleTable& operator=(const PeopleTable&) = delete;
 
+  struct OpenOptions {
+    // For work that only reads (export, check): a file this process may
+    // not write is opened read-only instead of being refused. A file it may
+    // write is opened for writing all the same, so that a journal left by a
+    // crash can be rolled back.
+    bool readOnly = false;
+    // For check: a trigger or a view does not stop the open; foreignObjects()
+    // lists them and removeForeignObjects() drops them.
+    bool foreignObjectsAllowed = false;
+  };
+
   // Opens an existing data file, closing the handle first if it is open. The
-  // file must hold table People with its six columns and the six indexes;
+  // file must hold table People with its six columns and the six indexes,
+  // and no trigger or view (this program makes none, and a file from
+  // elsewhere could hide statements in one that run at every write);
   // otherwise the call fails and leaves the file exactly as it was. A file
   // whose indexes were built by an older version of the text order has them
-  // rebuilt first, in one transaction.
-  void open(const std::filesystem::path& path);
+  // rebuilt first, in one transaction, unless it is open read-only.
+  //
+  // On every handle triggers never fire and views cannot be read, whatever
+  // the file holds, and a statement gives up ("interrupted") once
+  // stopRequested() says the program is to end.
+  void open(const std::filesystem::path& path) { open(path, OpenOptions{}); }
+  void open(const std::filesystem::path& path, const OpenOptions& options);
+  // Whether the handle may write.
+  bool isReadOnly() const;
+
+  // A trigger or view of the data file, which this program never makes.
+  struct SchemaObject {
+    std::string type;  // "trigger" or "view"
+    std::string name;
+    bool operator==(const SchemaObject&) const = default;
+  };
+  std::vector<SchemaObject> foreignObjects();
+  // Drops them all, in one transaction.
+  void removeForeignObjects();
 
   // Makes a new data file at finalPath: the table, the six indexes in order
   // and one blank record, built under a hidden temporary name in the same
@@ -86,6 +116,15 @@ class PeopleTable {
   // finalPath meanwhile is kept and opened instead. Then opens finalPath.
   // A failure says "cannot create" with finalPath's full name and the reason.
   void create(const std::filesystem::path& finalPath);
+
+  // Makes a new data file as create does, holding what fill inserts instead
+  // of the blank record: fill runs inside the transaction that builds the
+  // file, after the table is made and before its six indexes are, so rows
+  // go in without index upkeep. When fill throws, nothing is left behind
+  // and no data file appears. Returns false, having kept nothing of fill's,
+  // when a file appeared at finalPath meanwhile; true once the new file is
+  // in place and open.
+  bool createFilled(const std::filesystem::path& finalPath, const std::function<void()>& fill);
 
   // Adds an index over one of the six columns, duplicates allowed.
   void createIndex(std::string_view name, std::string_view column);
@@ -125,6 +164,17 @@ class PeopleTable {
   // Replaces the current record, which stays current with its new value.
   void updateCurrent(const PeopleRecord& record);
   void deleteCurrent();
+
+  // What another process did to the current record since this handle read
+  // it: nothing, changed its fields, or deleted it.
+  enum class Meanwhile { kUnchanged, kChanged, kDeleted };
+  // updateCurrent and deleteCurrent for the record form, which must not
+  // write over a change it never showed: in one transaction, the record as
+  // stored is compared with the record as it was read, and the write is
+  // made only when it is unchanged, or changed and overwriteChanged is set;
+  // a deleted record is never written. Returns what was found.
+  Meanwhile updateCurrentChecked(const PeopleRecord& record, bool overwriteChanged = false);
+  Meanwhile deleteCurrentChecked(bool deleteChanged = false);
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.
@@ -168,7 +218,8 @@ class PeopleTable {
   void setCacheSize(std::size_t bytes);
 
  private:
-  void createFile(const std::filesystem::path& finalPath);
+  bool createFile(const std::filesystem::path& finalPath, const std::function<void()>& fill);
+  Meanwhile writeCurrentChecked(bool writeChanged, const std::function<void()>& write);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -11,6 +11,7 @@
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 namespace kivoran::commands {
 namespace {
@@ -128,6 +129,31 @@ TEST(CheckCommandFiles, AMissingOrForeignDataFileFailsWithStatusOne) {
   run = runKivoran({"-C", folder.path().string(), "check"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kivoran: KIVORAN.MDB: file is not a database\n");
+}
+
+// Export and check only read: a data file the user may read but not write
+// (a shared folder, a file kept read-only on purpose) serves them both.
+TEST(ReadOnlyDataFile, IsExportedAndCheckedWithoutAWrite) {
+  TempFolder folder;
+  makeTable(folder.path(), {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}});
+  const std::filesystem::path file = folder / "KIVORAN.MDB";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  testing::openToEveryone(folder.path());
+  const std::string before = folder.read("KIVORAN.MDB");
+  const std::string dir = folder.path().string();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-C", dir, "export"}, {"-C", dir, "export", "--format", "vcard"}, {"-C", dir, "check"}}) {
+    const testing::ChildOutcome child = testing::runUnprivileged([&](std::string& out) {
+      const CommandRun run = runKivoran(args);
+      out = run.out + run.err;
+      return run.status;
+    });
+    EXPECT_EQ(child.status, 0) << args[2] << ": " << child.out;
+    EXPECT_THAT(child.out, ::testing::Not(HasSubstr("readonly"))) << args[2];
+  }
+  EXPECT_EQ(folder.read("KIVORAN.MDB"), before);
+  EXPECT_FALSE(folder.has("KIVORAN.MDB-journal"));
 }
 
 }  // namespace

@@ -16,13 +16,15 @@ void makeTable(const fs::path& folder, const Records& records) {
   PeopleTable table;
   table.create(folder / records::kDataFileName);
   table.selectIndex("NamIndex");
-  while (table.first()) table.deleteCurrent();
-  for (const records::ContactValues& values : records) {
-    PeopleRecord record;
-    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-      record.setField(n, values[static_cast<std::size_t>(n - 1)]);
-    table.insert(record);
-  }
+  table.inOneTransaction([&] {
+    while (table.first()) table.deleteCurrent();
+    for (const records::ContactValues& values : records) {
+      PeopleRecord record;
+      for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+        record.setField(n, values[static_cast<std::size_t>(n - 1)]);
+      table.insert(record);
+    }
+  });
 }
 
 Records recordsIn(const fs::path& folder) {
