@@ -52,6 +52,9 @@ static_assert(std::ranges::all_of(Names::kSortOption, [](auto n) { return hasCon
 const FormDesign kDesign{"Names", "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
                          kLightGrey, kBlue, 0, kControls};
 
+constexpr const char* kChangedMeanwhile = "This record was changed by another program after it was shown.";
+constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
+
 // The index each sort option selects.
 constexpr std::string_view kSortIndexes[] = {"NamIndex", "TelIndex", "NotesIndex",
                                              "F4Index", "F5Index", "F6Index"};
@@ -132,12 +135,31 @@ void Names::ShowFirstRecord() {
 void Names::save() {
   for (int n = 1; n <= 6; ++n) state_.peopleRecord.setField(n, ui_.text(kForm, fieldBox(n)));
   if (state_.addingRecord == 0) {
-    state_.people.updateCurrent(state_.peopleRecord);
+    if (!saveOverShownRecord()) return;
   } else {
     state_.people.insert(state_.peopleRecord);
   }
   state_.addingRecord = 0;
   ShowFirstRecord();
+}
+
+// Another program (an import, a sync, a second form) may have changed or
+// deleted the record since it was shown: its change is not written over
+// unless the user says so. False when nothing was written; what was typed
+// stays in the boxes.
+bool Names::saveOverShownRecord() {
+  using Meanwhile = records::PeopleTable::Meanwhile;
+  Meanwhile found = state_.people.updateCurrentChecked(state_.peopleRecord);
+  if (found == Meanwhile::kChanged) {
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), kOkCancel, "SAVE?") == kCancel)
+      return false;
+    found = state_.people.updateCurrentChecked(state_.peopleRecord, true);
+  }
+  if (found == Meanwhile::kDeleted) {
+    ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
+    return false;
+  }
+  return true;
 }
 
 void Names::add() {
@@ -149,10 +171,24 @@ void Names::add() {
 void Names::remove() {
   if (state_.people.holdsMoreThanOneRecord()) {
     if (ui_.messageBox("Remove Current Record?", kOkCancel, "Delete Record") == kCancel) return;
-    state_.people.deleteCurrent();
+    if (!removeShownRecord()) return;
   }
   ShowFirstRecord();
   ui_.setFocus(kForm, fieldBox(1));
+}
+
+// As saveOverShownRecord: a record changed since it was shown is deleted
+// only when the user says so again. False when the user kept it.
+bool Names::removeShownRecord() {
+  using Meanwhile = records::PeopleTable::Meanwhile;
+  Meanwhile found = state_.people.deleteCurrentChecked();
+  if (found == Meanwhile::kChanged) {
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Delete it?"), kOkCancel, "Delete Record") == kCancel)
+      return false;
+    found = state_.people.deleteCurrentChecked(true);
+  }
+  if (found == Meanwhile::kDeleted) ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
+  return true;
 }
 
 void Names::next() {

@@ -37,8 +37,10 @@ class Names : public FormModule {
   void load();
   void openOrCreate();
   void save();
+  bool saveOverShownRecord();
   void add();
   void remove();
+  bool removeShownRecord();
   void next();
   void previous();
   void sortBy(int field);
