@@ -1,6 +1,10 @@
 #include "commands/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <sstream>
@@ -134,9 +138,33 @@ int runCheck(const Arguments& args, const CommandStreams& streams) {
   return report.sound() ? kDone : kFailed;
 }
 
-int badArgument(const CLI::ParseError& error, const CommandStreams& streams) {
-  streams.err << "kivoran: " << error.what() << "\n" << kUsage;
+int badArgument(std::string_view error, const CommandStreams& streams) {
+  streams.err << "kivoran: " << error << "\n" << kUsage;
   return kBadArgument;
+}
+
+bool isSubcommand(std::string_view word) { return word == "export" || word == "import" || word == "check"; }
+
+// What the parser would let through but the program takes no part of:
+// words after --version, and words after a -- that comes before the
+// sub-command (which would run it as if -- were not there). Empty when the
+// arguments are well placed.
+std::string misplacedArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version" && argc > 2) return "--version takes no other argument";
+    if (arg == "-C") ++i;  // its folder, whatever it is called
+    else if (isSubcommand(arg)) break;  // the rest is the sub-command's
+    else if (arg == "--" && i + 1 < argc)
+      return "The following argument was not expected: " + std::string(argv[i + 1]);
+  }
+  return {};
+}
+
+// The folder must be one the user may list and enter: looking for the data
+// file in it would otherwise say there is none.
+void requireEnterableFolder(const std::string& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0) throw systemFailure(errno, folder);
 }
 
 }  // namespace
@@ -146,14 +174,17 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
   CLI::App app("", "kivoran");
   Arguments args;
   describe(app, args, version);
+  if (const std::string misplaced = misplacedArgument(argc, argv); !misplaced.empty())
+    return badArgument(misplaced, streams);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help and --version come this way too, with status 0.
-    if (error.get_exit_code() != 0) return badArgument(error, streams);
+    if (error.get_exit_code() != 0) return badArgument(error.what(), streams);
     return app.exit(error, streams.out, streams.err);
   }
   try {
+    if (app.get_subcommands().size() > 0) requireEnterableFolder(args.folder);
     if (app.got_subcommand("export")) return runExport(args, streams);
     if (app.got_subcommand("import")) return runImport(args, streams);
     if (app.got_subcommand("check")) return runCheck(args, streams);

@@ -12,6 +12,7 @@
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 namespace kivoran::commands {
 namespace {
@@ -72,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "kivoran: -C: Directory does not exist: /nonexistent/folder"},
         ArgumentCase{"two sub-commands",
                      {"export", "check"},
-                     "kivoran: The following argument was not expected: check"}),
+                     "kivoran: The following argument was not expected: check"},
+        ArgumentCase{"a word after version", {"--version", "extra"}, "kivoran: --version takes no other argument"},
+        ArgumentCase{"a sub-command after version", {"--version", "export"}, "kivoran: --version takes no other argument"},
+        ArgumentCase{"a sub-command after a double dash",
+                     {"--", "export"},
+                     "kivoran: The following argument was not expected: export"}),
     testing::CaseName());
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
@@ -110,6 +116,28 @@ TEST(CommandLine, TheFolderMayFollowTheSubCommand) {
   const CommandRun run = runKivoran({"export", "-C", folder.path().string(), "--format", "VCARD"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("FN:Ann\r\n"));
+}
+
+// Looking for the data file in a folder the user may not enter would say
+// there is none.
+TEST(CommandLine, AFolderThatMayNotBeEnteredIsSaidToBeSo) {
+  TempFolder parent;
+  testing::openToEveryone(parent.path());
+  const std::filesystem::path closed = parent / "closed";
+  std::filesystem::create_directory(closed);
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+  for (const char* command : {"export", "check"}) {
+    const testing::ChildOutcome child = testing::runUnprivileged([&](std::string& out) {
+      const CommandRun run = runKivoran({"-C", closed.string(), command});
+      out = run.err;
+      return run.status;
+    });
+    EXPECT_EQ(child.status, 1) << command;
+    EXPECT_EQ(child.out, "kivoran: " + closed.string() + ": Permission denied\n") << command;
+  }
+  // A double dash in its place still ends the options.
+  const CommandRun run = runKivoran({"-C", parent.path().string(), "import", "--", "-"}, "");
+  EXPECT_NE(run.status, 2) << run.err;
 }
 
 }  // namespace
