@@ -22,7 +22,7 @@ set(KIVORAN_LAYER_toolkit_USES screen)
 set(KIVORAN_LAYER_engine_FILES
     records/people_record.* records/people_table.* records/text_compare.*
     shell/settings_file.* help/help_file.* help/help_topic.* printing/printer_channel.*
-    printing/printer_device* records/vcard.* records/contact_csv.* records/contact_fields.*)
+    printing/printer_device* printing/printer_command.* records/vcard.* records/contact_csv.* records/contact_fields.*)
 set(KIVORAN_LAYER_engine_USES base)
 
 set(KIVORAN_LAYER_forms_FILES

@@ -1,10 +1,7 @@
 #include "printing/printer_device.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +11,7 @@
 
 #include "base/ascii.h"
 #include "base/files.h"
-
-extern char** environ;
+#include "printing/printer_command.h"
 
 namespace kivoran {
 
@@ -90,138 +86,6 @@ std::unique_ptr<PrinterDevice> openCharacterDevice(const fs::path& path) {
   return std::make_unique<DescriptorPrinter>(fd, path.string());
 }
 
-// Writes to a pipe with SIGPIPE held back, so that a command that has
-// stopped reading gives EPIPE instead of ending the program. A SIGPIPE this
-// write raised is taken off again before the old mask comes back.
-bool writeWithoutPipeSignal(int fd, std::string_view bytes) {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  sigset_t previousMask;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-  const bool written = writeAll(fd, bytes);
-  const int writeError = errno;
-  if (!written && writeError == EPIPE && !wasPending) {
-    const timespec noWait{0, 0};
-    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-  errno = writeError;
-  return written;
-}
-
-// Actions and attributes of posix_spawn, released on every path.
-struct SpawnSetup {
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
-
-// A printer command: each printout is one run of the command, fed through
-// a pipe. The job starts at the printout's first byte and ends at
-// finishPrintout() or close(), or at once when a write fails, so that no
-// child is left behind.
-class CommandPrinter : public PrinterDevice {
- public:
-  CommandPrinter(std::string command, std::string port)
-      : command_(std::move(command)), port_(std::move(port)) {}
-  ~CommandPrinter() override { endJob(); }
-  CommandPrinter(const CommandPrinter&) = delete;
-  CommandPrinter& operator=(const CommandPrinter&) = delete;
-
-  void write(std::string_view bytes) override {
-    if (bytes.empty()) return;
-    if (child_ < 0) startJob();
-    if (!writeWithoutPipeSignal(input_, bytes)) {
-      const int writeError = errno;
-      endJob();
-      throw printerFailure(writeError, what());
-    }
-  }
-
-  void finishPrintout() override {
-    if (child_ < 0) return;
-    const int status = endJob();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                              : "ended by signal " + std::to_string(WTERMSIG(status));
-    throw Failure(error::kDeviceIoError, standardText(error::kDeviceIoError) + ": " + what() + ": " + how);
-  }
-
-  void close() override { finishPrintout(); }
-
- private:
-  std::string what() const { return port_ + " command \"" + command_ + "\""; }
-
-  void startJob() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw printerFailure(errno, what());
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Descriptors opened without O_CLOEXEC, by a library for instance.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-#endif
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    for (const int reset : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&signals, reset);
-    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string shell = "sh", option = "-c";
-    char* arguments[] = {shell.data(), option.data(), command_.data(), nullptr};
-    pid_t child = -1;
-    const int result =
-        ::posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
-    ::close(ends[0]);
-    if (result != 0) {
-      ::close(ends[1]);
-      throw Failure(error::kDeviceIoError,
-                    standardText(error::kDeviceIoError) + ": " + what() + ": " + std::strerror(result));
-    }
-    child_ = child;
-    input_ = ends[1];
-  }
-
-  // Closes the command's input and waits for it; its wait status, or 0 when
-  // no job was running or the child was already reaped elsewhere.
-  int endJob() {
-    if (input_ >= 0) ::close(std::exchange(input_, -1));
-    if (child_ < 0) return 0;
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0) {
-      if (errno != EINTR) {
-        status = 0;
-        break;
-      }
-    }
-    child_ = -1;
-    return status;
-  }
-
-  std::string command_;
-  std::string port_;
-  pid_t child_ = -1;
-  int input_ = -1;
-};
-
 }  // namespace
 
 std::unique_ptr<PrinterDevice> openPrinterDevice(std::string_view port, const PrinterPlaces& places) {
@@ -229,7 +93,7 @@ std::unique_ptr<PrinterDevice> openPrinterDevice(std::string_view port, const Pr
   if (number == 0) throw unavailable("\"" + std::string(port) + "\"", "no such printer port");
   const std::string name = "LPT" + std::to_string(number);
   const char* command = std::getenv(("KIVORAN_" + name).c_str());
-  if (command != nullptr && *command != '\0') return std::make_unique<CommandPrinter>(command, name);
+  if (command != nullptr && *command != '\0') return openPrinterCommand(command, name, printTimeoutFromEnvironment());
   const auto parallelPort = places.deviceFolder / ("lp" + std::to_string(number - 1));
   struct stat info {};
   if (::stat(parallelPort.c_str(), &info) == 0 && S_ISCHR(info.st_mode))

@@ -5,12 +5,8 @@
 // A port name, in any letter case (an empty name is LPT1), stands for:
 //   1. the command in the environment variable KIVORAN_LPT1 (KIVORAN_LPT2,
 //      KIVORAN_LPT3) when it holds one, e.g. "lp -d office": each printout
-//      is piped to it as one job: the command starts, through /bin/sh -c,
-//      at the printout's first byte and is ended (its input closed, its exit
-//      awaited) at finishPrintout() or close(). Its own output and error
-//      output are discarded, so that they cannot spoil the screen; it
-//      inherits no open file but its input. The variable is the user's own
-//      setting, like PAGER: nothing read from a file reaches the shell;
+//      is piped to it as one job, with waits bounded by the print time-out
+//      (printing/printer_command.h);
 //   2. else the parallel port /dev/lp0 (lp1, lp2) where that character
 //      device exists; a port that exists but cannot be opened is
 //      unavailable, not replaced by a file;
@@ -30,8 +26,10 @@
 //   ENAMETOOLONG, ETXTBSY, EMFILE, ENFILE 68 device unavailable (cannot be
 //                                            opened or written at all)
 //   EIO, EPIPE and every other error      57 device input/output error
-// A printer command that cannot be started or that exits other than with
-// status 0 is 57 as well.
+// A printer command that cannot be started, that exits other than with
+// status 0 or that ends without reading the whole printout is 57 as well;
+// one that does not take the printout or end within the print time-out is
+// 24.
 #include <filesystem>
 #include <functional>
 #include <memory>

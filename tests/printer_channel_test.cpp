@@ -1,4 +1,5 @@
 #include "printing/printer_channel.h"
+#include "printing/printer_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -289,7 +290,8 @@ class PrinterPorts : public ::testing::Test {
     return ::mknod((folder_ / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // the null device
   }
 
-  static constexpr const char* kCommandVariables[] = {"KIVORAN_LPT1", "KIVORAN_LPT2", "KIVORAN_LPT3"};
+  static constexpr const char* kCommandVariables[] = {"KIVORAN_LPT1", "KIVORAN_LPT2", "KIVORAN_LPT3",
+                                                       "KIVORAN_PRINT_TIMEOUT"};
   testing::TempFolder folder_;
   PrinterPlaces places_{folder_.path(), folder_.path()};
   std::vector<std::pair<std::string, std::string>> saved_;
@@ -506,6 +508,80 @@ TEST_F(PrinterPorts, AnEmptyCommandVariableLeavesThePortAFile) {
   printer.selectPort("LPT1");
   printer.printText("x");
   EXPECT_EQ(contents("LPT1"), "x");
+}
+
+// A command that takes the printout into its pipe and ends without reading
+// it has lost the printout: that is a printer fault, not a success.
+TEST_F(PrinterPorts, ACommandThatEndsWithoutReadingEverythingIsADeviceError) {
+  for (const char* command : {"exit 0", "head -c 3 > /dev/null"}) {
+    SCOPED_TRACE(command);
+    ::setenv("KIVORAN_LPT1", command, 1);
+    auto printer = channel();
+    printer.selectPort("LPT1");
+    printRecord(printer, {{"Field #1", "Smith"}});
+    EXPECT_EQ(failureOf([&] { printer.finishPrintout(); }), error::kDeviceIoError);
+  }
+}
+
+// Whether a process has ended: gone, or a zombie its new parent has not
+// reaped yet.
+bool isGoneOrDead(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+// A hung command (a stuck print queue) must not hang the card file: every
+// wait for it ends at the print time-out, as a device time-out, with the
+// command and what it started ended and reaped.
+TEST_F(PrinterPorts, ACommandThatDoesNotAnswerIsEndedAtTheTimeOut) {
+  ::setenv("KIVORAN_PRINT_TIMEOUT", "0.2", 1);
+  const auto pidFile = folder_ / "pid";
+  struct Hang {
+    const char* what;
+    std::string command;
+    std::size_t printout;
+  };
+  // The shell's child writes its own number, then waits.
+  const std::string sleeper = "sleep 30 & echo $! > '" + pidFile.string() + "'; wait";
+  const Hang hangs[] = {
+      {"never ends", "cat > /dev/null; " + sleeper, 10},
+      {"never reads a long printout", sleeper, std::size_t{1} << 20},
+      {"ignores SIGTERM", "trap '' TERM; cat > /dev/null; " + sleeper, 10},
+  };
+  for (const Hang& hang : hangs) {
+    SCOPED_TRACE(hang.what);
+    fs::remove(pidFile);
+    ::setenv("KIVORAN_LPT1", hang.command.c_str(), 1);
+    auto printer = channel();
+    printer.selectPort("LPT1");
+    const std::optional<int> failure = failureOf([&] {
+      printer.printText(std::string(hang.printout, 'x'));
+      printer.finishPrintout();
+    });
+    EXPECT_EQ(failure, error::kDeviceTimeout);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "a child is still there";
+    EXPECT_TRUE(isGoneOrDead(std::stoi(contents("pid")))) << "what the command started lives on";
+    ::setenv("KIVORAN_LPT1", "cat > /dev/null", 1);
+    printer.selectPort("LPT1");
+    printer.printText("y");
+    EXPECT_EQ(failureOf([&] { printer.finishPrintout(); }), std::nullopt) << "the next printout is a new job";
+  }
+}
+
+TEST(PrintTimeoutSetting, IsAPositiveNumberOfSecondsUpToADay) {
+  using std::chrono::milliseconds;
+  const std::vector<std::pair<std::string, std::optional<milliseconds>>> cases = {
+      {"10", milliseconds(10000)}, {"0.5", milliseconds(500)}, {"2.25", milliseconds(2250)},
+      {"86400", milliseconds(86400000)}, {"0.0001", milliseconds(1)}, {"", std::nullopt},
+      {"0", std::nullopt},         {"-1", std::nullopt},       {"86401", std::nullopt},
+      {"10s", std::nullopt},       {" 10", std::nullopt},      {"nan", std::nullopt},
+      {"inf", std::nullopt},       {"1e3", milliseconds(1000000)},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parsePrintTimeout(text), expected) << '"' << text << '"';
 }
 
 }  // namespace
