@@ -6,7 +6,8 @@
 //    before itself with a letter added;
 //  - each pair compares with opposite signs either way round;
 //  - on every ordering of the three, x <= y and y <= z give x <= z, and
-//    x < y <= z or x <= y < z give x < z (so equality is transitive too).
+//    x < y <= z or x <= y < z give x < z (so equality is transitive too);
+//  - two texts compare equal exactly when their search folds are the same.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 namespace {
 
 using kivoran::records::compareText;
+using kivoran::records::foldForSearch;
 
 // Aborts, naming the line of the invariant that does not hold.
 #define require(condition) \
@@ -57,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 3; ++i) {
     for (std::size_t j = 0; j < 3; ++j) {
       require(sign(compareText(texts[i], texts[j])) == -sign(compareText(texts[j], texts[i])));
+      require((compareText(texts[i], texts[j]) == 0) == (foldForSearch(texts[i]) == foldForSearch(texts[j])));
       for (std::size_t k = 0; k < 3; ++k) checkTriple(texts[i], texts[j], texts[k]);
     }
   }

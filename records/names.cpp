@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/ascii.h"
 #include "base/file_lookup.h"
 #include "base/failure.h"
 #include "records/kivsrch.h"
@@ -55,9 +56,16 @@ const FormDesign kDesign{"Names", "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Bla
 constexpr const char* kChangedMeanwhile = "This record was changed by another program after it was shown.";
 constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
 
-// The index each sort option selects.
+// The index each sort option selects, spelt as the form names them; the
+// table's names differ in letter case only ("F4index").
 constexpr std::string_view kSortIndexes[] = {"NamIndex", "TelIndex", "NotesIndex",
                                              "F4Index", "F5Index", "F6Index"};
+static_assert([] {
+  for (int n = 1; n <= 6; ++n) {
+    if (!equalsIgnoringCase(kSortIndexes[n - 1], records::indexOfField(n))) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 

@@ -501,6 +501,7 @@ struct PeopleTable::Impl {
 
   void buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill);
   Meanwhile meanwhile();
+  void walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit);
 };
 
 PeopleTable::PeopleTable(std::chrono::milliseconds busyTimeout) : impl_(std::make_unique<Impl>()) {
@@ -681,6 +682,18 @@ bool PeopleTable::seekAtLeast(std::string_view key) { return impl_->seek(impl_->
 
 bool PeopleTable::seekGreater(std::string_view key) { return impl_->seek(impl_->moves().seekGreater.get(), key); }
 
+bool PeopleTable::moveTo(RecordId id) {
+  sqlite3* db = impl_->handle();
+  sqlite3_stmt* statement = impl_->readByRowid.get();
+  check(sqlite3_bind_int64(statement, 1, id.value), db);
+  return impl_->runMove(statement, Place::kAtEnd);
+}
+
+std::optional<RecordId> PeopleTable::currentId() const {
+  if (impl_->place != Place::kOnRecord) return std::nullopt;
+  return RecordId{impl_->rowid};
+}
+
 bool PeopleTable::atStart() const { return impl_->place == Place::kAtStart; }
 bool PeopleTable::atEnd() const { return impl_->place == Place::kAtEnd; }
 bool PeopleTable::hasCurrent() const { return impl_->place == Place::kOnRecord; }
@@ -800,25 +813,36 @@ std::vector<std::pair<std::string, std::string>> PeopleTable::movePlans() {
 
 void PeopleTable::forEachInOrder(std::string_view indexName,
                                  const std::function<void(const StoredFields&)>& visit) {
-  sqlite3* db = impl_->handle();
+  impl_->handle();
   const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
     return equalsIgnoringCase(index->name, indexName);
   });
   if (found == impl_->indexes.end()) failDatabase("no such index: " + std::string(indexName));
-  const IndexMoves& index = **found;
-  Statement walk = prepare(db, "SELECT " + columnList() + " FROM " + quotedName(kPeopleTableName) +
-                                   " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
-                                   quotedName(kPeopleColumns[index.column]) + ", rowid");
-  ResetOnExit reset(walk.get());
+  impl_->walk(**found, [&](RecordId, const StoredFields& fields) { visit(fields); });
+}
+
+void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit) {
+  impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  impl_->walk(**found, visit);
+}
+
+void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit) {
+  Statement statement = prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                                              " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
+                                              quotedName(kPeopleColumns[index.column]) + ", rowid");
+  ResetOnExit reset(statement.get());
   StoredFields fields;
-  while (stepRow(walk.get())) {
+  while (stepRow(statement.get())) {
     for (std::size_t slot = 0; slot < fields.size(); ++slot) {
-      const auto* text =
-          reinterpret_cast<const char*>(sqlite3_column_text(walk.get(), static_cast<int>(slot)));
-      fields[slot].assign(text ? text : "",
-                          static_cast<std::size_t>(sqlite3_column_bytes(walk.get(), static_cast<int>(slot))));
+      const int column = static_cast<int>(slot) + 1;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      fields[slot].assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
     }
-    visit(fields);
+    visit(RecordId{sqlite3_column_int64(statement.get(), 0)}, fields);
   }
 }
 

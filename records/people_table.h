@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,19 @@ inline constexpr std::array<IndexDefinition, 6> kPeopleIndexes = {{
     {"F5index", "F5"},
     {"F6index", "F6"},
 }};
+
+// Which record, whatever its values: two records of equal values (two
+// Bakers) are told apart by it. A record keeps its identity while it lives;
+// a deleted record's identity may be given to a record added later.
+struct RecordId {
+  std::int64_t value = 0;
+  auto operator<=>(const RecordId&) const = default;
+};
+
+// The index of the sort order by field n (1..6).
+constexpr std::string_view indexOfField(int field) {
+  return kPeopleIndexes[static_cast<std::size_t>(field - 1)].name;
+}
 
 class PeopleTable {
  public:
@@ -135,6 +149,8 @@ class PeopleTable {
   // Makes the named index (any letter case) the order of the following moves
   // and seeks. The current record, if any, stays current.
   void selectIndex(std::string_view name);
+  // selectIndex of the sort order by field n (1..6).
+  void selectOrder(int field) { selectIndex(indexOfField(field)); }
   // The current index as created, or empty when none is selected.
   std::string currentIndex() const;
 
@@ -150,6 +166,13 @@ class PeopleTable {
   bool seekEqual(std::string_view key);
   bool seekAtLeast(std::string_view key);
   bool seekGreater(std::string_view key);
+
+  // Makes the record of that identity current, so that the moves go on
+  // from it in the current order. False, leaving the handle at end, when no
+  // record has it (it was deleted).
+  bool moveTo(RecordId id);
+  // The current record's identity; none at start, at end and after a delete.
+  std::optional<RecordId> currentId() const;
 
   bool atStart() const;
   bool atEnd() const;
@@ -198,6 +221,9 @@ class PeopleTable {
   // waits until the walk ends); the fields passed are reused for the next
   // record. The position does not change.
   void forEachInOrder(std::string_view indexName, const std::function<void(const StoredFields&)>& visit);
+  // The same walk in the sort order by field n (1..6), with each record's
+  // identity.
+  void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
 
   // Runs work in one transaction: committed when work returns, rolled back
   // when work (or the commit) throws, so the table holds all of work's

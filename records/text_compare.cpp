@@ -134,6 +134,36 @@ int compareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
+std::string foldForSearch(std::string_view text) {
+  text = withoutTrailingSpaces(text);
+  std::string folded;
+  folded.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      folded += static_cast<char>(lowerAscii(static_cast<char>(byte)));
+      ++pos;
+      if (isLetterWeight(kAsciiWeights[byte])) pos = afterMarks(text, pos);
+      continue;
+    }
+    const Utf8Character c = decodeCharacter(text, pos);
+    pos += c.length;
+    const Weight weight = isUndecodedByte(c.codePoint) ? c.codePoint : weightOf(c.codePoint);
+    if (!isLetterWeight(weight)) {
+      appendUtf8(folded, c.codePoint);
+      continue;
+    }
+    appendUtf8(folded, static_cast<char32_t>(weight - kLetterBase));
+    pos = afterMarks(text, pos);
+  }
+  return folded;
+}
+
+bool containsText(std::string_view haystack, std::string_view needle) {
+  return foldForSearch(haystack).find(foldForSearch(needle)) != std::string::npos;
+}
+
 int registerTextCollation(sqlite3* db) {
   const std::string name(kTextCollationName);
   return sqlite3_create_collation_v2(db, name.c_str(), SQLITE_UTF8, nullptr, collationCallback, nullptr);

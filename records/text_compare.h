@@ -13,6 +13,7 @@
 // one character of its own, so any byte string has a place in the order and
 // the order stays total and consistent, as an index needs.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -31,6 +32,18 @@ inline constexpr int kTextCollationVersion = 2;
 
 // Negative, zero or positive as a sorts before, with or after b.
 int compareText(std::string_view a, std::string_view b);
+
+// The text as the order sees it, for finding one text inside another: each
+// letter as its folded base letter with the combining marks after it left
+// out, every other character (and every byte that is not UTF-8) as it is,
+// trailing spaces left out. Two texts compare equal exactly when their folds
+// are the same bytes ("Müller" and "MULLER" both fold to "muller").
+std::string foldForSearch(std::string_view text);
+
+// Whether needle occurs in haystack as the order sees them, case and
+// accents aside: "muller" is in "Jürgen Müller", "sao" in "São Paulo".
+// Every text holds the empty text.
+bool containsText(std::string_view haystack, std::string_view needle);
 
 // Installs compareText on a connection as the collation kTextCollationName.
 // Must run on every open, before the first statement. Returns SQLite's code.

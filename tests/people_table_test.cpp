@@ -264,6 +264,36 @@ TEST_F(PeopleTableTest, EqualValuesKeepTheirInsertionOrder) {
   });
 }
 
+// Two records of equal values are told apart by their identities: a walk
+// names each one, and a move to one goes on from it in the current order.
+TEST_F(PeopleTableTest, RecordsAreToldApartByTheirIdentity) {
+  fill({card("Baker", "2"), card("Adams", "1"), card("Baker", "3"), card("Clark", "4")});
+  std::vector<std::pair<RecordId, std::string>> walked;
+  table_.forEachInOrder(1, [&](RecordId id, const PeopleTable::StoredFields& fields) {
+    walked.emplace_back(id, fields[0] + "/" + fields[1]);
+  });
+  ASSERT_EQ(walked.size(), 4u);
+  EXPECT_EQ(walked[1].second, "Baker/2");
+  EXPECT_EQ(walked[2].second, "Baker/3");
+  EXPECT_NE(walked[1].first, walked[2].first);
+
+  table_.selectOrder(1);
+  ASSERT_TRUE(table_.moveTo(walked[2].first));
+  EXPECT_EQ(describe(table_), "Baker/3");
+  EXPECT_EQ(table_.currentId(), walked[2].first);
+  table_.previous();
+  EXPECT_EQ(describe(table_), "Baker/2") << "the move went on from the second Baker";
+  table_.selectOrder(2);
+  ASSERT_TRUE(table_.moveTo(walked[0].first));
+  table_.next();
+  EXPECT_EQ(describe(table_), "Baker/2") << "in the order of field 2";
+
+  table_.deleteCurrent();
+  EXPECT_EQ(table_.currentId(), std::nullopt);
+  EXPECT_FALSE(table_.moveTo(walked[1].first)) << "deleted";
+  EXPECT_TRUE(table_.atEnd());
+}
+
 TEST_F(PeopleTableTest, SelectsIndexesWhateverTheCaseOfTheirNames) {
   // Record i holds "a<i>" in field i and "z<i>" elsewhere, so it comes first
   // by column i alone.

@@ -133,6 +133,49 @@ TEST(TextCompare, IsAConsistentOrderOverAnyBytes) {
   }
 }
 
+// Finding a text inside another goes by the same weights as the order, so
+// that "muller" finds "Müller" exactly when = on the form would take them
+// for the same name.
+TEST(TextSearch, FindsAFoldedTextInsideAnother) {
+  struct ContainsCase {
+    std::string haystack;
+    std::string needle;
+    bool expected;
+  };
+  const std::vector<ContainsCase> cases = {
+      {"Jürgen Müller", "muller", true},
+      {"Jürgen Müller", "MÜLL", true},
+      {"São Paulo", "sao", true},
+      {"Zoe\xCC\x88 Smith", "zoe", true},       // a combining mark belongs to its letter
+      {"Zoë", "zoe\xCC\x88", true},
+      {"Straße", "strasse", false},               // ß is a letter of its own in the order
+      {"Straße", "STRAẞE", true},
+      {"Æsop", "aesop", false},
+      {"東京タワー", "京タ", true},
+      {"O'Brien, Pat", "o'brien,", true},
+      {"O'Brien", "obrien", false},               // punctuation counts
+      {"anything", "", true},
+      {"", "a", false},
+      {"Smith   ", "smith ", true},              // trailing spaces do not count
+      {"Smith", "h ", true},
+      {"a b", "a  b", false},
+      {"\xFF\xFE" "bad", "\xFE" "b", true},         // bytes that are not UTF-8 match themselves
+  };
+  for (const ContainsCase& c : cases) {
+    EXPECT_EQ(containsText(c.haystack, c.needle), c.expected) << printable(c.haystack) << " holds " << printable(c.needle);
+  }
+}
+
+TEST(TextSearch, FoldsAreEqualExactlyWhenTheOrderSaysEqual) {
+  const std::vector<std::string> texts = {"", " ", "a", "A ", "é", "E", "e\xCC\x81", "\xCC\x81", "Æ", "ß", "ss",
+                                          "\xFF", "\xC3", "Smith", "SMITH  ", "ø", "Ø", "!\xCC\x81", "ǅ", "ǆ", "Ǆ"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      EXPECT_EQ(foldForSearch(a) == foldForSearch(b), compareText(a, b) == 0) << printable(a) << " vs " << printable(b);
+    }
+  }
+}
+
 TEST(TextCompare, DecodesCharactersStrictly) {
   struct DecodeCase {
     std::string text;
