@@ -22,15 +22,15 @@ set(KIVORAN_LAYER_toolkit_USES screen)
 set(KIVORAN_LAYER_engine_FILES
     records/people_record.* records/people_table.* records/text_compare.*
     shell/settings_file.* help/help_file.* help/help_topic.* printing/printer_channel.*
-    printing/printer_device* printing/printer_command.* records/vcard.* records/contact_csv.* records/contact_fields.*)
+    printing/printer_device* printing/printer_command.* printing/printer_output.* records/vcard.* records/contact_csv.* records/contact_fields.*)
 set(KIVORAN_LAYER_engine_USES base)
 
 set(KIVORAN_LAYER_forms_FILES
     app/program_state.h app/form_module.*
-    shell/kivmain.* shell/about.* shell/settings.h shell/settings.cpp
-    records/names.* records/kivsrch.*
-    printing/setup.* printing/dspinp.* printing/printouts.*
-    help/docs.*)
+    shell/kivmain.* shell/kivmain_form.h shell/about.* shell/about_form.h shell/settings.h shell/settings.cpp
+    records/names.* records/names_form.h records/kivsrch.* records/kivsrch_form.h records/record_form_view.*
+    printing/setup.* printing/setup_form.h printing/dspinp.* printing/dspinp_form.h printing/printouts.*
+    help/docs.* help/docs_form.h)
 set(KIVORAN_LAYER_forms_USES toolkit engine)
 
 set(KIVORAN_LAYER_program_FILES app/program.h app/program.cpp)

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "printing/printer_device.h"
+#include "printing/printer_output.h"
 
 namespace kivoran {
 

@@ -1,6 +1,5 @@
 #pragma once
-// The printer devices behind the port names LPT1, LPT2 and LPT3, and how the
-// system's errors become the printer's error numbers.
+// The printer devices behind the port names LPT1, LPT2 and LPT3.
 //
 // A port name, in any letter case (an empty name is LPT1), stands for:
 //   1. the command in the environment variable KIVORAN_LPT1 (KIVORAN_LPT2,
@@ -17,46 +16,15 @@
 //      refused as device unavailable and left as it is.
 // Any other name is device unavailable: a port name never names a path.
 //
-// System errors, as printer errors (printerErrorNumber):
-//   ENOSPC, EDQUOT, EFBIG                 27 out of paper (nothing more fits)
-//   EBUSY                                 25 device fault
-//   EAGAIN, EWOULDBLOCK, ETIMEDOUT        24 device time-out
-//   ENXIO, ENODEV, ENOENT, EACCES, EPERM,
-//   EROFS, EISDIR, ELOOP, ENOTDIR,
-//   ENAMETOOLONG, ETXTBSY, EMFILE, ENFILE 68 device unavailable (cannot be
-//                                            opened or written at all)
-//   EIO, EPIPE and every other error      57 device input/output error
-// A printer command that cannot be started, that exits other than with
-// status 0 or that ends without reading the whole printout is 57 as well;
-// one that does not take the printout or end within the print time-out is
-// 24.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "base/failure.h"
+#include "printing/printer_output.h"
 
 namespace kivoran {
-
-// One open printer. Every failure is a Failure with a printer error number.
-class PrinterDevice {
- public:
-  virtual ~PrinterDevice() = default;
-
-  // Sends every byte, or throws; bytes sent before a failure stay sent.
-  virtual void write(std::string_view bytes) = 0;
-  // The end of one printout: what was written has reached the device (or,
-  // for a command, the job has been handed over and the command has ended).
-  virtual void finishPrintout() = 0;
-  // Releases the device, finishing a printout that is under way. Nothing
-  // may be written after it. The destructor closes too, but swallows errors.
-  virtual void close() = 0;
-};
-
-// Opens the device for a port name; the channel calls it at its first output.
-using PrinterDeviceFactory = std::function<std::unique_ptr<PrinterDevice>(std::string_view port)>;
 
 // Where the devices of a port are looked for: the current folder and the
 // system's device folder, unless a test says otherwise.
@@ -66,14 +34,8 @@ struct PrinterPlaces {
 };
 
 // The device a port name stands for, opened (a command is started only at
-// the first byte of each printout). Throws Failure as in the table above.
+// the first byte of each printout). Throws Failure with a printer error
+// number (printing/printer_output.h).
 std::unique_ptr<PrinterDevice> openPrinterDevice(std::string_view port, const PrinterPlaces& places = {});
-
-// The printer error number of a system error (the table above).
-int printerErrorNumber(int errnoValue);
-
-// A Failure with that number; its text is the standard one, followed by
-// what failed and the system's text.
-Failure printerFailure(int errnoValue, std::string_view what);
 
 }  // namespace kivoran
