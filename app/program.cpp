@@ -22,7 +22,7 @@ Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit
   modules_.push_back(std::move(kivmain));
   modules_.push_back(std::make_unique<About>(toolkit_, state_, settings_));
   modules_.push_back(std::move(names));
-  modules_.push_back(std::make_unique<Kivsrch>(toolkit_, state_, *names_));
+  modules_.push_back(std::make_unique<Kivsrch>(toolkit_, state_));
   modules_.push_back(std::make_unique<Setup>(toolkit_, state_, settings_));
   modules_.push_back(std::make_unique<Docs>(toolkit_, state_));
   modules_.push_back(std::make_unique<Dspinp>(toolkit_, state_));

@@ -24,7 +24,7 @@ const MenuDesign kMenu[] = {
     {"quit", 1, "E&xit"},
 };
 
-const FormDesign kDesign{"Docs", "Information", 4, 3, 21, 71, BorderStyle::SingleSizable, WindowState::Normal,
+const FormDesign kDesign{Docs::kForm, "Information", 4, 3, 21, 71, BorderStyle::SingleSizable, WindowState::Normal,
                          kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton, kControls, kMenu};
 
 constexpr int kEsc = 27;

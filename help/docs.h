@@ -3,15 +3,12 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "help/docs_form.h"
 
 namespace kivoran {
 
-class Docs : public FormModule {
+class Docs : public FormModule, public DocsForm {
  public:
-  static constexpr std::string_view kForm = "Docs";
-  static constexpr std::string_view kTopicBox = "Text1";
-  // The topic that holds the blank invoice; printing it asks first.
-  static constexpr int kInvoiceTopic = 6;
   using FormModule::FormModule;
 
   const ui::FormDesign& design() const override;

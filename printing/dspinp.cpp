@@ -4,8 +4,8 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "records/names.h"
-#include "shell/kivmain.h"
+#include "records/names_form.h"
+#include "shell/kivmain_form.h"
 
 namespace kivoran {
 
@@ -46,7 +46,7 @@ constexpr double kRefusedTicks = 1;
 
 std::size_t lengthWithoutTrailingSpaces(std::string_view text) { return toUtf32(withoutTrailingSpaces(text)).size(); }
 
-const FormDesign kDesign{"Dspinp", "Return Address", 0, 0, 11, 43, BorderStyle::Single, WindowState::Normal,
+const FormDesign kDesign{Dspinp::kForm, "Return Address", 0, 0, 11, 43, BorderStyle::Single, WindowState::Normal,
                          kLightGrey, kBlack, kMinButton | kMaxButton, kControls, kMenu};
 
 }  // namespace
@@ -64,9 +64,9 @@ std::vector<Binding> Dspinp::bindings() {
 
 // The form stays with its lines, for the envelopes to come.
 void Dspinp::quit() {
-  ui_.setChecked(Kivmain::kForm, Kivmain::kReturnAddressOn, true);
-  ui_.setChecked(Kivmain::kForm, Kivmain::kReturnAddressOff, false);
-  ui_.setFocus(Names::kForm);
+  ui_.setChecked(KivmainForm::kForm, KivmainForm::kReturnAddressOn, true);
+  ui_.setChecked(KivmainForm::kForm, KivmainForm::kReturnAddressOff, false);
+  ui_.setFocus(NamesForm::kForm);
 }
 
 void Dspinp::lineKeyPress(std::size_t line, EventArgs& args) {

@@ -4,15 +4,12 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "printing/dspinp_form.h"
 
 namespace kivoran {
 
-class Dspinp : public FormModule {
+class Dspinp : public FormModule, public DspinpForm {
  public:
-  static constexpr std::string_view kForm = "Dspinp";
-  // The boxes of return-address lines 1 to 5.
-  static constexpr std::array<std::string_view, 5> kLineBox = {"Namebox", "Addrbox", "Ctybox", "Phonebox",
-                                                               "Ctcbox"};
 
   using FormModule::FormModule;
 

@@ -1,8 +1,8 @@
 #include "printing/printouts.h"
 
 #include "base/failure.h"
-#include "printing/dspinp.h"
-#include "records/names.h"
+#include "printing/dspinp_form.h"
+#include "records/record_form_view.h"
 
 namespace kivoran {
 
@@ -47,15 +47,16 @@ void runPrintout(ui::Toolkit& ui, PrinterChannel& channel, const std::function<v
 
 void printRecord(ui::Toolkit& ui, ProgramState& state) {
   PrinterChannel& printer = state.printer;
+  const RecordFormView recordForm(ui, state);
   runPrintout(ui, printer, [&] {
     printer.selectPort(state.printerPort);
     emptyLines(printer, 2);
     for (int n = 1; n <= 6; ++n) {
       printer.printText("  ");
-      printer.printText(ui.caption(Names::kForm, Names::sortOption(n)));
+      printer.printText(recordForm.fieldName(n));
       printer.nextZone();
       printer.printText(": ");
-      printer.printText(ui.text(Names::kForm, Names::fieldBox(n)));
+      printer.printText(recordForm.shownText(n));
       printer.endLine();
     }
   });
@@ -63,18 +64,19 @@ void printRecord(ui::Toolkit& ui, ProgramState& state) {
 
 void printEnvelope(ui::Toolkit& ui, ProgramState& state) {
   PrinterChannel& printer = state.printer;
+  const RecordFormView recordForm(ui, state);
   runPrintout(ui, printer, [&] {
     printer.selectPort(state.printerPort);
     // Reading a box of the form that is not loaded loads it with its lines
     // empty; it stays loaded, hidden, as any form read that way.
-    for (std::string_view box : Dspinp::kLineBox) {
-      printer.printText(ui.text(Dspinp::kForm, box));
+    for (std::string_view box : DspinpForm::kLineBox) {
+      printer.printText(ui.text(DspinpForm::kForm, box));
       printer.endLine();
     }
     emptyLines(printer, kEnvelopeGap);
     for (int n = 1; n <= kRecipientLines; ++n) {
       printer.spaces(kRecipientIndent);
-      printer.printText(ui.text(Names::kForm, Names::fieldBox(n)));
+      printer.printText(recordForm.shownText(n));
       printer.endLine();
     }
     emptyLines(printer, kEnvelopeGap);

@@ -20,7 +20,7 @@ constexpr ControlDesign kControls[] = {
 static_assert(std::ranges::all_of(Setup::kPortOptions,
                                   [](const auto& o) { return hasControl(kControls, o.option); }));
 
-const FormDesign kDesign{"Setup", "Printer Setup", 3, 15, 13, 36, BorderStyle::SingleSizable,
+const FormDesign kDesign{Setup::kForm, "Printer Setup", 3, 15, 13, 36, BorderStyle::SingleSizable,
                          WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
                          kControls};
 
@@ -31,9 +31,18 @@ const FormDesign& Setup::design() const { return kDesign; }
 std::vector<Binding> Setup::bindings() {
   return {
       {"", EventKind::Load, [this](EventArgs&) { load(); }},
-      {"Savebutton", EventKind::Click, [this](EventArgs&) { settings_.savePrinterPort(); }},
+      {"Savebutton", EventKind::Click, [this](EventArgs&) { save(); }},
       {"Exitbutton", EventKind::Click, [this](EventArgs&) { ui_.unload(kForm); }},
   };
+}
+
+// The port chosen is kept and written to the settings file; the dialog
+// closes whether or not the file could be written.
+void Setup::save() {
+  for (const PortOption& choice : kPortOptions)
+    if (ui_.value(kForm, choice.option)) state_.printerPort = std::string(choice.port);
+  settings_.savePrinterPort();
+  ui_.unload(kForm);
 }
 
 void Setup::load() {

@@ -3,20 +3,13 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "printing/setup_form.h"
 #include "shell/settings.h"
 
 namespace kivoran {
 
-class Setup : public FormModule {
+class Setup : public FormModule, public SetupForm {
  public:
-  static constexpr std::string_view kForm = "Setup";
-  // The three port options and the port each stands for.
-  struct PortOption {
-    std::string_view option, port;
-  };
-  static constexpr PortOption kPortOptions[] = {
-      {"lpt1choice", "LPT1"}, {"LPT2choice", "LPT2"}, {"LPT3choice", "LPT3"}};
-
   Setup(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
 
   const ui::FormDesign& design() const override;
@@ -24,6 +17,7 @@ class Setup : public FormModule {
 
  private:
   void load();
+  void save();
 
   Settings& settings_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/failure.h"
-#include "records/names.h"
 
 namespace kivoran {
 
@@ -38,7 +37,7 @@ constexpr ControlDesign kControls[] = {
 static_assert(hasControl(kControls, kPrompt) && hasControl(kControls, kKeyBox) &&
               hasControl(kControls, kCriteria));
 
-const FormDesign kDesign{"frmSearch", "Record Search", 5, 12, 12, 58, BorderStyle::SingleSizable,
+const FormDesign kDesign{Kivsrch::kForm, "Record Search", 5, 12, 12, 58, BorderStyle::SingleSizable,
                          WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
                          kControls};
 
@@ -92,10 +91,8 @@ void Kivsrch::load() {
 // The caption of the record form's selected sort option: the name of the
 // field the current index orders by.
 std::string Kivsrch::sortFieldName() {
-  for (int n = 1; n <= 6; ++n) {
-    if (ui_.value(Names::kForm, Names::sortOption(n))) return ui_.caption(Names::kForm, Names::sortOption(n));
-  }
-  return {};
+  const int field = recordForm_.sortField();
+  return field == 0 ? std::string() : recordForm_.fieldName(field);
 }
 
 void Kivsrch::chooseOperator(int index) { state_.searchOperator = ui_.caption(kForm, kCriteria, index); }
@@ -108,7 +105,7 @@ void Kivsrch::search() {
   ui_.messageBox(kNotFound, kOkOnly, ui_.caption(kForm, {}));
   // The record form shows the table's current record again; the dialog
   // stays open with its key and operator.
-  names_.ShowFirstRecord();
+  recordForm_.showFirstRecord();
 }
 
 // Moves the handle by the steps of the chosen operator. Returns whether a
@@ -130,7 +127,7 @@ void Kivsrch::stepBackAfterSeek() {
   } catch (const Failure&) {
     // The seek has moved the handle. The record form shows where it stands
     // now, or a Save would write the shown texts over that record.
-    if (state_.people.hasCurrent()) names_.ShowCurrentRecord();
+    if (state_.people.hasCurrent()) recordForm_.showCurrentRecord();
     throw;
   }
 }
@@ -140,7 +137,7 @@ void Kivsrch::stepBackAfterSeek() {
 void Kivsrch::showFound() {
   ui_.unload(kForm);
   state_.people.read(state_.foundRecord);
-  for (int n = 1; n <= 6; ++n) ui_.setText(Names::kForm, Names::fieldBox(n), state_.foundRecord.field(n));
+  recordForm_.show(state_.foundRecord);
 }
 
 }  // namespace kivoran

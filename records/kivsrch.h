@@ -6,17 +6,14 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "records/kivsrch_form.h"
+#include "records/record_form_view.h"
 
 namespace kivoran {
 
-class Names;
-
-class Kivsrch : public FormModule {
+class Kivsrch : public FormModule, public KivsrchForm {
  public:
-  static constexpr std::string_view kForm = "frmSearch";
-  static constexpr std::string_view kNotFound = "No record found matching search criteria";
-
-  Kivsrch(ui::Toolkit& ui, ProgramState& state, Names& names) : FormModule(ui, state), names_(names) {}
+  Kivsrch(ui::Toolkit& ui, ProgramState& state) : FormModule(ui, state), recordForm_(ui, state) {}
 
   const ui::FormDesign& design() const override;
   std::vector<ui::Binding> bindings() override;
@@ -30,7 +27,7 @@ class Kivsrch : public FormModule {
   void stepBackAfterSeek();
   void showFound();
 
-  Names& names_;
+  RecordFormView recordForm_;
 };
 
 }  // namespace kivoran

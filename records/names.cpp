@@ -6,7 +6,7 @@
 #include "base/ascii.h"
 #include "base/file_lookup.h"
 #include "base/failure.h"
-#include "records/kivsrch.h"
+#include "records/kivsrch_form.h"
 
 namespace kivoran {
 
@@ -50,7 +50,7 @@ static_assert(std::ranges::all_of(Names::kFieldBox, [](auto n) { return hasContr
 static_assert(std::ranges::all_of(Names::kFieldLabel, [](auto n) { return hasControl(kControls, n); }));
 static_assert(std::ranges::all_of(Names::kSortOption, [](auto n) { return hasControl(kControls, n); }));
 
-const FormDesign kDesign{"Names", "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
+const FormDesign kDesign{Names::kForm, "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
                          kLightGrey, kBlue, 0, kControls};
 
 constexpr const char* kChangedMeanwhile = "This record was changed by another program after it was shown.";
@@ -79,7 +79,7 @@ std::vector<Binding> Names::bindings() {
       {"DeleteBtn", EventKind::Click, reporting([this](EventArgs&) { remove(); })},
       {"NextBtn", EventKind::Click, reporting([this](EventArgs&) { next(); })},
       {"PreviousBtn", EventKind::Click, reporting([this](EventArgs&) { previous(); })},
-      {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal(Kivsrch::kForm); }},
+      {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal(KivsrchForm::kForm); }},
   };
   for (int n = 1; n <= 6; ++n) {
     b.push_back({std::string(sortOption(n)), EventKind::Click, reporting([this, n](EventArgs&) { sortBy(n); })});
@@ -130,15 +130,9 @@ void Names::openOrCreate() {
   people.create(fileForName(records::kDataFileName));
 }
 
-void Names::ShowCurrentRecord() {
-  state_.people.read(state_.peopleRecord);
-  for (int n = 1; n <= 6; ++n) ui_.setText(kForm, fieldBox(n), state_.peopleRecord.field(n));
-}
+void Names::ShowCurrentRecord() { view_.showCurrentRecord(); }
 
-void Names::ShowFirstRecord() {
-  state_.people.first();
-  ShowCurrentRecord();
-}
+void Names::ShowFirstRecord() { view_.showFirstRecord(); }
 
 void Names::save() {
   for (int n = 1; n <= 6; ++n) state_.peopleRecord.setField(n, ui_.text(kForm, fieldBox(n)));

@@ -1,8 +1,8 @@
 #include "shell/about.h"
 
 #include "base/failure.h"
-#include "records/names.h"
-#include "shell/kivmain.h"
+#include "records/names_form.h"
+#include "shell/kivmain_form.h"
 
 namespace kivoran {
 
@@ -15,7 +15,7 @@ const ControlDesign kControls[] = {
     {"Command1", ControlKind::CommandButton, 7, 11, 1, 15, 1, "Press Enter", kLightGrey, kBlack},
 };
 
-const FormDesign kDesign{"About", "About", 8, 20, 8, 38, BorderStyle::None, WindowState::Normal,
+const FormDesign kDesign{About::kForm, "About", 8, 20, 8, 38, BorderStyle::None, WindowState::Normal,
                          kLightGrey, kBlack, kVisibleAtDesign, kControls};
 
 }  // namespace
@@ -42,9 +42,9 @@ void About::load() {
 
 void About::pressEnter() {
   for (std::string_view title : {"SETUPMNU", "PRINTMNU", "HELPMNU", "OPTMNU"})
-    ui_.setVisible(Kivmain::kForm, title, true);
+    ui_.setVisible(KivmainForm::kForm, title, true);
   ui_.unload(kForm);
-  ui_.show(Names::kForm);
+  ui_.show(NamesForm::kForm);
 }
 
 }  // namespace kivoran

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "shell/about_form.h"
 #include "shell/settings.h"
 
 namespace kivoran {
 
-class About : public FormModule {
+class About : public FormModule, public AboutForm {
  public:
-  static constexpr std::string_view kForm = "About";
   About(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
 
   const ui::FormDesign& design() const override;

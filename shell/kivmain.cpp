@@ -1,13 +1,13 @@
 #include "shell/kivmain.h"
 
-#include "help/docs.h"
+#include "help/docs_form.h"
 #include "help/help_file.h"
-#include "printing/dspinp.h"
+#include "printing/dspinp_form.h"
 #include "printing/printouts.h"
-#include "printing/setup.h"
-#include "records/kivsrch.h"
-#include "records/names.h"
-#include "shell/about.h"
+#include "printing/setup_form.h"
+#include "records/kivsrch_form.h"
+#include "records/names_form.h"
+#include "shell/about_form.h"
 
 namespace kivoran {
 
@@ -38,7 +38,7 @@ static_assert(hasMenuEntry(kMenu, Kivmain::kReturnAddressOn) &&
               hasMenuEntry(kMenu, Kivmain::kReturnAddressOff));
 
 // Borderless and maximized: row 0 is the menu bar, the rows below are blue.
-const FormDesign kDesign{"Kivmain", "Kivmain", 3, 9, 17, 63, BorderStyle::None, WindowState::Maximized,
+const FormDesign kDesign{Kivmain::kForm, "Kivmain", 3, 9, 17, 63, BorderStyle::None, WindowState::Maximized,
                          kBlue, kBlack, kCloseAllowed | kVisibleAtDesign, {}, kMenu};
 
 // The help entries and the topics they show.
@@ -60,7 +60,7 @@ std::vector<Binding> Kivmain::bindings() {
       {"exitmnu", EventKind::Click, [this](EventArgs&) { exitProgram(); }},
       {"prinrcrd", EventKind::Click, [this](EventArgs&) { printRecord(ui_, state_); }},
       {"prinenv", EventKind::Click, [this](EventArgs&) { printEnvelope(ui_, state_); }},
-      {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal(Setup::kForm); }},
+      {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal(SetupForm::kForm); }},
       {std::string(kReturnAddressOn), EventKind::Click, [this](EventArgs&) { returnAddressOn(); }},
       {std::string(kReturnAddressOff), EventKind::Click, [this](EventArgs&) { returnAddressOff(); }},
       {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
@@ -75,24 +75,24 @@ void Kivmain::load() {
   state_.helpFile = "KIVORAN.HLP";
   for (std::string_view title : {"setupmnu", "printmnu", "helpmnu", "optmnu"})
     ui_.setVisible(kForm, title, false);
-  ui_.show(About::kForm);
+  ui_.show(AboutForm::kForm);
 }
 
 void Kivmain::exitProgram() {
   // The return-address form, if open, is left to the end of the program.
-  for (std::string_view name : {About::kForm, Kivsrch::kForm, Names::kForm, Docs::kForm, kForm}) ui_.unload(name);
+  for (std::string_view name : {AboutForm::kForm, KivsrchForm::kForm, NamesForm::kForm, DocsForm::kForm, kForm}) ui_.unload(name);
   ui_.clearScreen(kBlack, kLightGrey);
   ui_.endProgram(0);
 }
 
 // The check marks stay: only Quit on the form and Off move them.
 void Kivmain::returnAddressOn() {
-  ui_.show(Dspinp::kForm);
-  ui_.setFocus(Dspinp::kForm, Dspinp::kLineBox[0]);
+  ui_.show(DspinpForm::kForm);
+  ui_.setFocus(DspinpForm::kForm, DspinpForm::kLineBox[0]);
 }
 
 void Kivmain::returnAddressOff() {
-  ui_.unload(Dspinp::kForm);
+  ui_.unload(DspinpForm::kForm);
   ui_.setChecked(kForm, kReturnAddressOff, true);
   ui_.setChecked(kForm, kReturnAddressOn, false);
 }
@@ -100,11 +100,11 @@ void Kivmain::returnAddressOff() {
 void Kivmain::showHelp(int topic) {
   if (locateHelpFile(state_.helpFile)) {
     state_.helpTopic = topic;
-    ui_.show(Docs::kForm);
+    ui_.show(DocsForm::kForm);
     return;
   }
   ui_.messageBox(state_.helpFile + " not found", kOkOnly, "Error!");
-  ui_.unload(Docs::kForm);
+  ui_.unload(DocsForm::kForm);
 }
 
 }  // namespace kivoran

@@ -3,17 +3,13 @@
 #include <string_view>
 
 #include "app/form_module.h"
+#include "shell/kivmain_form.h"
 #include "shell/settings.h"
 
 namespace kivoran {
 
-class Kivmain : public FormModule {
+class Kivmain : public FormModule, public KivmainForm {
  public:
-  static constexpr std::string_view kForm = "Kivmain";
-  // The entries under Options > Return Address, whose check marks the
-  // return-address form moves too.
-  static constexpr std::string_view kReturnAddressOn = "reton";
-  static constexpr std::string_view kReturnAddressOff = "retoff";
   Kivmain(ui::Toolkit& ui, ProgramState& state, Settings& settings)
       : FormModule(ui, state), settings_(settings) {}
 

@@ -6,8 +6,6 @@
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "base/files.h"
-#include "printing/setup.h"
-#include "records/names.h"
 #include "shell/settings_file.h"
 
 namespace kivoran {
@@ -52,8 +50,7 @@ void rewritePort(std::string_view port) {
 }  // namespace
 
 void Settings::applyNames(const std::array<std::string, 6>& names) {
-  for (int n = 1; n <= 6; ++n) ui_.setCaption(Names::kForm, Names::fieldLabel(n), names[static_cast<std::size_t>(n - 1)] + ":");
-  for (int n = 1; n <= 6; ++n) ui_.setCaption(Names::kForm, Names::sortOption(n), names[static_cast<std::size_t>(n - 1)]);
+  for (int n = 1; n <= 6; ++n) recordForm_.nameField(n, names[static_cast<std::size_t>(n - 1)]);
 }
 
 void Settings::load() {
@@ -86,7 +83,7 @@ void Settings::setupFieldNames() {
       ui_.tone(100, 1);
     }
     names[static_cast<std::size_t>(n - 1)] =
-        answer.empty() ? ui_.caption(Names::kForm, Names::sortOption(n)) : answer;
+        answer.empty() ? recordForm_.fieldName(n) : answer;
   }
   try {
     replaceFileContents(settingsPath(), writeSettingsLine(names, state_.printerPort));
@@ -98,8 +95,6 @@ void Settings::setupFieldNames() {
 }
 
 void Settings::savePrinterPort() {
-  for (const Setup::PortOption& choice : Setup::kPortOptions)
-    if (ui_.value(Setup::kForm, choice.option)) state_.printerPort = std::string(choice.port);
   try {
     rewritePort(state_.printerPort);
   } catch (const Failure& failure) {
@@ -108,7 +103,6 @@ void Settings::savePrinterPort() {
     const bool corrupted = failure.number() == error::kInputPastEnd;
     ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), kOkOnly, "Message");
   }
-  ui_.unload(Setup::kForm);
 }
 
 }  // namespace kivoran

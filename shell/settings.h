@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "records/record_form_view.h"
 #include "ui/toolkit.h"
 
 namespace kivoran {
@@ -20,7 +21,8 @@ class Settings {
   void load();
   // Asks for six new field names and rewrites the file.
   void setupFieldNames();
-  // Stores the port chosen on the printer setup dialog, then closes it.
+  // Rewrites the file with the printer port of the program state, keeping
+  // the field names it holds; a failure is reported in a message box.
   void savePrinterPort();
 
  private:
@@ -28,6 +30,7 @@ class Settings {
 
   ui::Toolkit& ui_;
   ProgramState& state_;
+  RecordFormView recordForm_{ui_, state_};
 };
 
 }  // namespace kivoran

@@ -1,0 +1,39 @@
+#include "records/record_form_view.h"
+
+#include "app/program_state.h"
+#include "records/names_form.h"
+#include "ui/toolkit.h"
+
+namespace kivoran {
+
+std::string RecordFormView::fieldName(int n) const { return ui_.caption(NamesForm::kForm, NamesForm::sortOption(n)); }
+
+void RecordFormView::nameField(int n, std::string_view name) {
+  ui_.setCaption(NamesForm::kForm, NamesForm::fieldLabel(n), std::string(name) + ":");
+  ui_.setCaption(NamesForm::kForm, NamesForm::sortOption(n), name);
+}
+
+int RecordFormView::sortField() const {
+  for (int n = 1; n <= 6; ++n) {
+    if (ui_.value(NamesForm::kForm, NamesForm::sortOption(n))) return n;
+  }
+  return 0;
+}
+
+std::string RecordFormView::shownText(int n) const { return ui_.text(NamesForm::kForm, NamesForm::fieldBox(n)); }
+
+void RecordFormView::show(const records::PeopleRecord& record) {
+  for (int n = 1; n <= 6; ++n) ui_.setText(NamesForm::kForm, NamesForm::fieldBox(n), record.field(n));
+}
+
+void RecordFormView::showCurrentRecord() {
+  state_.people.read(state_.peopleRecord);
+  show(state_.peopleRecord);
+}
+
+void RecordFormView::showFirstRecord() {
+  state_.people.first();
+  showCurrentRecord();
+}
+
+}  // namespace kivoran
