@@ -121,7 +121,7 @@ Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTi
   if (code != SQLITE_OK) failDatabase(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
   check(registerTextCollation(db.get()), db.get());
   check(sqlite3_busy_timeout(db.get(), static_cast<int>(busyTimeout.count())), db.get());
-  execute(db.get(), "PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
+  execute(db.get(), "PRAGMA trusted_schema = OFF; PRAGMA synchronous = EXTRA");
   if (sqlite3_db_readonly(db.get(), "main") == 1) failDatabase(sqlite3_errstr(SQLITE_READONLY));
   return db;
 }
