@@ -1,8 +1,9 @@
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
 # through CTest (a short crash test among them), `make crashtest` kills the
-# program at CRASH_POINTS moments (SEED=n for another sequence), `make fuzz`
-# builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
+# program at CRASH_POINTS moments (SEED=n for another sequence) and, as root,
+# cuts the power under it in POWER_CUT_ROUNDS rounds, `make fuzz` builds the
+# fuzz targets with clang and runs each for FUZZ_SECONDS.
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -11,6 +12,7 @@ TEST_DIR    := build-test
 FUZZ_DIR    := build-fuzz
 FUZZ_SECONDS ?= 60
 CRASH_POINTS ?= 1000
+POWER_CUT_ROUNDS ?= 10
 
 .PHONY: all build run test crashtest bench fuzz install deps fuzz-deps clean
 
@@ -43,9 +45,12 @@ test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The power-cut test ends with 77 where it can have no loop disk (not root,
+# no free loop device, no mkfs.ext4), having said why: not a failure.
 crashtest: deps $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test kivoran_power_cut_test
 	$(TEST_DIR)/tests/kivoran_crash_test $(TEST_DIR)/kivoran --points $(CRASH_POINTS) $(if $(SEED),--seed $(SEED))
+	$(TEST_DIR)/tests/kivoran_power_cut_test $(TEST_DIR)/kivoran --rounds $(POWER_CUT_ROUNDS) || [ $$? -eq 77 ]
 
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench

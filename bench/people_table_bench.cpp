@@ -1,21 +1,30 @@
 // The cost of each table operation at a thousand and at a million records,
 // and the ratio of the two: moves, seeks and writes should grow with the
 // logarithm of the table size only. The generated tables are cached in the
-// build folder; each run works on a fresh copy of them.
+// build folder; each run works on a fresh copy of them. Then the cost of a
+// Save as the screen waits for it, on a disk's file system.
 #include <benchmark/benchmark.h>
+#include <linux/magic.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "bench/generated_tables.h"
 #include "records/people_table.h"
+#include "records/text_compare.h"
 #include "ui/headless_terminal.h"
 
 namespace {
@@ -224,6 +233,81 @@ void BM_Delete(benchmark::State& state) {
   }
 }
 
+// A folder for the Save benchmarks on a disk rather than in memory: TMPDIR
+// when set, else /var/tmp, which outlives a restart and so is seldom tmpfs,
+// else the system's temporary folder. Removed at the end of the run.
+const fs::path& diskFolder() {
+  static const fs::path folder = [] {
+    const char* tmpdir = std::getenv("TMPDIR");
+    fs::path base = tmpdir && *tmpdir ? fs::path(tmpdir) : fs::path("/var/tmp");
+    if (!fs::is_directory(base)) base = fs::temp_directory_path();
+    std::string pattern = (base / "kivoran-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + base.string());
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+// A copy of the table of a thousand records in that folder.
+fs::path diskTable() {
+  static const fs::path path = [] {
+    const fs::path copy = diskFolder() / "KIVORAN.MDB";
+    fs::copy_file(kivoran::bench::cachedTable(dataDirectory(), kSmall), copy);
+    return copy;
+  }();
+  return path;
+}
+
+// A Save on the disk through the table, as the program commits it: one record
+// updated, and the commit flushed as far as the table's synchronous setting
+// goes before the call returns.
+void BM_SaveToDisk(benchmark::State& state) {
+  PeopleTable table;
+  table.open(diskTable());
+  table.selectIndex("NamIndex");
+  const std::vector<std::string> keys = keysFor(kSmall);
+  PeopleRecord record;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.seekEqual(keys[k % keys.size()]);
+    table.read(record);
+    record.setField(2, "1" + std::to_string(k++));
+    state.ResumeTiming();
+    table.updateCurrent(record);
+  }
+}
+
+// The same commit through a connection of its own at a given synchronous
+// setting: FULL flushes the journal and the data file, EXTRA the folder too
+// once the journal is gone. The two side by side tell what the folder's
+// flush costs, whichever setting the table uses.
+void BM_SaveToDiskSynchronous(benchmark::State& state, const char* setting) {
+  sqlite3* db = nullptr;
+  const auto check = [&](int code) {
+    if (code != SQLITE_OK && code != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  check(sqlite3_open_v2(diskTable().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  check(kivoran::records::registerTextCollation(db));
+  const std::string pragma = "PRAGMA synchronous = " + std::string(setting);
+  check(sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr));
+  sqlite3_stmt* update = nullptr;
+  // Every column set, as the table's update sets them: each index is written.
+  const char* sql =
+      "UPDATE People SET Nam = Nam, Tel = ?1, Notes = Notes, F4 = F4, F5 = F5, F6 = F6 WHERE rowid = ?2";
+  check(sqlite3_prepare_v2(db, sql, -1, &update, nullptr));
+  std::int64_t k = 0;
+  for (auto _ : state) {
+    const std::string phone = "2" + std::to_string(k);
+    sqlite3_bind_text(update, 1, phone.data(), static_cast<int>(phone.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update, 2, 2 + k++ % (kSmall - 1));
+    check(sqlite3_step(update));
+    sqlite3_reset(update);
+  }
+  sqlite3_finalize(update);
+  sqlite3_close(db);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 }
@@ -245,15 +329,23 @@ BENCHMARK(BM_Search<&PeopleTable::seekGreater, true>)->Name("BM_SearchAtMost")->
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Insert)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
+// Bound by the disk's flushes: timed and repeated by the clock on the wall.
+BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SaveToDiskSynchronous, FULL, "FULL")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SaveToDiskSynchronous, EXTRA, "EXTRA")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then for each operation the time at a million
-// records over the time at a thousand.
+// records over the time at a thousand, and the Saves on the disk side by side.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_name.args.empty()) {
+        diskSaves_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        continue;
+      }
       times_[run.run_name.function_name][std::stoll(run.run_name.args)] = run.GetAdjustedRealTime();
     }
   }
@@ -279,10 +371,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
       out << "Start-up to first record at a million: " << microseconds / 1000 << " ms ("
           << (microseconds < kStartupTargetMicroseconds ? "within" : "over") << " the 20 ms target)\n";
     }
+    printDiskSaves(out);
   }
 
  private:
+  void printDiskSaves(std::ostream& out) const {
+    const auto time = [&](const char* name) {
+      const auto found = diskSaves_.find(name);
+      return found == diskSaves_.end() ? 0.0 : found->second;
+    };
+    if (diskSaves_.empty()) return;
+    struct statfs where {};
+    const bool inMemory = statfs(diskFolder().c_str(), &where) == 0 &&
+                          (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+    char line[200];
+    std::snprintf(line, sizeof line, "A Save committed in %s: %.2f ms as the table commits it; synchronous",
+                  diskFolder().parent_path().c_str(), time("BM_SaveToDisk"));
+    out << line;
+    std::snprintf(line, sizeof line, " FULL %.2f ms, EXTRA %.2f ms\n", time("BM_SaveToDiskSynchronous/FULL"),
+                  time("BM_SaveToDiskSynchronous/EXTRA"));
+    out << line;
+    if (inMemory) out << "(a file system in memory: no flush reaches a disk; set TMPDIR to one on a disk)\n";
+  }
+
   std::map<std::string, std::map<std::int64_t, double>> times_;
+  std::map<std::string, double> diskSaves_;  // milliseconds, by name
 };
 
 }  // namespace
@@ -296,5 +409,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios(reporter.GetOutputStream());
   benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(diskFolder(), ignored);
   return 0;
 }

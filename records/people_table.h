@@ -17,9 +17,14 @@
 // no commit has changed it.
 //
 // Every insert, update and delete is committed to disk before it returns:
-// the rollback journal with synchronous=FULL. It leaves no file beside the
-// data file while idle (a write-ahead log would keep two), and a single user
-// gains nothing from the log's concurrent readers.
+// the rollback journal with synchronous=EXTRA. The journal is flushed before
+// the data file changes and the data file before the journal is unlinked;
+// the unlink is the commit, so the folder is flushed after it too (with FULL
+// the unlink waits in the file system's own journal, for up to 5 seconds on
+// ext4, and a power cut then rolls the change back). The rollback journal
+// leaves no file beside the data file while idle (a write-ahead log would
+// keep two), and a single user gains nothing from the log's concurrent
+// readers.
 //
 // Engine failures throw Failure with number error::kDatabase and
 // SQLite's own text; failures of the file system throw systemFailure.
