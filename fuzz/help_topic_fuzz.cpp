@@ -29,7 +29,8 @@ void check(bool condition) {
 
 TopicRead readInPieces(std::string_view file, int topic, std::size_t pieceSize) {
   TopicRead read{{}, TopicEnd::notFound};
-  HelpTopicReader reader(topic, [&](std::string_view line) { read.lines.emplace_back(line); });
+  HelpTopicReader reader(
+      topic, [&](std::string_view line) { read.lines.emplace_back(line); }, kivoran::helpLineEndOf(file));
   for (std::size_t pos = 0; pos < file.size() && reader.wantsMore(); pos += pieceSize)
     reader.feed(file.substr(pos, pieceSize));
   read.end = reader.finish();

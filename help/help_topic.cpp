@@ -30,6 +30,10 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
+  void rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throw systemFailure(errno, path_.string());
+  }
+
   // Up to buffer.size() bytes; an empty view at the end of the file.
   std::string_view read(std::string& buffer) {
     for (;;) {
@@ -46,7 +50,13 @@ class ReadOnlyFile {
 
 }  // namespace
 
-HelpTopicReader::HelpTopicReader(int topic, TopicLineSink sink) : topic_(topic), sink_(std::move(sink)) {}
+HelpLineEnd helpLineEndOf(std::string_view fileBytes) {
+  const std::string_view read = fileBytes.substr(0, fileBytes.find(kEndOfFile));
+  return read.find(kCr) == std::string_view::npos ? HelpLineEnd::kLf : HelpLineEnd::kCr;
+}
+
+HelpTopicReader::HelpTopicReader(int topic, TopicLineSink sink, HelpLineEnd lineEnd)
+    : topic_(topic), sink_(std::move(sink)), lineEnd_(lineEnd) {}
 
 bool HelpTopicReader::feed(std::string_view bytes) {
   for (const char byte : bytes) {
@@ -56,6 +66,14 @@ bool HelpTopicReader::feed(std::string_view bytes) {
       break;
     }
     if (byte == kNul) continue;
+    if (lineEnd_ == HelpLineEnd::kLf) {
+      if (byte == kLf) {
+        endLine();
+      } else {
+        takeTextByte(byte);
+      }
+      continue;
+    }
     if (afterLineEndCr_) {
       afterLineEndCr_ = false;
       if (byte == kLf) continue;
@@ -102,7 +120,7 @@ TopicEnd HelpTopicReader::finish() {
 }
 
 TopicEnd readHelpTopic(std::string_view fileBytes, int topic, const TopicLineSink& sink) {
-  HelpTopicReader reader(topic, sink);
+  HelpTopicReader reader(topic, sink, helpLineEndOf(fileBytes));
   reader.feed(fileBytes);
   return reader.finish();
 }
@@ -110,8 +128,19 @@ TopicEnd readHelpTopic(std::string_view fileBytes, int topic, const TopicLineSin
 TopicEnd readHelpTopicFile(const std::filesystem::path& path, int topic, const TopicLineSink& sink) {
   constexpr std::size_t kPieceSize = 64 * 1024;
   ReadOnlyFile file(path);
-  HelpTopicReader reader(topic, sink);
   std::string buffer(kPieceSize, '\0');
+  // A first pass looks for a CR before the end of the text.
+  HelpLineEnd lineEnd = HelpLineEnd::kLf;
+  for (std::string_view piece = file.read(buffer); !piece.empty(); piece = file.read(buffer)) {
+    const std::size_t end = piece.find(kEndOfFile);
+    if (piece.substr(0, end).find(kCr) != std::string_view::npos) {
+      lineEnd = HelpLineEnd::kCr;
+      break;
+    }
+    if (end != std::string_view::npos) break;
+  }
+  file.rewind();
+  HelpTopicReader reader(topic, sink, lineEnd);
   while (reader.wantsMore()) {
     const auto piece = file.read(buffer);
     if (piece.empty()) break;

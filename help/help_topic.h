@@ -3,7 +3,8 @@
 //
 // The file is a text of lines. A line ends at CR; an LF right after that CR
 // belongs to the line end. Any other LF is text, and so is a CR right after
-// such an LF. NUL bytes are dropped as if they were not there (so a NUL
+// such an LF. A file that holds no CR at all (one edited on this system)
+// has its lines end at LF instead. NUL bytes are dropped as if they were not there (so a NUL
 // between a CR and its LF does not keep them apart). Byte 26 ends the file:
 // nothing from it on is read. Lines have no length limit, and the last line
 // needs no line end.
@@ -31,6 +32,13 @@ enum class TopicEnd {
   notFound,   // the file holds fewer start lines than the number asked for
 };
 
+// What ends a line of a help file.
+enum class HelpLineEnd { kCr, kLf };
+
+// kLf for bytes without a CR before their end (byte 26 or the last byte),
+// else kCr. Pure.
+HelpLineEnd helpLineEndOf(std::string_view fileBytes);
+
 // Receives each text line of the topic, without its line end. The view is
 // valid only during the call.
 using TopicLineSink = std::function<void(std::string_view line)>;
@@ -50,7 +58,7 @@ TopicEnd readHelpTopicFile(const std::filesystem::path& path, int topic, const T
 // The reader behind both: takes the file's bytes in pieces of any size.
 class HelpTopicReader {
  public:
-  HelpTopicReader(int topic, TopicLineSink sink);
+  HelpTopicReader(int topic, TopicLineSink sink, HelpLineEnd lineEnd = HelpLineEnd::kCr);
 
   // Whether more bytes can change the outcome: false once the end line or
   // byte 26 was read.
@@ -69,6 +77,7 @@ class HelpTopicReader {
 
   int topic_;
   TopicLineSink sink_;
+  HelpLineEnd lineEnd_;
   int startLinesSeen_ = 0;
   bool reading_ = false;  // inside the topic asked for
   bool complete_ = false;

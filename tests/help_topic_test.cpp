@@ -52,7 +52,8 @@ TopicRead readFromMemory(std::string_view bytes, int topic) {
 // The same file handed to the reader in pieces of `pieceSize` bytes.
 TopicRead readInPieces(std::string_view bytes, int topic, std::size_t pieceSize) {
   TopicRead read{};
-  HelpTopicReader reader(topic, [&](std::string_view line) { read.lines.emplace_back(line); });
+  HelpTopicReader reader(
+      topic, [&](std::string_view line) { read.lines.emplace_back(line); }, helpLineEndOf(bytes));
   for (std::size_t pos = 0; pos < bytes.size() && reader.wantsMore(); pos += pieceSize)
     reader.feed(bytes.substr(pos, pieceSize));
   read.end = reader.finish();
@@ -166,6 +167,14 @@ const std::vector<TopicCase>& topicCases() {
        "<\r\n" + kLongLine + "\r\n>\r\n",
        1,
        {{kLongLine}, TopicEnd::complete}},
+
+      // A file without a CR: edited on this system, its lines end at LF.
+      {"LF line ends", "<General\nFirst line\n  indented\n>\n<Second\nOnly\n>\n", 2, {{"Only"}, TopicEnd::complete}},
+      {"LF line ends, an empty line", "<\na\n\nb\n>", 1, {{"a", "", "b"}, TopicEnd::complete}},
+      {"LF line ends, the last line without one", "<\na\nb", 1, {{"a", "b"}, TopicEnd::noEndLine}},
+      {"LF line ends with NUL bytes", "<\na\0\n\0>\n"s, 1, {{"a"}, TopicEnd::complete}},
+      {"LF line ends, a CR after byte 26 does not count", "<\na\n>\n\x1A\r", 1, {{"a"}, TopicEnd::complete}},
+      {"one CR anywhere keeps LF as text", "<\r\na\nb\n>\n", 1, {{"a\nb\n>\n"}, TopicEnd::noEndLine}},
       {"a start line of 100,000 characters", "<" + kLongLine + "\r\nx\r\n>", 1, {{"x"}, TopicEnd::complete}},
   };
   return cases;
@@ -218,6 +227,15 @@ TEST_F(HelpTopicFile, ReadsTopicsFromAFile) {
   EXPECT_EQ(readFromFile(path, 1), (TopicRead{{"First line", "  indented"}, TopicEnd::complete}));
   EXPECT_EQ(readFromFile(path, 2), (TopicRead{{"Only line"}, TopicEnd::complete}));
   EXPECT_EQ(readFromFile(path, 3), (TopicRead{{}, TopicEnd::notFound}));
+}
+
+// The first CR may come after the first piece: the file is looked through
+// before its lines are read.
+TEST_F(HelpTopicFile, TakesLfAsTheLineEndOnlyWhenTheFileHoldsNoCr) {
+  const std::string lfTopics = "<One\nfirst\n>\n<Two\nsecond\n>\n";
+  EXPECT_EQ(readFromFile(write("lf.hlp", lfTopics), 2), (TopicRead{{"second"}, TopicEnd::complete}));
+  const std::string crLater = lfTopics + std::string(100'000, 'x') + "\r";
+  EXPECT_EQ(readFromFile(write("cr.hlp", crLater), 2), (TopicRead{{}, TopicEnd::notFound}));
 }
 
 // Longer than one piece of the file reader, with the topic's line across the
