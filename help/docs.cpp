@@ -50,7 +50,7 @@ std::vector<Binding> Docs::bindings() {
 
 // The box shows the topic only when its end line was read: a topic that is
 // missing or runs to the end of the file leaves it empty. A failure to read
-// the file is not caught: the help entries made sure it exists.
+// the file goes to the help entry that opened the viewer.
 void Docs::load() {
   std::string text;
   const TopicEnd end =

@@ -1,6 +1,7 @@
 #include "shell/kivmain.h"
 
 #include "help/docs_form.h"
+#include "base/failure.h"
 #include "help/help_file.h"
 #include "printing/dspinp_form.h"
 #include "printing/printouts.h"
@@ -100,7 +101,16 @@ void Kivmain::returnAddressOff() {
 void Kivmain::showHelp(int topic) {
   if (locateHelpFile(state_.helpFile)) {
     state_.helpTopic = topic;
-    ui_.show(DocsForm::kForm);
+    // An open viewer is opened afresh, so that the topic it shows is the
+    // one its Print prints. A help file that is there but cannot be read
+    // (no permission, a read error) is reported as a missing one is.
+    ui_.unload(DocsForm::kForm);
+    try {
+      ui_.show(DocsForm::kForm);
+    } catch (const Failure& failure) {
+      ui_.unload(DocsForm::kForm);
+      ui_.messageBox("Error: " + state_.helpFile + ": " + failure.reason(), kOkOnly, "Error!");
+    }
     return;
   }
   ui_.messageBox(state_.helpFile + " not found", kOkOnly, "Error!");

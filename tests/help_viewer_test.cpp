@@ -124,18 +124,25 @@ TEST_F(HelpViewer, ExitAndTheCloseBoxCloseItAndTheNextOpeningReadsAfresh) {
   EXPECT_TRUE(t().scriptDone());
 }
 
-TEST_F(HelpViewer, ASecondHelpEntryKeepsTheTextShownButPrintsTheNewTopic) {
+// What the viewer shows is what its Print prints: a help entry chosen while
+// it is open shows its topic there, as opening it fresh does.
+TEST_F(HelpViewer, ASecondHelpEntryShowsTheTopicThatPrintPrints) {
   started();
-  openHelp(kGeneral).press(kCtrlF6).then([&] {
+  openHelp(kInvoice).press(kCtrlF6).then([&] {
     ASSERT_EQ(h.ui().activeForm(), "Names") << "Next Window reaches the record form";
     EXPECT_EQ(t().row(0), "  EXit  Print  Help  Options  Configure");
   });
   openHelp(kEnvelopeHelp).then([&] {
     EXPECT_EQ(h.state().helpTopic, 5);
     EXPECT_EQ(h.ui().activeForm(), "Docs");
-    EXPECT_EQ(topicBox(), "General line one\r  indented\r") << "a loaded viewer is not loaded again";
+    EXPECT_EQ(topicBox(), "Envelope topic\r");
   });
-  print().then([&] { EXPECT_EQ(escapedBytes(printed()), escapedBytes("Envelope topic\r\n")); });
+  print().then([&] {
+    EXPECT_EQ(escapedBytes(printed()), escapedBytes("Envelope topic\r\n"));
+    EXPECT_FALSE(t().shows("Print Blank Invoice?"));
+  });
+  t().press(kCtrlF6);
+  openHelp(kGeneral).then([&] { EXPECT_EQ(topicBox(), "General line one\r  indented\r"); });
   EXPECT_TRUE(h.run().scriptRanOut);
   EXPECT_TRUE(t().scriptDone());
 }
@@ -245,6 +252,26 @@ TEST_F(HelpViewer, AHelpFileGoneBeforePrintEndsItSilently) {
   });
   EXPECT_TRUE(h.run().scriptRanOut);
   EXPECT_TRUE(t().scriptDone());
+}
+
+// A help file that is there but cannot be read is reported as a missing one
+// is; the viewer closes and nothing else is lost.
+TEST_F(HelpViewer, AnUnreadableHelpFileIsReportedAndEndsNothing) {
+  std::string box;
+  started().then([&] { h.ui().setText("Names", "Text1", "typed"); });
+  t().then([&] {
+    // Opened, as root too, but the first read fails.
+    fs::remove(h.folder() / "KIVORAN.HLP");
+    fs::create_symlink("/proc/self/mem", h.folder() / "KIVORAN.HLP");
+  });
+  openHelp(kGeneral).then([&] { box = t().dump(); }).press(Key::Enter).then([&] {
+    expectViewerClosed();
+    EXPECT_EQ(h.ui().text("Names", "Text1"), "typed") << "the edit stays";
+  });
+  const testing::RunResult result = h.run();
+  EXPECT_TRUE(result.scriptRanOut) << "the program ended with " << result.status;
+  EXPECT_NE(box.find("Error: KIVORAN.HLP: Input/output error"), std::string::npos) << box;
+  EXPECT_NE(box.find("Error!"), std::string::npos) << box;
 }
 
 TEST_F(HelpViewer, AThousandOpeningsAndClosingsLeaveNoFileOpen) {
