@@ -232,11 +232,17 @@ void Names::RecordKeyDown(EventArgs& args) {
   switch (args.keyCode) {
     case 38: next(); break;      // Up steps forward
     case 40: previous(); break;  // Down steps back
+    // Home and End move to a record, not the caret: the box shows the new
+    // record from its first character, as after Up and Down.
     case 35:
       state_.people.last();
       ShowCurrentRecord();
+      args.keyCode = 0;
       break;
-    case 36: ShowFirstRecord(); break;
+    case 36:
+      ShowFirstRecord();
+      args.keyCode = 0;
+      break;
     default: break;
   }
 }

@@ -86,6 +86,27 @@ TEST_F(RecordFormFaults, ABoxSetByTheProgramShowsItsTextFromTheStart) {
   EXPECT_TRUE(h.run().scriptRanOut);
 }
 
+// Home and End move to a record; the caret stays at the start of the box,
+// so a text of wide characters is not scrolled out of sight by the spaces
+// that fill its field.
+TEST_F(RecordFormFaults, HomeAndEndShowTheRecordFromItsFirstCharacter) {
+  startWith({"Adams", "漢字テスト"})
+      .press(Key::End)
+      .then([&] {
+        EXPECT_EQ(nameBox(), "漢字テスト");
+        EXPECT_NE(t().row(kNameRow).find("漢字テスト"), std::string::npos) << t().dump();
+        EXPECT_EQ(t().cursor().column, kTextColumn);
+      })
+      .press(Key::Right)
+      .press(Key::Home)
+      .then([&] {
+        EXPECT_EQ(nameBox(), "Adams");
+        EXPECT_EQ(shownName(), "Adams");
+        EXPECT_EQ(t().cursor().column, kTextColumn);
+      });
+  EXPECT_TRUE(h.run().scriptRanOut);
+}
+
 TEST_F(RecordFormFaults, AClickOnTheBackgroundLeavesTheKeyboardWhereItWas) {
   h.passStartScreen(2).then([&] { EXPECT_EQ(h.ui().activeForm(), "Names"); });
   t().click(2, 2)
