@@ -308,6 +308,43 @@ void BM_SaveToDiskSynchronous(benchmark::State& state, const char* setting) {
   sqlite3_close(db);
 }
 
+// The pages a Save writes (each also goes into the journal, as it was, with
+// 8 bytes of its own), when the update sets all six columns (as the table
+// did) and when it sets only the one that changed (as it does now): every
+// column set rewrites its index entry, changed or not.
+void BM_SavePages(benchmark::State& state, const char* assignments) {
+  sqlite3* db = nullptr;
+  const auto check = [&](int code) {
+    if (code != SQLITE_OK && code != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  check(sqlite3_open_v2(diskTable().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  check(kivoran::records::registerTextCollation(db));
+  sqlite3_stmt* update = nullptr;
+  const std::string sql = "UPDATE People SET " + std::string(assignments) + " WHERE rowid = ?2";
+  check(sqlite3_prepare_v2(db, sql.c_str(), -1, &update, nullptr));
+  int pagesBefore = 0, highwater = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &pagesBefore, &highwater, 0);
+  std::int64_t k = 0;
+  for (auto _ : state) {
+    const std::string phone = "3" + std::to_string(k);
+    sqlite3_bind_text(update, 1, phone.data(), static_cast<int>(phone.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update, 2, 2 + k++ % (kSmall - 1));
+    check(sqlite3_step(update));
+    sqlite3_reset(update);
+  }
+  int pagesAfter = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &pagesAfter, &highwater, 0);
+  sqlite3_stmt* pageSize = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &pageSize, nullptr);
+  const double bytesPerPage = sqlite3_step(pageSize) == SQLITE_ROW ? sqlite3_column_int(pageSize, 0) + 8 : 0;
+  sqlite3_finalize(pageSize);
+  const double pages = static_cast<double>(pagesAfter - pagesBefore) / static_cast<double>(k);
+  state.counters["pages"] = pages;
+  state.counters["journal_bytes"] = 512 + pages * bytesPerPage;  // a header, then the pages as they were
+  sqlite3_finalize(update);
+  sqlite3_close(db);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 }
@@ -333,6 +370,10 @@ BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SaveToDiskSynchronous, FULL, "FULL")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SaveToDiskSynchronous, EXTRA, "EXTRA")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SavePages, AllColumns, "Nam = Nam, Tel = ?1, Notes = Notes, F4 = F4, F5 = F5, F6 = F6")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SavePages, ChangedColumn, "Tel = ?1")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then for each operation the time at a million
 // records over the time at a thousand, and the Saves on the disk side by side.

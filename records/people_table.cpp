@@ -400,7 +400,10 @@ struct PeopleTable::Impl {
   Connection db;
   std::vector<std::unique_ptr<IndexMoves>> indexes;  // statements prepared on first selection
   IndexMoves* current = nullptr;
-  Statement insert, update, remove, countAll, countUpToTwo, readByRowid;
+  Statement insert, remove, countAll, countUpToTwo, readByRowid;
+  // An update of each set of columns (bit n for field n + 1), prepared when
+  // first needed.
+  std::array<Statement, 1 << PeopleRecord::kFieldCount> updates;
 
   // The position: the current record's rowid and stored values; after a
   // delete, those of the record that was removed.
@@ -434,15 +437,27 @@ struct PeopleTable::Impl {
   void prepareRecordStatements() {
     const std::string table = quotedName(kPeopleTableName);
     insert = prepare(db.get(), "INSERT INTO " + table + " (" + columnList() + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    std::string assignments;
-    for (std::size_t slot = 0; slot < kPeopleColumns.size(); ++slot) {
-      assignments += (slot ? ", " : "") + quotedName(kPeopleColumns[slot]) + " = ?" + std::to_string(slot + 1);
-    }
-    update = prepare(db.get(), "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?7");
     remove = prepare(db.get(), "DELETE FROM " + table + " WHERE rowid = ?1");
     countAll = prepare(db.get(), "SELECT count(*) FROM " + table);
     countUpToTwo = prepare(db.get(), "SELECT count(*) FROM (SELECT 1 FROM " + table + " LIMIT 2)");
     readByRowid = prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + table + " WHERE rowid = ?1");
+  }
+
+  // The update that sets the columns of a mask (bit n for field n + 1) to
+  // parameters ?1..?6 of the same numbers, for the row ?7.
+  sqlite3_stmt* updateOf(unsigned mask) {
+    Statement& statement = updates[mask];
+    if (!statement) {
+      std::string assignments;
+      for (std::size_t slot = 0; slot < kPeopleColumns.size(); ++slot) {
+        if ((mask & (1u << slot)) == 0) continue;
+        assignments += (assignments.empty() ? "" : ", ") + quotedName(kPeopleColumns[slot]) + " = ?" +
+                       std::to_string(slot + 1);
+      }
+      statement = prepare(db.get(), "UPDATE " + quotedName(kPeopleTableName) + " SET " + assignments +
+                                        " WHERE rowid = ?7");
+    }
+    return statement.get();
   }
 
   // Runs a move or seek statement; without a row the handle goes to whenNone.
@@ -500,7 +515,7 @@ struct PeopleTable::Impl {
   }
 
   void buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill);
-  Meanwhile meanwhile();
+  Meanwhile meanwhile(StoredFields& stored);
   void walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit);
 };
 
@@ -516,7 +531,7 @@ void PeopleTable::close() {
   impl_->current = nullptr;
   impl_->indexes.clear();
   impl_->insert.reset();
-  impl_->update.reset();
+  for (Statement& update : impl_->updates) update.reset();
   impl_->remove.reset();
   impl_->countAll.reset();
   impl_->countUpToTwo.reset();
@@ -717,10 +732,25 @@ void PeopleTable::insert(const PeopleRecord& record) {
 void PeopleTable::updateCurrent(const PeopleRecord& record) {
   sqlite3* db = impl_->handle();
   impl_->requireCurrent();
-  sqlite3_stmt* statement = impl_->update.get();
+  // Only the fields that differ from the record as read are written, so an
+  // unchanged field leaves its index alone.
+  unsigned changed = 0;
+  for (std::size_t slot = 0; slot < impl_->row.size(); ++slot) {
+    if (record.storedField(static_cast<int>(slot) + 1) != impl_->row[slot]) changed |= 1u << slot;
+  }
+  if (changed == 0) {
+    sqlite3_stmt* statement = impl_->readByRowid.get();
+    ResetOnExit reset(statement);
+    check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
+    if (!stepRow(statement)) failDatabase(kNoCurrentRecord);
+    return;
+  }
+  sqlite3_stmt* statement = impl_->updateOf(changed);
   {
     ResetOnExit reset(statement);
-    impl_->bindRecord(statement, record);
+    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) {
+      if (changed & (1u << (n - 1))) bindText(statement, n, record.storedField(n));
+    }
     check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
     stepRow(statement);
   }
@@ -742,13 +772,14 @@ void PeopleTable::deleteCurrent() {
   impl_->place = Place::kRemoved;
 }
 
-PeopleTable::Meanwhile PeopleTable::Impl::meanwhile() {
+PeopleTable::Meanwhile PeopleTable::Impl::meanwhile(StoredFields& stored) {
   requireCurrent();
   sqlite3_stmt* statement = readByRowid.get();
   ResetOnExit reset(statement);
   check(sqlite3_bind_int64(statement, 1, rowid), db.get());
   if (!stepRow(statement)) return Meanwhile::kDeleted;
-  return rowOf(statement).fields == row ? Meanwhile::kUnchanged : Meanwhile::kChanged;
+  stored = rowOf(statement).fields;
+  return stored == row ? Meanwhile::kUnchanged : Meanwhile::kChanged;
 }
 
 PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged, const std::function<void()>& write) {
@@ -759,8 +790,14 @@ PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged, const
   const StoredFields row = impl_->row;
   try {
     inOneTransaction([&] {
-      found = impl_->meanwhile();
-      if (found == Meanwhile::kUnchanged || (found == Meanwhile::kChanged && writeChanged)) write();
+      StoredFields stored;
+      found = impl_->meanwhile(stored);
+      if (found == Meanwhile::kChanged && writeChanged) {
+        impl_->row = std::move(stored);  // the write goes over what the file holds now
+        write();
+      } else if (found == Meanwhile::kUnchanged) {
+        write();
+      }
     });
   } catch (...) {
     impl_->place = place;

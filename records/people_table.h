@@ -190,6 +190,9 @@ class PeopleTable {
   // Adds a record; the position does not change.
   void insert(const PeopleRecord& record);
   // Replaces the current record, which stays current with its new value.
+  // Only the fields that differ from the record as this handle read it are
+  // written (an unchanged field leaves its index alone); with none, nothing
+  // is.
   void updateCurrent(const PeopleRecord& record);
   void deleteCurrent();
 

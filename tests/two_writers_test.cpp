@@ -116,6 +116,38 @@ TEST_P(CheckedWrites, WriteOnlyOverWhatWasReadUnlessTold) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, CheckedWrites, ::testing::ValuesIn(kWriters), testing::CaseName());
 
+// Save writes only the fields that changed; one told to write over another
+// program's change writes every field as shown, those it never touched too.
+TEST(SavedFields, AreTheChangedOnesAndAllOfThemOverAChange) {
+  testing::TempFolder folder;
+  PeopleTable table;
+  table.create(folder / "KIVORAN.MDB");
+  table.selectIndex("NamIndex");
+  ASSERT_TRUE(table.first());
+  PeopleRecord shown = named("Baker");
+  shown.setField(2, "1");
+  table.updateCurrent(shown);
+  const std::string before = folder.read("KIVORAN.MDB");
+  EXPECT_EQ(table.updateCurrentChecked(shown), Meanwhile::kUnchanged);
+  EXPECT_EQ(folder.read("KIVORAN.MDB"), before) << "a Save of what is stored writes nothing";
+
+  PeopleTable other;
+  other.open(folder / "KIVORAN.MDB");
+  other.selectIndex("NamIndex");
+  ASSERT_TRUE(other.first());
+  PeopleRecord theirs = shown;
+  theirs.setField(2, "999");
+  other.updateCurrent(theirs);
+  PeopleRecord edited = shown;
+  edited.setField(1, "Zed");
+  ASSERT_EQ(table.updateCurrentChecked(edited, true), Meanwhile::kChanged);
+  ASSERT_TRUE(other.first());
+  PeopleRecord stored;
+  other.read(stored);
+  EXPECT_EQ(trimmed(stored.field(1)), "Zed");
+  EXPECT_EQ(trimmed(stored.field(2)), "1") << "the phone number as shown, not as the other program wrote it";
+}
+
 class TwoWritersOnTheForm : public ::testing::Test {
  protected:
   ui::HeadlessTerminal& t() { return h.terminal(); }
