@@ -523,13 +523,19 @@ TEST_F(PrinterPorts, ACommandThatEndsWithoutReadingEverythingIsADeviceError) {
   }
 }
 
-// Whether a process has ended: gone, or a zombie its new parent has not
+// Whether a process has ended, or ends within a few seconds (a signal is
+// delivered after kill() returns): gone, or a zombie its new parent has not
 // reaped yet.
 bool isGoneOrDead(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+  for (int tries = 0; tries < 300; ++tries) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z'))
+      return true;
+    ::usleep(10'000);
+  }
+  return false;
 }
 
 // A hung command (a stuck print queue) must not hang the card file: every
