@@ -53,7 +53,8 @@ static_assert(std::ranges::all_of(Names::kSortOption, [](auto n) { return hasCon
 const FormDesign kDesign{Names::kForm, "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
                          kLightGrey, kBlue, 0, kControls};
 
-constexpr const char* kChangedMeanwhile = "This record was changed by another program after it was shown.";
+// Broken into two lines, so that the box is not as wide as the screen.
+constexpr const char* kChangedMeanwhile = "This record was changed by another program\rafter it was shown.";
 constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
 
 // The index each sort option selects, spelt as the form names them; the
@@ -174,6 +175,9 @@ void Names::remove() {
   if (state_.people.holdsMoreThanOneRecord()) {
     if (ui_.messageBox("Remove Current Record?", kOkCancel, "Delete Record") == kCancel) return;
     if (!removeShownRecord()) return;
+  } else if (state_.people.hasCurrent() &&
+             state_.people.currentMeanwhile() == records::PeopleTable::Meanwhile::kDeleted) {
+    ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
   }
   ShowFirstRecord();
   ui_.setFocus(kForm, fieldBox(1));

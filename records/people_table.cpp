@@ -807,6 +807,12 @@ PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged, const
   return found;
 }
 
+PeopleTable::Meanwhile PeopleTable::currentMeanwhile() {
+  impl_->handle();
+  StoredFields stored;
+  return impl_->meanwhile(stored);
+}
+
 PeopleTable::Meanwhile PeopleTable::updateCurrentChecked(const PeopleRecord& record, bool overwriteChanged) {
   return writeCurrentChecked(overwriteChanged, [&] { updateCurrent(record); });
 }

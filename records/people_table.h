@@ -205,6 +205,8 @@ class PeopleTable {
   // made only when it is unchanged, or changed and overwriteChanged is set;
   // a deleted record is never written. Returns what was found.
   Meanwhile updateCurrentChecked(const PeopleRecord& record, bool overwriteChanged = false);
+  // The same comparison, writing nothing.
+  Meanwhile currentMeanwhile();
   Meanwhile deleteCurrentChecked(bool deleteChanged = false);
 
   // SQLite's integrity check with the text order in place: "ok", or the

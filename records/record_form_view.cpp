@@ -31,8 +31,13 @@ void RecordFormView::showCurrentRecord() {
   show(state_.peopleRecord);
 }
 
+// The form shows a record at all times: a table emptied by another program
+// gets the blank record a new file starts with.
 void RecordFormView::showFirstRecord() {
-  state_.people.first();
+  if (!state_.people.first()) {
+    state_.people.insert(records::PeopleRecord{});
+    state_.people.first();
+  }
   showCurrentRecord();
 }
 

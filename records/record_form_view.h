@@ -34,7 +34,8 @@ class RecordFormView {
   // The table's current record, read into the record form's buffer and
   // shown (ShowCurrentRecord).
   void showCurrentRecord();
-  // The first record of the current order, shown (ShowFirstRecord).
+  // The first record of the current order, shown (ShowFirstRecord); in a
+  // table another program emptied, the blank record of a new file.
   void showFirstRecord();
 
  private:

@@ -25,7 +25,7 @@ using testing::trimmed;
 using ui::alt;
 using ui::Key;
 
-constexpr std::string_view kChanged = "This record was changed by another program after it was shown.";
+constexpr std::string_view kChanged = "This record was changed by another program";
 constexpr std::string_view kDeleted = "This record was deleted by another program.";
 
 PeopleRecord named(std::string_view name) {
@@ -211,6 +211,26 @@ TEST_F(TwoWritersOnTheForm, SaveOfADeletedRecordSaysSoAndWritesNothing) {
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
   EXPECT_THAT(box, ::testing::HasSubstr(std::string(kDeleted).substr(0, 30)));
   EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr("No current record")));
+}
+
+// The last record deleted by another program: Delete says so, and the form
+// goes on with the blank record a new file starts with.
+TEST_F(TwoWritersOnTheForm, DeleteOfTheLastRecordDeletedMeanwhileSaysSo) {
+  std::string box;
+  showBakerEditedToZed()
+      .then([&] {
+        other->remove("Adams");
+        other->remove("Baker");
+      })
+      .press(alt('d'))
+      .then([&] { box = t().dump(); })
+      .press(Key::Enter)
+      .then([&] {
+        EXPECT_EQ(nameBox(), "");
+        EXPECT_EQ(other->names(), (std::vector<std::string>{""}));
+      });
+  EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
+  EXPECT_THAT(box, ::testing::HasSubstr(std::string(kDeleted).substr(0, 30)));
 }
 
 TEST_F(TwoWritersOnTheForm, DeleteAsksAgainForAChangedRecord) {
