@@ -14,98 +14,22 @@
 #include "base/failure.h"
 #include "base/files.h"
 #include "base/stop_request.h"
+#include "records/sqlite_statement.h"
 #include "records/text_compare.h"
 
 namespace kivoran::records {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace sqlite;
 
 constexpr std::string_view kNoCurrentRecord = "No current record";
-
-struct ConnectionCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-[[noreturn]] void failDatabase(std::string_view text) {
-  throw Failure(error::kDatabase, std::string(text));
-}
-
-[[noreturn]] void failDatabase(sqlite3* db) { failDatabase(sqlite3_errmsg(db)); }
-
-void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK) failDatabase(db);
-}
-
-std::string quotedName(std::string_view identifier) {
-  std::string result = "\"";
-  for (char c : identifier) {
-    result += c;
-    if (c == '"') result += '"';
-  }
-  return result + '"';
-}
 
 std::optional<std::size_t> columnSlot(std::string_view column) {
   for (std::size_t slot = 0; slot < kPeopleColumns.size(); ++slot) {
     if (equalsIgnoringCase(kPeopleColumns[slot], column)) return slot;
   }
   return std::nullopt;
-}
-
-Statement prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* raw = nullptr;
-  check(sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                           nullptr),
-        db);
-  return Statement(raw);
-}
-
-void execute(sqlite3* db, const std::string& sql) {
-  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
-}
-
-// Resets a statement when the scope ends, so that no read stays open and no
-// lock is held between calls.
-class ResetOnExit {
- public:
-  explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
-  ~ResetOnExit() { sqlite3_reset(statement_); }
-  ResetOnExit(const ResetOnExit&) = delete;
-  ResetOnExit& operator=(const ResetOnExit&) = delete;
-
- private:
-  sqlite3_stmt* statement_;
-};
-
-// One step: true with a row, false when done, a Failure otherwise.
-bool stepRow(sqlite3_stmt* statement) {
-  const int code = sqlite3_step(statement);
-  if (code == SQLITE_ROW) return true;
-  if (code == SQLITE_DONE) return false;
-  failDatabase(sqlite3_db_handle(statement));
-}
-
-void bindText(sqlite3_stmt* statement, int parameter, std::string_view text) {
-  check(sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
-        sqlite3_db_handle(statement));
-}
-
-std::string columnText(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-              : std::string();
-}
-
-sqlite3_int64 singleInteger(sqlite3_stmt* statement) {
-  ResetOnExit reset(statement);
-  return stepRow(statement) ? sqlite3_column_int64(statement, 0) : 0;
 }
 
 std::string columnList() {
