@@ -224,6 +224,11 @@ TEST(Utf8InputTest, KeepsWhatFollowsABadByte) {
       for (char32_t ch : input.feed(static_cast<unsigned char>(byte))) out += ch;
     EXPECT_EQ(out, c.expected) << ::testing::PrintToString(c.bytes);
     EXPECT_FALSE(input.waiting());
+    // All the bytes in one call, as a paste's are taken.
+    Utf8Input bulk;
+    std::u32string bulkOut = U"<";
+    bulk.feed(c.bytes, bulkOut);
+    EXPECT_EQ(bulkOut, U"<" + c.expected) << ::testing::PrintToString(c.bytes);
   }
   Utf8Input input;
   EXPECT_TRUE(input.feed(0xE2).empty());

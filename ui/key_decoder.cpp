@@ -28,15 +28,31 @@ void append(std::vector<KeyEvent>& keys, std::optional<KeyEvent> key) {
 }  // namespace
 
 std::vector<char32_t> Utf8Input::feed(unsigned char byte) {
-  std::vector<char32_t> out;
-  pending_ += static_cast<char>(byte);
+  std::u32string out;
+  feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), out);
+  return {out.begin(), out.end()};
+}
+
+void Utf8Input::feed(std::string_view bytes, std::u32string& out) {
+  for (char byte : bytes) {
+    // ASCII with nothing open is its own character: the common case, kept short.
+    if (pending_.empty() && static_cast<unsigned char>(byte) < 0x80) {
+      out += static_cast<char32_t>(byte);
+    } else {
+      pending_ += byte;
+      decodePending(out);
+    }
+  }
+}
+
+void Utf8Input::decodePending(std::u32string& out) {
   // Decode what is there; a sequence not yet complete waits for its bytes.
   while (!pending_.empty()) {
     const auto lead = static_cast<unsigned char>(pending_[0]);
     const std::size_t wanted = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     const Utf8Character c = decodeCharacter(pending_, 0);
     if (!isUndecodedByte(c.codePoint)) {
-      out.push_back(c.codePoint);
+      out += c.codePoint;
       pending_.erase(0, c.length);
       continue;
     }
@@ -52,7 +68,6 @@ std::vector<char32_t> Utf8Input::feed(unsigned char byte) {
     }
     pending_.erase(0, 1);  // the bad byte alone
   }
-  return out;
 }
 
 std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {

@@ -72,11 +72,16 @@ class Utf8Input {
  public:
   // The characters this byte completes (none while a sequence is open).
   std::vector<char32_t> feed(unsigned char byte);
+  // The same for each of these bytes, the characters added to `out`.
+  void feed(std::string_view bytes, std::u32string& out);
   // Nothing more came: an unfinished sequence is dropped.
   void reset() { pending_.clear(); }
   bool waiting() const { return !pending_.empty(); }
 
  private:
+  // Decodes what pending_ holds, as far as it is known.
+  void decodePending(std::u32string& out);
+
   std::string pending_;
 };
 
