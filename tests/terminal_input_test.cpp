@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"X10Release", {{"\x1b[M#!#", 0}}, ""},
         Case{"ClickSettlesAWaitingEsc", {{"\x1b", 0}, {"", 30}, {"\x1b[<0;2;2M", 35}}, "Esc click 1,1"},
         Case{"BadReportIsTyped", {{"\x1b[<0;x", 0}}, "Alt+[ < 0 ; x"},
+        // A late byte that completes a sequence was waiting to be read: only
+        // a wait that runs out settles what is held.
+        Case{"HeldBytesReadLateStillMakeTheirKey", {{"\x1b[5", 0}, {"~", 400}}, "PageUp"},
         Case{"PasteIsTextOnly", {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}}, "a O A [ < 0 ; 2 ; 2 M b c"}),
     testing::CaseName());
 

@@ -66,8 +66,12 @@ TerminalInput::TerminalInput(std::vector<KeySequence> sequences) : sequences_(st
   sequences_.erase(duplicates, sequences_.end());
 }
 
+// Held bytes are not settled here, however long since they came: these
+// bytes may have waited to be read while the program was busy.
 std::vector<Event> TerminalInput::feed(std::string_view bytes, std::int64_t nowMs) {
-  std::vector<Event> out = expire(nowMs);
+  if (bytes.empty()) return expire(nowMs);  // nothing was read
+  std::vector<Event> out;
+  append(out, decoder_.expire(nowMs));
   for (char byte : bytes) feedByte(byte, nowMs, out);
   return out;
 }

@@ -6,6 +6,11 @@
 // bytes); a whole one becomes its key or click. Everything else goes on, as
 // UTF-8 characters, to the key decoder, which gives control bytes, Alt with
 // Esc, pastes and the xterm sequences a description may lack their meaning.
+//
+// Time: bytes a read brings continue whatever they follow, however late they
+// are read (they may have waited while the program was busy); only a wait for
+// input that ran out, expire(), settles held bytes. The decoder's Esc still
+// counts from when it was read.
 // Pure: time comes in as elapsed milliseconds, so it is tested with logical
 // time.
 #include <cstdint>
