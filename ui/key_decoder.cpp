@@ -177,26 +177,20 @@ std::optional<KeyEvent> keyOfCharacter(char32_t ch) {
   return character(ch);
 }
 
+bool isTextCharacter(char32_t ch) {
+  const std::optional<KeyEvent> k = keyOfCharacter(ch);
+  return k && k->key == Key::Char && !k->ctrl;
+}
+
 std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs) {
   std::vector<KeyEvent> keys = expire(nowMs);
-  lastReadAt_ = nowMs;
-  if (pasting_) {
-    feedPasted(input, keys);
-    return keys;
-  }
   const bool isChar = input.kind == RawInput::Kind::Character;
   if (!heldBack_.empty()) {
     // Esc [ or Esc O and what followed: a key the description did not
-    // know, a paste marker, or nothing of meaning here.
+    // know, or nothing of meaning here.
     const bool parameter = (input.ch >= U'0' && input.ch <= U'9') || input.ch == U';';
     if (isChar && heldBack_[0] == U'[' && parameter && heldBack_.size() < 8) {
       heldBack_ += input.ch;
-      return keys;
-    }
-    if (isChar && input.ch == U'~' && heldBack_ == U"[200") {
-      heldBack_.clear();
-      escReadAt_.reset();
-      pasting_ = true;
       return keys;
     }
     if (isChar) {
@@ -233,32 +227,6 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
   return keys;
 }
 
-void KeyDecoder::feedPasted(const RawInput& input, std::vector<KeyEvent>& keys) {
-  static constexpr std::u32string_view kEndMarker = U"\x1b[201~";
-  if (input.kind == RawInput::Kind::DecodedKey) return;  // no key is typed by a paste
-  const char32_t ch = input.ch;
-  if (!heldBack_.empty()) {
-    if (heldBack_.size() < kEndMarker.size() && ch == kEndMarker[heldBack_.size()]) {
-      heldBack_ += ch;
-      if (heldBack_ == kEndMarker) {
-        heldBack_.clear();
-        pasting_ = false;
-      }
-      return;
-    }
-    // Not the end: what was held back was pasted text (its Esc dropped).
-    const std::u32string text = heldBack_.substr(1);
-    heldBack_.clear();
-    for (char32_t pasted : text) feedPasted(RawInput::character(pasted), keys);
-  }
-  if (ch == kEscByte) {
-    heldBack_ = ch;
-    return;
-  }
-  std::optional<KeyEvent> k = keyOfCharacter(ch);
-  if (k && k->key == Key::Char && !k->ctrl) keys.push_back(*k);
-}
-
 void KeyDecoder::replayHeldBack(std::vector<KeyEvent>& keys) {
   const std::u32string held = std::exchange(heldBack_, {});
   escReadAt_.reset();
@@ -267,17 +235,12 @@ void KeyDecoder::replayHeldBack(std::vector<KeyEvent>& keys) {
 }
 
 std::vector<KeyEvent> KeyDecoder::expire(std::int64_t nowMs) {
-  if (pasting_ && nowMs - lastReadAt_ >= kPasteIdleMs) {
-    pasting_ = false;
-    heldBack_.clear();
-  }
   if (escReadAt_ && nowMs - *escReadAt_ >= kEscDelayMs) return flush();
   return {};
 }
 
 std::vector<KeyEvent> KeyDecoder::flush() {
   std::vector<KeyEvent> keys;
-  if (pasting_) return keys;
   if (!heldBack_.empty()) {
     replayHeldBack(keys);
     return keys;
@@ -289,7 +252,6 @@ std::vector<KeyEvent> KeyDecoder::flush() {
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
-  if (pasting_) return lastReadAt_ + kPasteIdleMs;
   if (!escReadAt_) return std::nullopt;
   return *escReadAt_ + kEscDelayMs;
 }
