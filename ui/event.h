@@ -34,7 +34,8 @@ struct ResizeEvent {
   bool operator==(const ResizeEvent&) const = default;
 };
 
-// SIGTERM or SIGHUP: end the program as Exit does.
+// SIGTERM or SIGHUP, or Alt+X while the terminal is too small to show the
+// screen: end the program as Exit does.
 struct TerminateEvent {
   bool operator==(const TerminateEvent&) const = default;
 };
