@@ -3,18 +3,14 @@
 // or three for any code point up to 0xFFFFFF), an Esc read, a decoded key
 // read, the wait for input running out, or a flush; each read or wait comes
 // a number of milliseconds after the one before (one byte), so the script
-// reaches either side of the Esc delay and of the paste time-out. Checks,
-// step by step:
-//  - the decoder waits for nothing (no deadline) exactly when no Esc, no
-//    held-back sequence and no paste is under way; an Esc read then waits
-//    one delay;
+// reaches either side of the Esc delay. Checks, step by step:
+//  - the decoder waits for nothing (no deadline) exactly when no Esc and no
+//    held-back sequence is under way; an Esc read then waits one delay;
 //  - a printable ASCII character read while nothing waits gives that
 //    character; read right after an Esc, before the delay, it gives the
 //    character with Alt (lower case), unless it may begin a sequence ("["
 //    or "O"), which waits; from the deadline on, the Esc key and then it;
-//  - while a paste is under way, only printable characters come out;
-//  - expire long after the last read, and flush outside a paste, leave
-//    nothing waiting;
+//  - expire from the deadline on, and flush, leave nothing waiting;
 //  - no read gives more than a held-back sequence and one key;
 //  - the same bytes read as UTF-8 give only code points, and every ASCII
 //    byte among them.
@@ -56,26 +52,19 @@ class Script {
 
 bool isPrintableAscii(char32_t ch) { return ch >= 32 && ch < 127; }
 
-bool isTypedCharacter(const KeyEvent& k) {
-  return k.key == Key::Char && !k.ctrl && !k.alt && k.ch >= 32 && k.ch != 127 && !(k.ch >= 0x80 && k.ch < 0xA0);
-}
-
 // Feeds one read and checks what it gives against what was waiting. An Esc
 // read while nothing waited is `escAlone`: the next read finds it alone.
 void checkRead(KeyDecoder& decoder, const RawInput& input, std::int64_t now, bool& escAlone) {
   const std::optional<std::int64_t> deadline = decoder.deadline();
-  const bool wasPasting = decoder.pasting();
   const bool afterEscAlone = std::exchange(escAlone, false);
   const std::vector<KeyEvent> keys = decoder.feed(input, now);
   require(keys.size() <= 12);
-  if (wasPasting && decoder.pasting())
-    for (const KeyEvent& k : keys) require(isTypedCharacter(k));
   const bool isEsc = input.kind == RawInput::Kind::Character && input.ch == kEsc;
-  if (isEsc && !wasPasting && (!deadline || afterEscAlone || now >= *deadline)) {
+  if (isEsc && (!deadline || afterEscAlone || now >= *deadline)) {
     require(decoder.deadline() == now + KeyDecoder::kEscDelayMs);
     escAlone = true;
   }
-  if (isEsc || wasPasting || input.kind != RawInput::Kind::Character || !isPrintableAscii(input.ch)) return;
+  if (isEsc || input.kind != RawInput::Kind::Character || !isPrintableAscii(input.ch)) return;
   const KeyEvent plain = character(input.ch);
   if (!deadline) {
     require(keys == std::vector{plain});
@@ -100,17 +89,16 @@ void checkExpire(KeyDecoder& decoder, std::int64_t now) {
   const std::vector<KeyEvent> keys = decoder.expire(now);
   require(keys.size() <= 10);
   if (!deadline) require(keys.empty());
-  if (!deadline || now < *deadline) require(decoder.deadline() == deadline || decoder.pasting());
-  // Long after the last read, nothing waits any more.
-  if (deadline && now >= *deadline + KeyDecoder::kPasteIdleMs) require(!decoder.deadline());
+  if (!deadline || now < *deadline) require(decoder.deadline() == deadline);
+  // From the deadline on, nothing waits any more.
+  if (deadline && now >= *deadline) require(!decoder.deadline());
 }
 
 void checkFlush(KeyDecoder& decoder) {
-  const bool pasting = decoder.pasting();
   const bool waiting = decoder.deadline().has_value();
   const std::vector<KeyEvent> keys = decoder.flush();
   if (!waiting) require(keys.empty());
-  if (!pasting) require(!decoder.deadline());
+  require(!decoder.deadline());
 }
 
 RawInput decodedKeyOf(Script& script) {
@@ -149,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Once the input has long stopped, nothing is left waiting.
-  checkExpire(decoder, now + 2 * KeyDecoder::kPasteIdleMs);
+  checkExpire(decoder, now + KeyDecoder::kEscDelayMs);
   require(!decoder.deadline());
 
   // The same bytes as a terminal's UTF-8: only code points come out, and

@@ -7,15 +7,20 @@
 // running out a number of milliseconds later (one byte, or one byte times 8
 // to reach the paste time-out), a flush, or the wait running out long after
 // any deadline. Checks, step by step:
-//  - every event is a key or a click, and a click names a cell from 0,0 on;
+//  - every event is a key, a click or a paste; a click names a cell from
+//    0,0 on; a paste holds text only, no control character, and some of it;
 //  - bytes without Esc read while nothing waits give only the keys of their
 //    characters, with no Alt and no click, and leave nothing waiting;
 //    printable ASCII and control bytes give exactly their keys;
+//  - bytes read during a paste that hold nothing of its end marker give its
+//    text and nothing else, and the paste goes on, however long after its
+//    last byte they are read;
 //  - no byte gives more than one event, so the events so far never
 //    outnumber the bytes read, and one read gives at most its bytes and what
 //    was held before it;
 //  - the same bytes read at once or one at a time, at the same moment, give
-//    the same events once the wait at that moment has run out;
+//    the same events once the wait at that moment has run out (a paste's
+//    parts joined);
 //  - the wait running out while nothing waits gives nothing; long after the
 //    deadline, nothing waits any more;
 //  - after a flush, nothing waits but a paste: a second flush gives nothing,
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -50,7 +56,7 @@ constexpr char kEsc = '\x1b';
 constexpr std::size_t kDecoderHeldBack = 8;
 constexpr std::size_t kMostHeldEvents = TerminalInput::kLongestReport + kDecoderHeldBack;
 // Long enough after any deadline for held bytes, an Esc and a paste to settle.
-constexpr std::int64_t kLongAfter = 2 * KeyDecoder::kPasteIdleMs + TerminalInput::kSequenceDelayMs;
+constexpr std::int64_t kLongAfter = 2 * TerminalInput::kPasteIdleMs + TerminalInput::kSequenceDelayMs;
 
 // clang-format off
 std::vector<KeySequence> tableOf(std::uint8_t choice) {
@@ -103,6 +109,21 @@ void append(std::vector<Event>& to, const std::vector<Event>& events) {
   to.insert(to.end(), events.begin(), events.end());
 }
 
+// The events with each paste's parts joined into one.
+std::vector<Event> joined(const std::vector<Event>& events) {
+  std::vector<Event> out;
+  for (const Event& event : events) {
+    const auto* part = std::get_if<PasteEvent>(&event);
+    auto* before = out.empty() ? nullptr : std::get_if<PasteEvent>(&out.back());
+    if (part && part->continued && before) {
+      before->text += part->text;
+    } else {
+      out.push_back(event);
+    }
+  }
+  return out;
+}
+
 // The input under test, the logical clock, and what it was given and gave.
 struct Run {
   TerminalInput input;
@@ -112,9 +133,12 @@ struct Run {
 
   void count(const std::vector<Event>& events) {
     for (const Event& event : events) {
-      require(std::holds_alternative<KeyEvent>(event) || std::holds_alternative<MouseEvent>(event));
+      require(std::holds_alternative<KeyEvent>(event) || std::holds_alternative<MouseEvent>(event) ||
+              std::holds_alternative<PasteEvent>(event));
       if (const auto* click = std::get_if<MouseEvent>(&event)) require(click->row >= 0 && click->column >= 0);
       if (const auto* k = std::get_if<KeyEvent>(&event)) require(k->key <= Key::F12 && k->ch <= 0x10FFFF);
+      if (const auto* paste = std::get_if<PasteEvent>(&event))
+        require(!paste->text.empty() && std::ranges::all_of(paste->text, isTextCharacter));
     }
     eventsGiven += events.size();
     require(eventsGiven <= bytesRead);
@@ -136,16 +160,34 @@ void checkPlainRead(std::string_view bytes, const std::vector<Event>& events, co
   require(events == expected);
 }
 
+// Bytes read during a paste that hold nothing of its end marker: its text,
+// all of it, after at most what was held of an end marker ("[201"), and the
+// paste goes on.
+void checkPastedRead(std::string_view bytes, const std::vector<Event>& events, const TerminalInput& input) {
+  require(input.pasting());
+  require(events.size() <= 1);
+  for (const Event& event : events) require(std::holds_alternative<PasteEvent>(event));
+  if (!std::ranges::all_of(bytes, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) return;
+  std::u32string text;
+  for (char b : bytes)
+    if (isTextCharacter(static_cast<unsigned char>(b))) text += static_cast<char32_t>(b);
+  const std::u32string pasted = events.empty() ? U"" : std::get<PasteEvent>(events[0]).text;
+  require(pasted.ends_with(text) && pasted.size() <= text.size() + 4);
+}
+
 void checkRead(Run& run, std::string_view bytes) {
   const bool waited = run.input.deadline().has_value();
+  const bool pasting = run.input.pasting();
   TerminalInput oneByteAtATime = run.input;
   const std::vector<Event> events = run.input.feed(bytes, run.now);
   run.bytesRead += bytes.size();
   run.count(events);
   require(events.size() <= bytes.size() + kMostHeldEvents);
+  if (pasting && !bytes.empty() && bytes.find_first_of("\x1b[201~") == std::string_view::npos)
+    checkPastedRead(bytes, events, run.input);
   if (!waited && bytes.find(kEsc) == std::string_view::npos) checkPlainRead(bytes, events, run.input);
   if (const std::optional<std::int64_t> deadline = run.input.deadline())
-    require(*deadline <= run.now + KeyDecoder::kPasteIdleMs);
+    require(*deadline <= run.now + TerminalInput::kPasteIdleMs);
 
   // Held bytes that a later byte breaks may leave the decoder an Esc whose
   // delay is already over: read at once, it is settled by the next step; read
@@ -158,7 +200,7 @@ void checkRead(Run& run, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     append(oneByteEvents, oneByteAtATime.feed(bytes.substr(i, 1), run.now));
   append(oneByteEvents, oneByteAtATime.expire(run.now));
-  require(oneByteEvents == atOnceEvents);
+  require(joined(oneByteEvents) == joined(atOnceEvents));
   require(oneByteAtATime.deadline() == atOnce.deadline());
 }
 
@@ -180,7 +222,8 @@ void checkFlush(Run& run) {
   const std::optional<std::int64_t> deadline = run.input.deadline();
   if (!deadline) return;
   // Only a paste still waits: for its next byte at most its idle time.
-  require(*deadline > run.now && *deadline <= run.now + KeyDecoder::kPasteIdleMs);
+  require(run.input.pasting());
+  require(*deadline > run.now && *deadline <= run.now + TerminalInput::kPasteIdleMs);
   TerminalInput after = run.input;
   require(after.flush().empty() && after.deadline() == deadline);
   require(after.expire(*deadline - 1).empty() && after.deadline() == deadline);

@@ -110,53 +110,10 @@ TEST(KeyDecoderTest, DecodesSequencesOfRawInput) {
   }
 }
 
-// A paste between Esc [ 200 ~ and Esc [ 201 ~ is typed text only.
 std::vector<Step> chars(std::u32string_view text, std::int64_t atMs) {
   std::vector<Step> steps;
   for (char32_t ch : text) steps.push_back(readChar(ch, atMs));
   return steps;
-}
-
-std::vector<Step> joined(std::initializer_list<std::vector<Step>> parts) {
-  std::vector<Step> steps;
-  for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
-  return steps;
-}
-
-TEST(KeyDecoderTest, PastedTextIsTakenLiterally) {
-  const std::u32string start = U"\x1b[200~", end = U"\x1b[201~";
-  struct Case {
-    const char* what;
-    std::vector<Step> steps;
-    std::vector<KeyEvent> expected;
-  } cases[] = {
-      {"an Esc inside a paste is no Alt",
-       joined({chars(start, 0), chars(U"abc\x1bxdef", 0), chars(end, 0)}),
-       {character('a'), character('b'), character('c'), character('x'), character('d'), character('e'),
-        character('f')}},
-      {"control characters are dropped, keys after the paste work again",
-       joined({chars(start, 0), chars(U"a\rb\t\x10", 0), chars(end, 0), chars(U"\x1bx", 1)}),
-       {character('a'), character('b'), alt('x')}},
-      {"an Esc [ inside a paste that is no end marker is text",
-       joined({chars(start, 0), chars(U"\x1b[20x", 0), chars(end, 0)}),
-       {character('['), character('2'), character('0'), character('x')}},
-      {"keys the terminal decoded are not typed by a paste",
-       joined({chars(start, 0), {readKey(key(Key::Up), 0)}, chars(U"z", 0), chars(end, 0)}),
-       {character('z')}},
-      {"a paste without its end marker ends after a second without input",
-       joined({chars(start, 0), chars(U"a", 0), {expireAt(999), expireAt(1000)}, chars(U"\x1bq", 1001)}),
-       {character('a'), alt('q')}},
-      {"Esc [ and digits that are no marker nor key are Alt+[ and the keys, as before",
-       chars(U"\x1b[99~", 0),
-       {alt('['), character('9'), character('9'), character('~')}},
-      {"Esc [ alone is Alt+[ once its delay is over",
-       joined({chars(U"\x1b[", 0), {expireAt(50)}}),
-       {alt('[')}},
-  };
-  for (const Case& c : cases) {
-    KeyDecoder decoder;
-    EXPECT_EQ(describe(run(decoder, c.steps)), describe(c.expected)) << c.what;
-  }
 }
 
 // Keys whose sequences the terminal library did not know (a terminal inside
@@ -192,6 +149,8 @@ TEST(KeyDecoderTest, UndecodedEscapeSequencesAreTheirKeys) {
       {U"Ox", {alt('o'), character('x')}},
       {U"[1;9A", {alt('['), character('1'), character(';'), character('9'), character('A')}},
       {U"[x", {alt('['), character('x')}},
+      {U"[99~", {alt('['), character('9'), character('9'), character('~')}},
+      {U"[", {alt('[')}},  // once its delay is over
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
@@ -224,6 +183,11 @@ TEST(Utf8InputTest, KeepsWhatFollowsABadByte) {
       for (char32_t ch : input.feed(static_cast<unsigned char>(byte))) out += ch;
     EXPECT_EQ(out, c.expected) << ::testing::PrintToString(c.bytes);
     EXPECT_FALSE(input.waiting());
+    // All the bytes in one call, as a paste's are taken.
+    Utf8Input bulk;
+    std::u32string bulkOut = U"<";
+    bulk.feed(c.bytes, bulkOut);
+    EXPECT_EQ(bulkOut, U"<" + c.expected) << ::testing::PrintToString(c.bytes);
   }
   Utf8Input input;
   EXPECT_TRUE(input.feed(0xE2).empty());

@@ -14,13 +14,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kivoran::ui {
@@ -268,6 +272,33 @@ TEST_F(NcursesTerminalTest, RedrawsEverythingAfterTheEnlargeRequest) {
   EXPECT_EQ(enlarged, Event(ResizeEvent{25}));
   EXPECT_NE(afterRequest.find("Row 0 of the sample screen"), std::string::npos) << visible(afterRequest);
   EXPECT_NE(afterRequest.find("Row 24 of the sample screen"), std::string::npos) << visible(afterRequest);
+}
+
+// While the enlarge request shows, Alt+X ends the program as Exit does, and
+// other keys are dropped. Should the wait not end, the terminal is enlarged
+// after a few seconds, so that the test fails instead of hanging.
+TEST_F(NcursesTerminalTest, AltXEndsTheProgramWhileTheTerminalIsTooSmall) {
+  if (!terminal_) return;
+  terminal_->present(sampleScreen());
+  output();
+  resizeTo(70, 20);
+  terminal_->inputPending();  // takes the new size
+  type("x\033");
+  terminal_->inputPending();  // reads them: the Esc waits
+  type("x");                  // Alt+X, its bytes in two reads
+  std::mutex mutex;
+  std::condition_variable_any answered;
+  std::jthread enlarger([&](std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    if (!answered.wait_for(lock, stop, std::chrono::seconds(3), [] { return false; })) resizeTo(80, 25);
+  });
+  Event event = terminal_->nextEvent();
+  enlarger.request_stop();
+  enlarger.join();
+
+  finish();
+
+  EXPECT_EQ(event, Event(TerminateEvent{}));
 }
 
 TEST_F(NcursesTerminalTest, InputPendingCountsOnlyWhatMakesAnEvent) {

@@ -14,6 +14,7 @@
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"
 #include "support/trimmed.h"
+#include "ui/text_box.h"
 
 namespace kivoran {
 namespace {
@@ -227,6 +228,30 @@ TEST_F(RecordFormFaults, AnEmptyPeopleTableGetsTheBlankRecordOfANewFile) {
   });
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
   EXPECT_EQ(stored(), (std::vector<std::string>{""}));
+}
+
+// A mebibyte pasted into the first box with a line break every 64
+// characters, sent all at once to a program that takes a millisecond for
+// each event: it goes into the box as text, as much as a box takes, no line
+// break acts as Enter (six of them would have asked "Save record?" and the
+// next one answered it), and the file keeps its records as they were.
+TEST_F(RecordFormFaults, ALargePasteGoesIntoTheFirstBoxAndSavesNothing) {
+  const std::string line = "Pasted text, with spaces and digits 0123456789, from a file...";
+  std::string lines;
+  while (lines.size() < (1u << 20)) lines += line + "\r";
+  std::string box;
+  startWith({"Adams", "Baker"}).send("\x1b[200~" + lines + "\x1b[201~").then([&] {
+    box = h.ui().text("Names", "Text1");
+    EXPECT_EQ(h.ui().activeForm(), "Names");
+    EXPECT_EQ(h.ui().focusedControl(), "Text1");
+    for (int n = 2; n <= 6; ++n) EXPECT_EQ(trimmed(h.ui().text("Names", Names::fieldBox(n))), "") << n;
+    EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Baker"}));
+  });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_EQ(box.size(), ui::kLongestTypedText);
+  EXPECT_EQ(box.substr(0, 2 * line.size()), line + line) << "the line breaks left out";
+  EXPECT_EQ(trimmed(box.substr(box.size() - 35)), "Adams") << "pasted at the caret, before the name";
+  EXPECT_EQ(t().tones().size(), 1u) << "one beep: the box took what it could";
 }
 
 TEST_F(RecordFormFaults, ACreationFailureNamesTheDataFile) {

@@ -212,6 +212,21 @@ TEST_P(ReturnAddressLimit, RefusesWithTheToneOnlyWhatTheLimitNames) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReturnAddressLimit, ::testing::ValuesIn(kLimitCases), testing::CaseName());
 
+// A paste goes through the limit as typing does, and stops at the first
+// character it refuses: one tone, and no line break moves to line 2.
+TEST_F(ReturnAddress, APasteFillsALineToItsLimitWithOneTone) {
+  h.passStartScreen(2);
+  on();
+  t().send("\x1b[200~ACME Corporation International Ltd,\r12 Long Street\x1b[201~").then([&] {
+    EXPECT_EQ(line(1), "ACME Corporation Internat");
+    EXPECT_EQ(line(2), "");
+    EXPECT_EQ(h.ui().focusedControl(), Dspinp::kLineBox[0]);
+    EXPECT_EQ(t().tones().size(), 1u);
+  });
+  EXPECT_TRUE(h.run().scriptRanOut);
+  EXPECT_TRUE(t().scriptDone());
+}
+
 TEST_F(ReturnAddress, EnterInLinesOneToFourMovesDownWithoutAToneEvenWhenTheLineIsFull) {
   h.passStartScreen(2);
   on();

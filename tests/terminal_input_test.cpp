@@ -30,9 +30,20 @@ struct Read {
   std::int64_t atMs = 0;
 };
 
+std::string describe(char32_t ch) {
+  if (ch < 128) return std::string(1, static_cast<char>(ch));
+  return "U+" + std::to_string(static_cast<unsigned long>(ch));
+}
+
 std::string describe(const Event& event) {
   if (const auto* mouse = std::get_if<MouseEvent>(&event))
     return "click " + std::to_string(mouse->row) + "," + std::to_string(mouse->column);
+  // A part after the first of a paste is "+paste[...]".
+  if (const auto* paste = std::get_if<PasteEvent>(&event)) {
+    std::string text = paste->continued ? "+paste[" : "paste[";
+    for (char32_t ch : paste->text) text += describe(ch);
+    return text + "]";
+  }
   const auto& k = std::get<KeyEvent>(event);
   static const char* const kNames[] = {
       "Char", "Enter", "Esc", "Tab", "BackTab", "Backspace", "Delete", "Insert", "Up", "Down",
@@ -40,8 +51,7 @@ std::string describe(const Event& event) {
       "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
   std::string text = std::string(k.ctrl ? "Ctrl+" : "") + (k.alt ? "Alt+" : "") + (k.shift ? "Shift+" : "");
   if (k.key != Key::Char) return text + kNames[static_cast<int>(k.key)];
-  if (k.ch < 128) return text + static_cast<char>(k.ch);
-  return text + "U+" + std::to_string(static_cast<unsigned long>(k.ch));
+  return text + describe(k.ch);
 }
 
 std::string run(TerminalInput& input, const std::vector<Read>& reads) {
@@ -99,8 +109,85 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"X10Release", {{"\x1b[M#!#", 0}}, ""},
         Case{"ClickSettlesAWaitingEsc", {{"\x1b", 0}, {"", 30}, {"\x1b[<0;2;2M", 35}}, "Esc click 1,1"},
         Case{"BadReportIsTyped", {{"\x1b[<0;x", 0}}, "Alt+[ < 0 ; x"},
-        Case{"PasteIsTextOnly", {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}}, "a O A [ < 0 ; 2 ; 2 M b c"}),
+        // A late byte that completes a sequence was waiting to be read: only
+        // a wait that runs out settles what is held.
+        Case{"HeldBytesReadLateStillMakeTheirKey", {{"\x1b[5", 0}, {"~", 400}}, "PageUp"}),
     testing::CaseName());
+
+// Pastes: text only, never keys, clicks or commands.
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, TerminalInputCases,
+    ::testing::Values(
+        Case{"SequencesAndReportsInsideAreText",
+             {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}}, "paste[aOA[<0;2;2Mb] c"},
+        Case{"AnEscInsideIsNoAlt", {{"\x1b[200~abc\x1bxdef\x1b[201~\x1bx", 0}}, "paste[abcxdef] Alt+x"},
+        Case{"LineBreaksAndControlCharactersAreLeftOut",
+             {{"\x1b[200~a\rb\nc\r\nd\te\x10\x7f\xc2\x85" "f\x1b[201~", 0}}, "paste[abcdef]"},
+        Case{"AnEscBracketThatIsNoEndMarkerIsText", {{"\x1b[200~\x1b[20x\x1b[2\x1b[201~", 0}},
+             "paste[[20x[2]"},
+        Case{"EachReadIsAPart", {{"\x1b[200~ab", 0}, {"cd", 10}, {"e\x1b[201~f", 20}},
+             "paste[ab] +paste[cd] +paste[e] f"},
+        Case{"MarkersSplitOverReads", {{"\x1b[2", 0}, {"00~ab\x1b[20", 1}, {"1", 2}, {"~c", 3}},
+             "paste[ab] c"},
+        // As a pseudo-terminal delivers a marker typed out slowly.
+        Case{"MarkerBytes15MsApart",
+             {{"\x1b", 0}, {"[", 15}, {"2", 30}, {"0", 45}, {"0", 60}, {"~", 75}, {"abc", 90},
+              {"\x1b", 105}, {"[", 120}, {"2", 135}, {"0", 150}, {"1", 165}, {"~", 180}, {"x", 195}},
+             "paste[abc] x"},
+        Case{"Utf8SplitInside", {{"\x1b[200~\xc3", 0}, {"\xa9\x1b[201~", 1}}, "paste[U+233]"},
+        Case{"AnEscJustBeforeIsTheEscKey", {{"\x1b", 0}, {"", 25}, {"\x1b[200~a\x1b[201~", 30}},
+             "Esc paste[a]"},
+        // Bytes read long after the last were waiting while the program was
+        // busy: they go on with the paste, line breaks and all.
+        Case{"BytesReadLateContinueIt", {{"\x1b[200~ab", 0}, {"c\rd", 5000}, {"\x1b[201~x", 9000}},
+             "paste[ab] +paste[cd] x"},
+        // The limit counts from the last byte, and only a wait runs it out.
+        Case{"EndsASecondAfterItsLastByte",
+             {{"\x1b[200~a", 0}, {"b", 900}, {"", 1899}, {"", 1900}, {"c\r", 1901}},
+             "paste[a] +paste[b] c Enter"},
+        Case{"ItsEndMarkerAfterTheLimitIsDropped", {{"\x1b[200~ab", 0}, {"", 1000}, {"\x1b[201~x", 1500}},
+             "paste[ab] x"},
+        Case{"APieceOfTheEndMarkerAtTheLimitIsDropped", {{"\x1b[200~ab\x1b[20", 0}, {"", 1000}, {"x", 1001}},
+             "paste[ab] x"}),
+    testing::CaseName());
+
+// A mebibyte pasted with a line break every 64 characters, read 4 KiB at a
+// time as the backend reads it, some reads late as behind a busy program:
+// all of it text, none of it a key, its line breaks left out.
+TEST(TerminalInput, AMebibytePasteIsTextOnly) {
+  std::string lines;
+  std::u32string text;
+  for (int line = 0; lines.size() < (1u << 20); ++line) {
+    for (int i = 0; i < 63; ++i) {
+      const char c = static_cast<char>('a' + (line + i) % 26);
+      lines += c;
+      text += static_cast<char32_t>(c);
+    }
+    lines += line % 2 == 0 ? "\n" : "\r";
+  }
+  const std::string bytes = "\x1b[200~" + lines + "\x1b[201~";
+  TerminalInput input;
+  std::u32string pasted;
+  std::size_t keys = 0, parts = 0;
+  std::int64_t now = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+    now += at % (64 * 4096) == 0 ? 3000 : 1;
+    for (const Event& event : input.feed(std::string_view(bytes).substr(at, 4096), now)) {
+      const auto* part = std::get_if<PasteEvent>(&event);
+      if (part == nullptr) {
+        ++keys;
+        continue;
+      }
+      EXPECT_EQ(part->continued, parts++ > 0);
+      pasted += part->text;
+    }
+  }
+  EXPECT_EQ(keys, 0u);
+  EXPECT_EQ(pasted.size(), text.size());
+  EXPECT_TRUE(pasted == text);
+  EXPECT_FALSE(input.pasting());
+  EXPECT_EQ(input.deadline(), std::nullopt);
+}
 
 TEST(TerminalInput, WaitsOnlyWhileBytesAreHeldOrAnEscWaits) {
   TerminalInput input(kSequences);
@@ -122,6 +209,21 @@ TEST(TerminalInput, WaitsOnlyWhileBytesAreHeldOrAnEscWaits) {
   plain.expire(25);
   plain.feed("\x1b[", 30);
   EXPECT_EQ(plain.deadline(), KeyDecoder::kEscDelayMs);
+}
+
+TEST(TerminalInput, APasteWaitsASecondFromItsLastByteAndOutlastsAFlush) {
+  TerminalInput input;
+  input.feed("\x1b[200~a", 100);
+  EXPECT_EQ(input.deadline(), 100 + TerminalInput::kPasteIdleMs);
+  input.feed("b", 700);
+  EXPECT_EQ(input.deadline(), 700 + TerminalInput::kPasteIdleMs);
+  EXPECT_TRUE(input.flush().empty()) << "a resize leaves the paste going on";
+  EXPECT_TRUE(input.pasting());
+  EXPECT_TRUE(input.expire(1699).empty());
+  EXPECT_TRUE(input.pasting());
+  EXPECT_TRUE(input.expire(1700).empty());
+  EXPECT_FALSE(input.pasting());
+  EXPECT_EQ(input.deadline(), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "support/case_name.h"
 #include "ui/headless_terminal.h"
+#include "ui/text_box.h"
 #include "ui/toolkit.h"
 
 namespace kivoran::ui {
@@ -146,6 +147,57 @@ TEST_F(Fixture, TextBoxEditsAtTheCaretAndIgnoresControlCharacters) {
       .press(Key::End).press(Key::Backspace).press(ctrl('b')).type("o!");
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(ui.text("Panel", "Box"), "Hello!");
+}
+
+std::string pasted(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
+
+// A paste is typed into the focused box through its KeyPress, without
+// KeyDown; where no box has the focus, or a menu is open, it does nothing.
+TEST_F(Fixture, APasteIsTextForTheFocusedBoxAndNeverAKey) {
+  int keyDowns = 0;
+  std::string pressed;
+  declareAll("Panel",
+             {{"Box", EventKind::KeyDown, [&](EventArgs&) { ++keyDowns; }},
+              {"Box", EventKind::KeyPress, [&](EventArgs& a) { pressed += static_cast<char>(a.charCode); }}});
+  t.send(pasted("G o\r\x1bs\tx"))
+      .then([&] {
+        EXPECT_EQ(ui.text("Panel", "Box"), "G osx");
+        EXPECT_EQ(pressed, "G osx");
+        EXPECT_EQ(keyDowns, 0);
+        EXPECT_TRUE(log.empty()) << "no Enter clicked Go, no Alt+S clicked Stop";
+      })
+      .press(Key::Tab)
+      .send(pasted(" \r2"))
+      .then([&] {
+        EXPECT_EQ(ui.focusedControl(), "Choice");
+        EXPECT_EQ(t.tones().size(), 1u) << "one beep: nothing took the paste";
+      })
+      .press(Key::Tab)
+      .send(pasted(" \r"))  // on the Go button
+      .press(alt('f'))
+      .send(pasted("o"))  // in the File menu: not Open
+      .press(Key::Esc);
+  EXPECT_EQ(run(), -1);
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_TRUE(ui.value("Panel", "Choice", 0));
+}
+
+// The rest of a paste, in the parts still to come, is dropped after a
+// character KeyPress refused and once the box is full, with one beep.
+TEST_F(Fixture, APasteStopsAtARefusedCharacterAndAtAFullBox) {
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [](EventArgs& a) {
+                          if (a.charCode == 'x') a.charCode = 0;
+                        }}});
+  // More than one read: the part after the first is dropped too.
+  t.send(pasted("abxc" + std::string(HeadlessTerminal::kReadBytes, 'c') + "de"))
+      .send(pasted("fg"))
+      .then([&] { EXPECT_EQ(ui.text("Panel", "Box"), "abfg"); })
+      .send(pasted(std::string(kLongestTypedText, 'z')));
+  EXPECT_EQ(run(), -1);
+  const std::string box = ui.text("Panel", "Box");
+  EXPECT_EQ(box.size(), kLongestTypedText);
+  EXPECT_EQ(box.substr(0, 5), "abfgz");
+  EXPECT_EQ(t.tones().size(), 1u);
 }
 
 TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {

@@ -250,6 +250,57 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
   }
 }
 
+// --- pastes -----------------------------------------------------------------
+
+// A paste is text, never keys: it offers the menu bar, the window keys, the
+// access keys and the form nothing. Each of its characters goes to the
+// focused text box's KeyPress as a typed one does, which may change or refuse
+// it (KeyDown is not raised: no key was pressed), and into the box at the
+// caret, which is scrolled to once for the whole part. The paste stops, and
+// the parts still to come of it are dropped, at the first character refused
+// (so a full line sounds its tone once), where a handler moved the focus or
+// closed the form, and when the box is full.
+void Toolkit::handlePaste(const PasteEvent& paste) {
+  if (!paste.continued) pasteStopped_ = false;
+  if (!pasteStopped_ && !pasteIntoFocus(paste.text)) pasteStopped_ = true;
+}
+
+// True when the whole text went in.
+bool Toolkit::pasteIntoFocus(std::u32string_view text) {
+  if (text.empty()) return true;
+  Form* form = windows_.inputForm();
+  const int focus = form && form->state != WindowState::Minimized ? form->focus : -1;
+  if (focus < 0 || form->controls[static_cast<std::size_t>(focus)].kind != ControlKind::TextBox) {
+    beep();  // nothing to paste into
+    return false;
+  }
+  const std::string name = form->controls[static_cast<std::size_t>(focus)].name;
+  auto stillHere = [&] { return alive(form) && form->focus == focus && windows_.inputForm() == form; };
+  bool whole = true;
+  for (char32_t ch : text) {
+    EventArgs press;
+    press.charCode = static_cast<int>(ch);
+    raise(*form, name, EventKind::KeyPress, press);
+    if (!stillHere()) {
+      if (alive(form)) keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+      return false;
+    }
+    Control& box = form->controls[static_cast<std::size_t>(focus)];
+    if (press.charCode == 0) {
+      whole = false;
+      break;
+    }
+    if (!insertsText(box, press.charCode)) continue;
+    if (!insertAtCaret(box, static_cast<char32_t>(press.charCode))) {
+      beep();  // the box is full
+      whole = false;
+      break;
+    }
+  }
+  keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+  return whole;
+}
+
 // --- the mouse ------------------------------------------------------------
 
 void Toolkit::handleMouse(const MouseEvent& mouse) {

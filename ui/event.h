@@ -1,6 +1,7 @@
 #pragma once
 // Input events as the terminal backends deliver them to the toolkit.
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace kivoran::ui {
@@ -33,12 +34,22 @@ struct ResizeEvent {
   bool operator==(const ResizeEvent&) const = default;
 };
 
-// SIGTERM or SIGHUP: end the program as Exit does.
+// SIGTERM or SIGHUP, or Alt+X while the terminal is too small to show the
+// screen: end the program as Exit does.
 struct TerminateEvent {
   bool operator==(const TerminateEvent&) const = default;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, TerminateEvent>;
+// Text the user pasted (the terminal's bracketed paste), its line breaks and
+// other control characters left out: text only, never keys. A long paste
+// comes in parts, one per read; `continued` marks every part after the first.
+struct PasteEvent {
+  std::u32string text;
+  bool continued = false;
+  bool operator==(const PasteEvent&) const = default;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, TerminateEvent, PasteEvent>;
 
 // Shorthands for tests and key tables.
 constexpr KeyEvent key(Key k) { return KeyEvent{k}; }

@@ -1,9 +1,13 @@
 #include "ui/headless_terminal.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace kivoran::ui {
 
 HeadlessTerminal& HeadlessTerminal::press(KeyEvent key) {
-  script_.emplace_back(Event{key});
+  script_.emplace_back(std::in_place_type<Event>, key);
   return *this;
 }
 
@@ -13,17 +17,22 @@ HeadlessTerminal& HeadlessTerminal::type(std::string_view utf8) {
 }
 
 HeadlessTerminal& HeadlessTerminal::click(int row, int column) {
-  script_.emplace_back(Event{MouseEvent{row, column}});
+  script_.emplace_back(std::in_place_type<Event>, MouseEvent{row, column});
   return *this;
 }
 
 HeadlessTerminal& HeadlessTerminal::resize(int rows) {
-  script_.emplace_back(Event{ResizeEvent{rows}});
+  script_.emplace_back(std::in_place_type<Event>, ResizeEvent{rows});
   return *this;
 }
 
 HeadlessTerminal& HeadlessTerminal::terminate() {
-  script_.emplace_back(Event{TerminateEvent{}});
+  script_.emplace_back(std::in_place_type<Event>, TerminateEvent{});
+  return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::send(std::string bytes) {
+  script_.emplace_back(Bytes{std::move(bytes)});
   return *this;
 }
 
@@ -32,9 +41,36 @@ HeadlessTerminal& HeadlessTerminal::then(std::function<void()> check) {
   return *this;
 }
 
+bool HeadlessTerminal::readSent(Bytes& sent) {
+  std::vector<Event> events;
+  if (sent.read < sent.bytes.size()) {
+    const std::string_view bytes = std::string_view(sent.bytes).substr(sent.read, kReadBytes);
+    sent.read += bytes.size();
+    events = input_.feed(bytes, clockMs_);
+  } else if (const std::optional<std::int64_t> due = input_.deadline()) {
+    clockMs_ = std::max(clockMs_, *due);
+    events = input_.expire(clockMs_);
+  } else {
+    return false;
+  }
+  read_.insert(read_.end(), events.begin(), events.end());
+  return true;
+}
+
 Event HeadlessTerminal::nextEvent() {
   ++waits_;
-  while (!script_.empty()) {
+  for (;;) {
+    if (!read_.empty()) {
+      Event event = std::move(read_.front());
+      read_.pop_front();
+      clockMs_ += kMsPerEvent;
+      return event;
+    }
+    if (script_.empty()) throw ScriptExhausted{};
+    if (auto* sent = std::get_if<Bytes>(&script_.front())) {
+      if (!readSent(*sent)) script_.pop_front();
+      continue;
+    }
     Step step = std::move(script_.front());
     script_.pop_front();
     if (auto* check = std::get_if<std::function<void()>>(&step)) {
@@ -43,9 +79,9 @@ Event HeadlessTerminal::nextEvent() {
     }
     Event event = std::get<Event>(step);
     if (auto* r = std::get_if<ResizeEvent>(&event)) rows_ = r->rows;
+    clockMs_ += kMsPerEvent;
     return event;
   }
-  throw ScriptExhausted{};
 }
 
 std::string HeadlessTerminal::row(int r) const {

@@ -4,6 +4,7 @@
 // inside modal loops too. When the script runs dry, nextEvent() throws
 // ScriptExhausted, which unwinds the program (it is no Failure, so no
 // handler catches it) and leaves every form as it was for inspection.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ui/terminal.h"
+#include "ui/terminal_input.h"
 
 namespace kivoran::ui {
 
@@ -34,6 +36,15 @@ class HeadlessTerminal : public Terminal {
   HeadlessTerminal& click(int row, int column);
   HeadlessTerminal& resize(int rows);
   HeadlessTerminal& terminate();
+  // Bytes as a terminal sends them, all there at once (a paste, say): the
+  // program reads them as the curses terminal does, up to kReadBytes at a
+  // time whenever it waits with nothing left of the read before, through a
+  // TerminalInput on the terminal's clock. Each event the program takes
+  // costs it kMsPerEvent of that clock, as handling takes time; once all is
+  // read, the wait for more runs out at the input's deadline.
+  HeadlessTerminal& send(std::string bytes);
+  static constexpr std::size_t kReadBytes = 4096;
+  static constexpr std::int64_t kMsPerEvent = 1;
   // Runs `check` when the program next waits for input, before the next key.
   HeadlessTerminal& then(std::function<void()> check);
   bool scriptDone() const { return script_.empty(); }
@@ -54,8 +65,18 @@ class HeadlessTerminal : public Terminal {
   void tone(int hertz, double ticks) override { tones_.push_back({hertz, ticks, waits_}); }
 
  private:
-  using Step = std::variant<Event, std::function<void()>>;
+  struct Bytes {
+    std::string bytes;
+    std::size_t read = 0;
+  };
+  using Step = std::variant<Event, std::function<void()>, Bytes>;
+  // The events of sent bytes as the program reads them; false when the step is done.
+  bool readSent(Bytes& sent);
+
   std::deque<Step> script_;
+  TerminalInput input_;
+  std::deque<Event> read_;  // made of sent bytes, not yet taken
+  std::int64_t clockMs_ = 0;
   CellScreen screen_;
   int rows_;
   std::vector<Tone> tones_;

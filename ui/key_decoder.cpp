@@ -28,15 +28,31 @@ void append(std::vector<KeyEvent>& keys, std::optional<KeyEvent> key) {
 }  // namespace
 
 std::vector<char32_t> Utf8Input::feed(unsigned char byte) {
-  std::vector<char32_t> out;
-  pending_ += static_cast<char>(byte);
+  std::u32string out;
+  feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), out);
+  return {out.begin(), out.end()};
+}
+
+void Utf8Input::feed(std::string_view bytes, std::u32string& out) {
+  for (char byte : bytes) {
+    // ASCII with nothing open is its own character: the common case, kept short.
+    if (pending_.empty() && static_cast<unsigned char>(byte) < 0x80) {
+      out += static_cast<char32_t>(byte);
+    } else {
+      pending_ += byte;
+      decodePending(out);
+    }
+  }
+}
+
+void Utf8Input::decodePending(std::u32string& out) {
   // Decode what is there; a sequence not yet complete waits for its bytes.
   while (!pending_.empty()) {
     const auto lead = static_cast<unsigned char>(pending_[0]);
     const std::size_t wanted = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     const Utf8Character c = decodeCharacter(pending_, 0);
     if (!isUndecodedByte(c.codePoint)) {
-      out.push_back(c.codePoint);
+      out += c.codePoint;
       pending_.erase(0, c.length);
       continue;
     }
@@ -52,7 +68,6 @@ std::vector<char32_t> Utf8Input::feed(unsigned char byte) {
     }
     pending_.erase(0, 1);  // the bad byte alone
   }
-  return out;
 }
 
 std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
@@ -162,26 +177,20 @@ std::optional<KeyEvent> keyOfCharacter(char32_t ch) {
   return character(ch);
 }
 
+bool isTextCharacter(char32_t ch) {
+  const std::optional<KeyEvent> k = keyOfCharacter(ch);
+  return k && k->key == Key::Char && !k->ctrl;
+}
+
 std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs) {
   std::vector<KeyEvent> keys = expire(nowMs);
-  lastReadAt_ = nowMs;
-  if (pasting_) {
-    feedPasted(input, keys);
-    return keys;
-  }
   const bool isChar = input.kind == RawInput::Kind::Character;
   if (!heldBack_.empty()) {
     // Esc [ or Esc O and what followed: a key the description did not
-    // know, a paste marker, or nothing of meaning here.
+    // know, or nothing of meaning here.
     const bool parameter = (input.ch >= U'0' && input.ch <= U'9') || input.ch == U';';
     if (isChar && heldBack_[0] == U'[' && parameter && heldBack_.size() < 8) {
       heldBack_ += input.ch;
-      return keys;
-    }
-    if (isChar && input.ch == U'~' && heldBack_ == U"[200") {
-      heldBack_.clear();
-      escReadAt_.reset();
-      pasting_ = true;
       return keys;
     }
     if (isChar) {
@@ -218,32 +227,6 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
   return keys;
 }
 
-void KeyDecoder::feedPasted(const RawInput& input, std::vector<KeyEvent>& keys) {
-  static constexpr std::u32string_view kEndMarker = U"\x1b[201~";
-  if (input.kind == RawInput::Kind::DecodedKey) return;  // no key is typed by a paste
-  const char32_t ch = input.ch;
-  if (!heldBack_.empty()) {
-    if (heldBack_.size() < kEndMarker.size() && ch == kEndMarker[heldBack_.size()]) {
-      heldBack_ += ch;
-      if (heldBack_ == kEndMarker) {
-        heldBack_.clear();
-        pasting_ = false;
-      }
-      return;
-    }
-    // Not the end: what was held back was pasted text (its Esc dropped).
-    const std::u32string text = heldBack_.substr(1);
-    heldBack_.clear();
-    for (char32_t pasted : text) feedPasted(RawInput::character(pasted), keys);
-  }
-  if (ch == kEscByte) {
-    heldBack_ = ch;
-    return;
-  }
-  std::optional<KeyEvent> k = keyOfCharacter(ch);
-  if (k && k->key == Key::Char && !k->ctrl) keys.push_back(*k);
-}
-
 void KeyDecoder::replayHeldBack(std::vector<KeyEvent>& keys) {
   const std::u32string held = std::exchange(heldBack_, {});
   escReadAt_.reset();
@@ -252,17 +235,12 @@ void KeyDecoder::replayHeldBack(std::vector<KeyEvent>& keys) {
 }
 
 std::vector<KeyEvent> KeyDecoder::expire(std::int64_t nowMs) {
-  if (pasting_ && nowMs - lastReadAt_ >= kPasteIdleMs) {
-    pasting_ = false;
-    heldBack_.clear();
-  }
   if (escReadAt_ && nowMs - *escReadAt_ >= kEscDelayMs) return flush();
   return {};
 }
 
 std::vector<KeyEvent> KeyDecoder::flush() {
   std::vector<KeyEvent> keys;
-  if (pasting_) return keys;
   if (!heldBack_.empty()) {
     replayHeldBack(keys);
     return keys;
@@ -274,7 +252,6 @@ std::vector<KeyEvent> KeyDecoder::flush() {
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
-  if (pasting_) return lastReadAt_ + kPasteIdleMs;
   if (!escReadAt_) return std::nullopt;
   return *escReadAt_ + kEscDelayMs;
 }

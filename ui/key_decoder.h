@@ -1,9 +1,10 @@
 #pragma once
 // Turns what a terminal reads into key events. TerminalInput has already
 // decoded the key sequences of the terminal's description (arrows, function
-// keys); what is left here is the meaning of control bytes and of Esc, which
-// starts Alt+key when another key follows within a short delay and is the
-// Esc key otherwise, and the xterm sequences a description may lack.
+// keys) and taken out pastes; what is left here is the meaning of control
+// bytes and of Esc, which starts Alt+key when another key follows within a
+// short delay and is the Esc key otherwise, and the xterm sequences a
+// description may lack.
 // Pure: time comes in as elapsed milliseconds, so it is tested with logical time.
 #include <cstdint>
 #include <optional>
@@ -29,16 +30,10 @@ struct RawInput {
   static RawInput decodedKey(KeyEvent k) { return {Kind::DecodedKey, 0, k}; }
 };
 
-// Pasted text comes between the markers Esc [ 200 ~ and Esc [ 201 ~ (the
-// terminal's bracketed paste): it is taken as typed characters only, its
-// control characters dropped, so that a paste can never run a command.
 class KeyDecoder {
  public:
   // A key that follows Esc sooner than this makes Esc its Alt modifier.
   static constexpr std::int64_t kEscDelayMs = 50;
-  // A paste whose end marker has not come after this long without input is
-  // taken as ended.
-  static constexpr std::int64_t kPasteIdleMs = 1000;
 
   // One token read at nowMs; returns the keys it completes, oldest first.
   std::vector<KeyEvent> feed(const RawInput& input, std::int64_t nowMs);
@@ -50,18 +45,13 @@ class KeyDecoder {
   // While an Esc waits for a following key: the time at which expire() settles it.
   std::optional<std::int64_t> deadline() const;
 
-  bool pasting() const { return pasting_; }
-
  private:
-  void feedPasted(const RawInput& input, std::vector<KeyEvent>& keys);
-  // What was held back after Esc [ turned out to be no paste marker: Alt+[
-  // and the characters after it, as before.
+  // What was held back after Esc [ turned out to be no key: Alt+[ and the
+  // characters after it, as before.
   void replayHeldBack(std::vector<KeyEvent>& keys);
 
   std::optional<std::int64_t> escReadAt_;
-  std::u32string heldBack_;  // "[" and the digits after an Esc, or a possible end marker
-  bool pasting_ = false;
-  std::int64_t lastReadAt_ = 0;
+  std::u32string heldBack_;  // "[" or "O" and the parameters after an Esc
 };
 
 // Characters from the bytes a terminal sends, as UTF-8, one byte at a time.
@@ -72,11 +62,16 @@ class Utf8Input {
  public:
   // The characters this byte completes (none while a sequence is open).
   std::vector<char32_t> feed(unsigned char byte);
+  // The same for each of these bytes, the characters added to `out`.
+  void feed(std::string_view bytes, std::u32string& out);
   // Nothing more came: an unfinished sequence is dropped.
   void reset() { pending_.clear(); }
   bool waiting() const { return !pending_.empty(); }
 
  private:
+  // Decodes what pending_ holds, as far as it is known.
+  void decodePending(std::u32string& out);
+
   std::string pending_;
 };
 
@@ -93,5 +88,9 @@ std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence);
 // The key of a single character read without Esc before it: control bytes
 // become Enter, Tab, Backspace or Ctrl+letter; nothing for bytes without a key.
 std::optional<KeyEvent> keyOfCharacter(char32_t ch);
+
+// Whether a character is text as typed: one whose key is the character
+// itself, not a control byte, Esc or a C1 control.
+bool isTextCharacter(char32_t ch);
 
 }  // namespace kivoran::ui

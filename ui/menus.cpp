@@ -24,8 +24,8 @@ int Toolkit::runMenu(OpenMenu& menu) {
                 outcome = menu.navigator.key(menu.items, *key);
               } else if (auto* mouse = std::get_if<MouseEvent>(&event)) {
                 outcome = menu.navigator.click(menu.items, mouse->row, mouse->column);
-              } else {
-                handle(event);
+              } else if (!std::holds_alternative<PasteEvent>(event)) {
+                handle(event);  // a paste has no box to go into while a menu is open
               }
               switch (outcome.action) {
                 case MenuNavigator::Action::Stay: break;
@@ -112,7 +112,9 @@ void Toolkit::runMoveOrSize(Form& form, bool sizing) {
             [&](const Event& event) {
               auto* key = std::get_if<KeyEvent>(&event);
               if (!key) {
-                if (!std::holds_alternative<MouseEvent>(event)) handle(event);
+                // A click or a paste does nothing while the form moves.
+                if (!std::holds_alternative<MouseEvent>(event) && !std::holds_alternative<PasteEvent>(event))
+                  handle(event);
                 return;
               }
               if (key->key == Key::Enter || key->key == Key::Esc) {

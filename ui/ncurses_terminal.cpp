@@ -271,14 +271,20 @@ void NcursesTerminal::State::queue(Event event) {
   pending.push_back(event);
 }
 
-// Show the enlarge request and let only a terminate request through until the
-// terminal is large enough again.
+// Show the enlarge request and let only a terminate request and Alt+X, which
+// ends the program as Exit does on the form, through until the terminal is
+// large enough again; other input is dropped. Keys are read as anywhere else,
+// so an Alt+X split over reads is still one.
 Event NcursesTerminal::State::waitUntilLargeEnough() {
   for (;;) {
+    const bool exitPressed = std::ranges::any_of(pending, [](const Event& event) {
+      const auto* k = std::get_if<KeyEvent>(&event);
+      return k && *k == alt('x');
+    });
     pending.clear();
-    input->flush();
-    if (terminal_signals::terminateRequested() || hungUp) return TerminateEvent{};
+    if (exitPressed || terminal_signals::terminateRequested() || hungUp) return TerminateEvent{};
     if (!tooSmall()) {
+      input->flush();
       writer->forget();
       return ResizeEvent{std::max(LINES, kMinimumRows)};
     }

@@ -9,6 +9,8 @@ namespace kivoran::ui {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Button numbers carry Shift 4, Alt 8 and Ctrl 16, a motion 32, a wheel 64.
 constexpr int kModifierBits = 4 | 8 | 16;
 
@@ -66,15 +68,29 @@ TerminalInput::TerminalInput(std::vector<KeySequence> sequences) : sequences_(st
   sequences_.erase(duplicates, sequences_.end());
 }
 
+// Held bytes are not settled here, however long since they came: these
+// bytes may have waited to be read while the program was busy.
 std::vector<Event> TerminalInput::feed(std::string_view bytes, std::int64_t nowMs) {
-  std::vector<Event> out = expire(nowMs);
-  for (char byte : bytes) feedByte(byte, nowMs, out);
+  if (bytes.empty()) return expire(nowMs);  // nothing was read
+  std::vector<Event> out;
+  append(out, decoder_.expire(nowMs));
+  pasteLast_ = nowMs;  // counts only while a paste is under way
+  while (!bytes.empty()) {
+    if (pasting_) {
+      bytes.remove_prefix(takePasted(bytes, out));
+      continue;
+    }
+    feedByte(bytes.front(), nowMs, out);
+    bytes.remove_prefix(1);
+  }
+  // This read's text goes out now; the paste may go on in the next read.
+  if (!pasted_.empty())
+    out.emplace_back(PasteEvent{std::exchange(pasted_, {}), std::exchange(pasteBegun_, true)});
   return out;
 }
 
 void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& out) {
-  // A paste is text to the end marker, which the decoder looks for.
-  if (held_.empty() && (byte != kEsc || decoder_.pasting())) {
+  if (held_.empty() && byte != kEsc) {
     pass(byte, nowMs, out);
     return;
   }
@@ -85,6 +101,15 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
     case Match::kPrefix: return;
     case Match::kKey: release(out); return;  // the key of the held bytes
     case Match::kReport: report(out); return;
+    case Match::kPasteStart:
+      held_.clear();
+      // An Esc typed just before is the Esc key, before the paste.
+      append(out, decoder_.flush());
+      utf8_.reset();
+      pasting_ = true;
+      pasteBegun_ = false;
+      return;
+    case Match::kPasteEnd: held_.clear(); return;  // the end of a paste already ended
     case Match::kNone: break;
   }
   // Not one of ours: what came before this byte is typed, at the times it
@@ -107,13 +132,16 @@ const KeySequence* TerminalInput::exactSequence() const {
 }
 
 TerminalInput::Match TerminalInput::match() const {
+  if (held_ == kPasteStart) return Match::kPasteStart;
+  if (held_ == kPasteEnd) return Match::kPasteEnd;
+  const bool beginsMarker = kPasteStart.starts_with(held_) || kPasteEnd.starts_with(held_);
   auto found = firstFromHeld();
   if (found != sequences_.end() && found->bytes == held_) {
     // A sequence that begins a longer one waits for what follows.
     const bool longer = std::next(found) != sequences_.end() && std::next(found)->bytes.starts_with(held_);
-    return longer ? Match::kPrefix : Match::kKey;
+    return longer || beginsMarker ? Match::kPrefix : Match::kKey;
   }
-  if (found != sequences_.end() && found->bytes.starts_with(held_)) return Match::kPrefix;
+  if (beginsMarker || (found != sequences_.end() && found->bytes.starts_with(held_))) return Match::kPrefix;
   if (held_.size() == 1) return Match::kPrefix;  // the Esc alone
   // Mouse reports: Esc [ M and three bytes, or Esc [ < numbers and M or m.
   const std::string_view after = std::string_view(held_).substr(1);
@@ -152,8 +180,54 @@ void TerminalInput::pass(char byte, std::int64_t nowMs, std::vector<Event>& out)
     append(out, decoder_.feed(RawInput::character(ch), nowMs));
 }
 
+// The end marker is looked for from each Esc: what follows an Esc that does
+// not begin it is text, the Esc itself is not.
+std::size_t TerminalInput::takePasted(std::string_view bytes, std::vector<Event>& out) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (!pasteMarker_.empty()) {
+      if (bytes[at] == kPasteEnd[pasteMarker_.size()]) {
+        pasteMarker_ += bytes[at++];
+        if (pasteMarker_.size() < kPasteEnd.size()) continue;
+        endPaste(out);
+        return at;
+      }
+      addPasted(std::string_view(pasteMarker_).substr(1));
+      pasteMarker_.clear();
+      continue;  // the byte that broke it is looked at afresh
+    }
+    const std::size_t esc = std::min(bytes.find(kEsc, at), bytes.size());
+    addPasted(bytes.substr(at, esc - at));
+    if (esc == bytes.size()) break;
+    utf8_.reset();  // an Esc ends a character cut short before it
+    pasteMarker_ = kEsc;
+    at = esc + 1;
+  }
+  return bytes.size();
+}
+
+void TerminalInput::addPasted(std::string_view bytes) {
+  const std::size_t from = pasted_.size();
+  utf8_.feed(bytes, pasted_);
+  // Line breaks, Tab and the other control characters are no text.
+  const auto kept = std::remove_if(pasted_.begin() + static_cast<std::ptrdiff_t>(from), pasted_.end(),
+                                   [](char32_t ch) { return !isTextCharacter(ch); });
+  pasted_.erase(kept, pasted_.end());
+}
+
+// What is held of the paste goes out as its last part; a piece of an end
+// marker at its end is dropped.
+void TerminalInput::endPaste(std::vector<Event>& out) {
+  if (!pasted_.empty()) out.emplace_back(PasteEvent{std::exchange(pasted_, {}), pasteBegun_});
+  pasteMarker_.clear();
+  utf8_.reset();
+  pasting_ = false;
+  pasteBegun_ = false;
+}
+
 std::vector<Event> TerminalInput::expire(std::int64_t nowMs) {
   std::vector<Event> out;
+  if (pasting_ && nowMs - pasteLast_ >= kPasteIdleMs) endPaste(out);
   if (!held_.empty() && nowMs - heldLast_ >= kSequenceDelayMs) release(out);
   append(out, decoder_.expire(nowMs));
   return out;
@@ -166,8 +240,10 @@ std::vector<Event> TerminalInput::flush() {
   return out;
 }
 
-// An Esc the decoder holds may be due before the bytes held here.
+// An Esc the decoder holds may be due before the bytes held here. While a
+// paste is under way nothing else is held.
 std::optional<std::int64_t> TerminalInput::deadline() const {
+  if (pasting_) return pasteLast_ + kPasteIdleMs;
   const std::optional<std::int64_t> decoderDue = decoder_.deadline();
   if (held_.empty()) return decoderDue;
   const std::int64_t heldDue = heldLast_ + kSequenceDelayMs;

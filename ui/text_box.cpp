@@ -43,6 +43,8 @@ LineSpan caretLine(const Control& box) {
 
 std::size_t cellsOf(std::u32string_view text) { return static_cast<std::size_t>(textCells(text)); }
 
+}  // namespace
+
 // The horizontal scroll counts cells, so that wide characters scroll as
 // they are drawn; the caret's character is kept wholly inside the box.
 void keepCaretVisible(Control& box) {
@@ -63,6 +65,8 @@ void keepCaretVisible(Control& box) {
   if (column < box.scroll) box.scroll = column;
   if (column + caretWidth > box.scroll + width) box.scroll = column + caretWidth - width;
 }
+
+namespace {
 
 // Combining marks belong to the character before them: the caret never
 // stands between a character and its marks.
@@ -111,12 +115,22 @@ Rect textArea(const Control& box) {
   return r;
 }
 
+bool insertsText(const Control& box, int charCode) {
+  return charCode >= 32 || (box.has(kMultiLine) && charCode == 13);
+}
+
+bool insertAtCaret(Control& box, char32_t ch) {
+  if (box.text.size() >= kLongestTypedText) return false;
+  box.text.insert(box.caret, 1, ch);
+  ++box.caret;
+  return true;
+}
+
 void editTextBox(Control& box, const KeyEvent& key, int charCode) {
   bool multi = box.has(kMultiLine);
   std::size_t size = box.text.size();
-  if (charCode >= 32 || (multi && charCode == 13)) {
-    box.text.insert(box.caret, 1, static_cast<char32_t>(charCode));
-    ++box.caret;
+  if (insertsText(box, charCode)) {
+    insertAtCaret(box, static_cast<char32_t>(charCode));
   } else if (charCode == 8 || (charCode == 0 && key.key == Key::Backspace && !key.alt)) {
     if (box.caret > 0) eraseAt(box, box.caret - 1);
   } else if (charCode == 0 && !key.alt) {

@@ -411,6 +411,8 @@ void Toolkit::runNested(const std::function<bool()>& keepGoing,
 void Toolkit::handle(const Event& event) {
   if (auto* k = std::get_if<KeyEvent>(&event)) {
     handleKey(*k);
+  } else if (auto* p = std::get_if<PasteEvent>(&event)) {
+    handlePaste(*p);
   } else if (auto* m = std::get_if<MouseEvent>(&event)) {
     handleMouse(*m);
   } else if (auto* r = std::get_if<ResizeEvent>(&event)) {

@@ -160,6 +160,8 @@ class Toolkit {
   void runNested(const std::function<bool()>& keepGoing, const std::function<void(const Event&)>& onEvent);
   void handle(const Event& event);
   void handleKey(const KeyEvent& key);
+  void handlePaste(const PasteEvent& paste);
+  bool pasteIntoFocus(std::u32string_view text);
   void handleMouse(const MouseEvent& mouse);
   bool menuBarKey(const KeyEvent& key);
   bool windowKey(Form& form, const KeyEvent& key);
@@ -192,6 +194,7 @@ class Toolkit {
   std::function<void()> onTerminate_;
   std::vector<std::unique_ptr<Form>> unloaded_;  // freed when no handler can still use them
   int loopDepth_ = 0;
+  bool pasteStopped_ = false;  // the rest of the paste under way is dropped
 };
 
 }  // namespace kivoran::ui

@@ -3,7 +3,8 @@
 # screen and the record form; at 80 x 23 it asks, with the size it needs,
 # and comes back when enlarged; in 40 columns the request wraps and still
 # shows the size whole. Then names of double-width characters and with a
-# combining accent show in the record form as typed.
+# combining accent show in the record form as typed. Last, while the request
+# shows, a key does nothing and Alt+X ends the program as Exit does.
 # Usage: bash small_screen_e2e.sh <path-to-kivoran>
 case $0 in */*) e2e_scripts=${0%/*} ;; *) e2e_scripts=. ;; esac
 . "$e2e_scripts/lib.sh" || { echo "FAIL: cannot read $e2e_scripts/lib.sh" >&2; exit 1; }
@@ -69,7 +70,13 @@ wait_name_row "$wide"
 [ "$(e2e_row "$NAME_ROW" | wc -L)" -le 80 ] || e2e_fail "the row with the wide name is wider than the screen"
 e2e_pass "a name of wide characters and one with a combining accent show as typed"
 
+e2e_resize 80 23
+e2e_wait_for "$REQUEST or more (now 80 x 23)"
+e2e_send x
+e2e_expect_unchanged 0.3 "a key while the terminal is too small"
+e2e_program_ended && e2e_fail "a key ended the program while the terminal was too small"
 e2e_send M-x
 status=$(e2e_wait_status)
-[ "$status" = "0" ] || e2e_fail "Exit should end with status 0, ended with $status"
+[ "$status" = "0" ] || e2e_fail "Alt+X should end with status 0, ended with $status"
 e2e_check_restored
+e2e_pass "while the terminal is too small Alt+X ends the program, with the terminal restored"
