@@ -13,20 +13,29 @@ namespace kivoran::commands {
 
 struct CheckReport {
   std::vector<records::PeopleTable::SchemaObject> foreign;  // triggers and views found
+  std::vector<std::string> identityProblems;                // of the UID table
+  std::int64_t removedIdentities = 0;                       // UIDs of deleted records removed
+  bool repairedIdentities = false;                          // the UID table was repaired
+  std::vector<std::string> identityProblemsAfter;           // what the repair left
   std::string found;            // "ok", or the problems found, one a line
   bool removedForeign = false;  // the triggers and views were dropped
   bool rebuilt = false;         // the indexes were rebuilt
   std::string afterRebuild;     // the check after the rebuild
 
-  bool sound() const { return (foreign.empty() || removedForeign) && (rebuilt ? afterRebuild : found) == "ok"; }
+  bool sound() const {
+    return (foreign.empty() || removedForeign) && (repairedIdentities ? identityProblemsAfter : identityProblems).empty() &&
+           (rebuilt ? afterRebuild : found) == "ok";
+  }
   // What the command prints: a line per trigger or view (and what was done
   // with it), the problems, the rebuild, and the verdict.
   std::string text() const;
 };
 
-// Checks the folder's data file, which it only reads; with repair, the
-// triggers and views are dropped and a file with problems has its six
-// indexes rebuilt from the table and is checked again. A sound file is never
+// Checks the folder's data file, which it only reads, and its UID table:
+// every UID held by one record, every row of it belonging to a record. With
+// repair, the triggers and views are dropped, the UIDs of records that no
+// longer exist are removed, and a file with problems has its six indexes
+// rebuilt from the table and is checked again. A sound file is never
 // written to. Throws Failure when there is no data file or it cannot be
 // opened (not a data file, locked past the busy time-out).
 CheckReport checkDataFile(const ContactFolder& folder, bool repair);

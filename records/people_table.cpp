@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "base/files.h"
 #include "base/stop_request.h"
+#include "records/card_identities.h"
 #include "records/sqlite_statement.h"
 #include "records/text_compare.h"
 
@@ -335,6 +336,7 @@ struct PeopleTable::Impl {
   sqlite3_int64 rowid = 0;
   std::array<std::string, PeopleRecord::kFieldCount> row;
   ReadAhead readAhead;
+  std::unique_ptr<CardIdentities> cards;  // on db
   sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
   bool readOnly = false;
 
@@ -434,6 +436,22 @@ struct PeopleTable::Impl {
   }
 
   // Binds the six stored fields as parameters 1..6.
+  // Runs work as one change of the file: inside an open transaction as part
+  // of it, else, when it takes more than one statement, under a savepoint.
+  template <class Work>
+  void whole(Work&& work, bool severalStatements) {
+    if (!severalStatements || !sqlite3_get_autocommit(db.get())) {
+      work();
+      return;
+    }
+    try {
+      underSavepoint(db.get(), work);
+    } catch (...) {
+      cards->forgetWhatWasLearnt();
+      throw;
+    }
+  }
+
   void bindRecord(sqlite3_stmt* statement, const PeopleRecord& record) {
     for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) bindText(statement, n, record.storedField(n));
   }
@@ -461,6 +479,7 @@ void PeopleTable::close() {
   impl_->countUpToTwo.reset();
   impl_->readByRowid.reset();
   impl_->mainFile = nullptr;
+  impl_->cards.reset();
   impl_->readOnly = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
@@ -484,6 +503,7 @@ void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
   }
   const bool olderOrder = textOrderVersion(db.get()) < kTextCollationVersion;
   impl_->db = std::move(db);
+  impl_->cards = std::make_unique<CardIdentities>(impl_->db.get());
   impl_->readOnly = readOnly;
   impl_->mainFile = mainFileOf(impl_->db.get());
   try {
@@ -514,6 +534,7 @@ void PeopleTable::removeForeignObjects() {
 
 void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill) {
   db = openConnection(path, busyTimeout, false);
+  cards = std::make_unique<CardIdentities>(db.get());
   execute(db.get(), "BEGIN IMMEDIATE");
   std::string columns;
   for (std::string_view column : kPeopleColumns) {
@@ -645,12 +666,23 @@ void PeopleTable::read(PeopleRecord& record) const {
   }
 }
 
-void PeopleTable::insert(const PeopleRecord& record) {
-  impl_->handle();
-  sqlite3_stmt* statement = impl_->insert.get();
-  ResetOnExit reset(statement);
-  impl_->bindRecord(statement, record);
-  stepRow(statement);
+RecordId PeopleTable::insert(const PeopleRecord& record) {
+  sqlite3* db = impl_->handle();
+  // A UID left at the rowid SQLite gives the new row (another program
+  // deleted its record) must not pass to it.
+  const bool forgetLeftover = impl_->cards->exists();
+  RecordId id;
+  impl_->whole([&] {
+    sqlite3_stmt* statement = impl_->insert.get();
+    {
+      ResetOnExit reset(statement);
+      impl_->bindRecord(statement, record);
+      stepRow(statement);
+    }
+    id = RecordId{sqlite3_last_insert_rowid(db)};
+    if (forgetLeftover) impl_->cards->forget(id.value);
+  }, forgetLeftover);
+  return id;
 }
 
 void PeopleTable::updateCurrent(const PeopleRecord& record) {
@@ -687,12 +719,16 @@ void PeopleTable::updateCurrent(const PeopleRecord& record) {
 void PeopleTable::deleteCurrent() {
   sqlite3* db = impl_->handle();
   impl_->requireCurrent();
-  sqlite3_stmt* statement = impl_->remove.get();
-  {
-    ResetOnExit reset(statement);
-    check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
-    stepRow(statement);
-  }
+  // The record's identity goes with it, in the same transaction.
+  impl_->whole([&] {
+    sqlite3_stmt* statement = impl_->remove.get();
+    {
+      ResetOnExit reset(statement);
+      check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
+      stepRow(statement);
+    }
+    impl_->cards->forget(impl_->rowid);
+  }, impl_->cards->exists());
   impl_->place = Place::kRemoved;
 }
 
@@ -743,6 +779,11 @@ PeopleTable::Meanwhile PeopleTable::updateCurrentChecked(const PeopleRecord& rec
 
 PeopleTable::Meanwhile PeopleTable::deleteCurrentChecked(bool deleteChanged) {
   return writeCurrentChecked(deleteChanged, [&] { deleteCurrent(); });
+}
+
+CardIdentities& PeopleTable::cards() {
+  impl_->handle();
+  return *impl_->cards;
 }
 
 std::string PeopleTable::integrityCheck() {
@@ -822,6 +863,7 @@ void PeopleTable::inOneTransaction(const std::function<void()>& work) {
   } catch (...) {
     // A failed statement may have ended the transaction already.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    impl_->cards->forgetWhatWasLearnt();
     throw;
   }
 }

@@ -44,6 +44,8 @@
 
 namespace kivoran::records {
 
+class CardIdentities;
+
 inline constexpr std::string_view kDataFileName = "KIVORAN.MDB";
 inline constexpr std::string_view kPeopleTableName = "People";
 
@@ -188,7 +190,7 @@ class PeopleTable {
   // Copies the current record, each field at 35 characters.
   void read(PeopleRecord& record) const;
   // Adds a record; the position does not change.
-  void insert(const PeopleRecord& record);
+  RecordId insert(const PeopleRecord& record);
   // Replaces the current record, which stays current with its new value.
   // Only the fields that differ from the record as this handle read it are
   // written (an unchanged field leaves its index alone); with none, nothing
@@ -208,6 +210,10 @@ class PeopleTable {
   // The same comparison, writing nothing.
   Meanwhile currentMeanwhile();
   Meanwhile deleteCurrentChecked(bool deleteChanged = false);
+
+  // Who the records are to other programs: their UIDs and the cards they
+  // came as (card_identities.h), on this handle's connection.
+  CardIdentities& cards();
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.

@@ -1,0 +1,150 @@
+#include "records/card_identities.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/failure.h"
+#include "records/sqlite_statement.h"
+
+namespace kivoran::records {
+
+using namespace sqlite;
+
+namespace {
+
+constexpr const char* kCreate =
+    "CREATE TABLE KivoranCards (record INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, card TEXT, "
+    "shaped1 TEXT, shaped2 TEXT, shaped3 TEXT, shaped4 TEXT, shaped5 TEXT, shaped6 TEXT)";
+
+}  // namespace
+
+std::string newCardUid() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw systemFailure(errno, "cannot make a UID");
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  std::string uid = "urn:uuid:";
+  char hex[3];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) uid += '-';
+    std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+    uid += hex;
+  }
+  return uid;
+}
+
+sqlite3_stmt* CardIdentities::statement(Statement& slot, const char* sql) const {
+  if (!slot) slot = prepare(db_, sql);
+  return slot.get();
+}
+
+bool CardIdentities::exists() const {
+  if (exists_) return true;
+  sqlite3_stmt* query =
+      statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
+  exists_ = singleInteger(query) > 0;
+  return exists_;
+}
+
+void CardIdentities::create() {
+  if (exists()) return;
+  underSavepoint(db_, [&] {
+    if (!exists()) execute(db_, kCreate);
+  });
+}
+
+std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
+  if (!exists()) return std::nullopt;
+  sqlite3_stmt* query = statement(
+      of_, "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6 FROM KivoranCards WHERE record = ?1");
+  bindInteger(query, 1, record);
+  ResetOnExit reset(query);
+  if (!stepRow(query)) return std::nullopt;
+  CardIdentity identity;
+  identity.uid = columnText(query, 0);
+  identity.card = columnText(query, 1);
+  for (int n = 0; n < 6; ++n) identity.shaped[static_cast<std::size_t>(n)] = columnText(query, 2 + n);
+  return identity;
+}
+
+std::optional<std::int64_t> CardIdentities::recordOf(std::string_view uid) const {
+  if (!exists()) return std::nullopt;
+  sqlite3_stmt* query = statement(recordOf_, "SELECT record FROM KivoranCards WHERE uid = ?1");
+  bindText(query, 1, uid);
+  ResetOnExit reset(query);
+  if (!stepRow(query)) return std::nullopt;
+  return sqlite3_column_int64(query, 0);
+}
+
+void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
+  create();
+  // INSERT OR REPLACE would also drop the row of another record that has
+  // the same UID: refused instead.
+  if (const std::optional<std::int64_t> holder = recordOf(identity.uid); holder && *holder != record)
+    failDatabase("UID " + identity.uid + " belongs to another record");
+  sqlite3_stmt* insert = statement(keep_,
+                                   "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
+                                   "shaped3, shaped4, shaped5, shaped6) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  ResetOnExit reset(insert);
+  check(sqlite3_clear_bindings(insert), db_);
+  bindInteger(insert, 1, record);
+  bindText(insert, 2, identity.uid);
+  if (!identity.card.empty()) {
+    bindText(insert, 3, identity.card);
+    for (int n = 0; n < 6; ++n) bindText(insert, 4 + n, identity.shaped[static_cast<std::size_t>(n)]);
+  }
+  stepRow(insert);
+}
+
+void CardIdentities::forget(std::int64_t record) {
+  if (!exists()) return;
+  sqlite3_stmt* remove = statement(forget_, "DELETE FROM KivoranCards WHERE record = ?1");
+  bindInteger(remove, 1, record);
+  ResetOnExit reset(remove);
+  stepRow(remove);
+}
+
+std::vector<std::string> CardIdentities::problems() const {
+  std::vector<std::string> found;
+  if (!exists()) return found;
+  Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
+  {
+    ResetOnExit reset(twice.get());
+    while (stepRow(twice.get()))
+      found.push_back("UID " + columnText(twice.get(), 0) + " is held by " + columnText(twice.get(), 1) + " records");
+  }
+  Statement orphans = prepare(
+      db_, "SELECT count(*) FROM KivoranCards WHERE record NOT IN (SELECT rowid FROM People)");
+  if (const sqlite3_int64 count = singleInteger(orphans.get()); count > 0)
+    found.push_back(std::to_string(count) + " UID" + (count == 1 ? " belongs" : "s belong") +
+                    " to no record (deleted by another program)");
+  Statement empty = prepare(db_, "SELECT count(*) FROM KivoranCards WHERE uid = ''");
+  if (const sqlite3_int64 count = singleInteger(empty.get()); count > 0)
+    found.push_back(std::to_string(count) + " empty UID" + (count == 1 ? "" : "s"));
+  return found;
+}
+
+void CardIdentities::forgetWhatWasLearnt() {
+  exists_ = false;
+  of_.reset();
+  recordOf_.reset();
+  keep_.reset();
+  forget_.reset();
+}
+
+std::int64_t CardIdentities::removeOrphans() {
+  if (!exists()) return 0;
+  execute(db_, "DELETE FROM KivoranCards WHERE record NOT IN (SELECT rowid FROM People)");
+  return sqlite3_changes(db_);
+}
+
+}  // namespace kivoran::records

@@ -1,0 +1,82 @@
+#pragma once
+// Who each record is to other programs: a UID per record and, for a record
+// that came as a vCard, the card as it came and the six values the import
+// made of it, so that an export can give the card back whole. Kept in table
+// KivoranCards of the data file, beside People, which stays exactly as it
+// is; made the first time it is needed, in a transaction of its own, so that
+// data files made before it open as they are.
+//
+// A row belongs to the People row of the same rowid. Only this program's
+// own writes keep the table right: a Delete removes the row in the same
+// transaction, and an insert removes a row left at the rowid SQLite gives
+// it (which it may reuse after a delete by another program), so a new
+// record never inherits a deleted one's UID.
+//
+// Failures throw Failure with number error::kDatabase.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/contact_fields.h"
+#include "records/sqlite_statement.h"
+
+namespace kivoran::records {
+
+inline constexpr std::string_view kCardTableName = "KivoranCards";
+
+// What a record is known as outside.
+struct CardIdentity {
+  std::string uid;
+  // The card as it came, unfolded lines joined by CR LF; empty when the
+  // record never came from a card.
+  std::string card;
+  // The six values the import made of the card: a field that still holds
+  // its value gives the card's own property back unchanged.
+  ContactValues shaped;
+
+  bool operator==(const CardIdentity&) const = default;
+};
+
+// A fresh UID: "urn:uuid:" and a random (version 4) UUID.
+std::string newCardUid();
+
+class CardIdentities {
+ public:
+  // Works on the connection of a PeopleTable, which outlives it.
+  explicit CardIdentities(sqlite3* db) : db_(db) {}
+  CardIdentities(const CardIdentities&) = delete;
+  CardIdentities& operator=(const CardIdentities&) = delete;
+
+  // Whether the file has the table (asked of the file until it has).
+  bool exists() const;
+  // Makes the table, in a transaction of its own unless one is open.
+  void create();
+
+  std::optional<CardIdentity> of(std::int64_t record) const;
+  std::optional<std::int64_t> recordOf(std::string_view uid) const;
+  // Keeps the identity of a record, replacing the one it had. A UID that
+  // another record has fails.
+  void keep(std::int64_t record, const CardIdentity& identity);
+  // Forgets the identity of a record; nothing when it had none.
+  void forget(std::int64_t record);
+
+  // What check finds: UIDs held by two rows, rows of records that no longer
+  // exist, rows without a UID. One problem a line; empty when sound.
+  std::vector<std::string> problems() const;
+  // Removes the rows of records that no longer exist; returns how many.
+  std::int64_t removeOrphans();
+
+  // After a rollback: what was learnt of the table may be undone.
+  void forgetWhatWasLearnt();
+
+ private:
+  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
+
+  sqlite3* db_;
+  mutable bool exists_ = false;
+  mutable sqlite::Statement existsQuery_, of_, recordOf_, keep_, forget_;
+};
+
+}  // namespace kivoran::records
