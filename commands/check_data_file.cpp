@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "records/card_identities.h"
+#include "records/search_index.h"
 
 namespace kivoran::commands {
 
@@ -15,14 +16,15 @@ std::string CheckReport::text() const {
     for (const records::PeopleTable::SchemaObject& object : foreign)
       text += "Removed the " + object.type + " " + object.name + ".\n";
   }
-  for (const std::string& problem : identityProblems) text += problem + "\n";
+  for (const std::string& problem : companionProblems) text += problem + "\n";
   if (removedIdentities > 0)
     text += "Removed " + std::to_string(removedIdentities) + " UID" + (removedIdentities == 1 ? "" : "s") +
             " of records that no longer exist.\n";
-  const bool listed = !foreign.empty() || !identityProblems.empty();
-  for (const std::string& problem : identityProblemsAfter) text += "Still: " + problem + "\n";
+  if (rebuiltSearch) text += "Made the search index again.\n";
+  for (const std::string& problem : companionProblemsAfter) text += "Still: " + problem + "\n";
+  const bool listed = !foreign.empty() || !companionProblems.empty();
   const bool repaired = (foreign.empty() || removedForeign) &&
-                        (identityProblems.empty() || (repairedIdentities && identityProblemsAfter.empty()));
+                        (companionProblems.empty() || (repairedCompanions && companionProblemsAfter.empty()));
   // The verdict of the first check, unless the trigger lines stand for it.
   if (found != "ok" || (!rebuilt && (!listed || repaired))) text += found + "\n";
   if (rebuilt) text += "Rebuilt the indexes.\n" + afterRebuild + "\n";
@@ -36,15 +38,23 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
   try {
     report.foreign = table.foreignObjects();
     report.found = table.integrityCheck();
-    report.identityProblems = table.cards().problems();
+    report.companionProblems = table.cards().problems();
+    const std::vector<std::string> searchProblems = table.search().problems();
+    report.companionProblems.insert(report.companionProblems.end(), searchProblems.begin(), searchProblems.end());
     if (repair && !report.foreign.empty()) {
       table.removeForeignObjects();
       report.removedForeign = true;
     }
-    if (repair && !report.identityProblems.empty()) {
-      report.removedIdentities = table.cards().removeOrphans();
-      report.repairedIdentities = true;
-      report.identityProblemsAfter = table.cards().problems();
+    if (repair && !report.companionProblems.empty()) {
+      table.inOneTransaction([&] {
+        report.removedIdentities = table.cards().removeOrphans();
+        if (!searchProblems.empty()) table.search().build();
+      });
+      report.rebuiltSearch = !searchProblems.empty();
+      report.repairedCompanions = true;
+      report.companionProblemsAfter = table.cards().problems();
+      const std::vector<std::string> searchAfter = table.search().problems();
+      report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), searchAfter.begin(), searchAfter.end());
     }
     if (repair && report.found != "ok") {
       table.rebuildIndexes();

@@ -13,17 +13,18 @@ namespace kivoran::commands {
 
 struct CheckReport {
   std::vector<records::PeopleTable::SchemaObject> foreign;  // triggers and views found
-  std::vector<std::string> identityProblems;                // of the UID table
+  std::vector<std::string> companionProblems;               // of the UID table and the search index
   std::int64_t removedIdentities = 0;                       // UIDs of deleted records removed
-  bool repairedIdentities = false;                          // the UID table was repaired
-  std::vector<std::string> identityProblemsAfter;           // what the repair left
+  bool rebuiltSearch = false;                               // the search index was made again
+  bool repairedCompanions = false;                          // both were repaired
+  std::vector<std::string> companionProblemsAfter;          // what the repair left
   std::string found;            // "ok", or the problems found, one a line
   bool removedForeign = false;  // the triggers and views were dropped
   bool rebuilt = false;         // the indexes were rebuilt
   std::string afterRebuild;     // the check after the rebuild
 
   bool sound() const {
-    return (foreign.empty() || removedForeign) && (repairedIdentities ? identityProblemsAfter : identityProblems).empty() &&
+    return (foreign.empty() || removedForeign) && (repairedCompanions ? companionProblemsAfter : companionProblems).empty() &&
            (rebuilt ? afterRebuild : found) == "ok";
   }
   // What the command prints: a line per trigger or view (and what was done
@@ -31,11 +32,12 @@ struct CheckReport {
   std::string text() const;
 };
 
-// Checks the folder's data file, which it only reads, and its UID table:
-// every UID held by one record, every row of it belonging to a record. With
-// repair, the triggers and views are dropped, the UIDs of records that no
-// longer exist are removed, and a file with problems has its six indexes
-// rebuilt from the table and is checked again. A sound file is never
+// Checks the folder's data file, which it only reads, its UID table (every
+// UID held by one record, every row of it belonging to a record) and its
+// search index (every record in it as it stands). With repair, the
+// triggers and views are dropped, the UIDs of records that no longer exist
+// are removed, a search index with problems is made again, and a file with
+// problems has its six indexes rebuilt from the table and is checked again. A sound file is never
 // written to. Throws Failure when there is no data file or it cannot be
 // opened (not a data file, locked past the busy time-out).
 CheckReport checkDataFile(const ContactFolder& folder, bool repair);

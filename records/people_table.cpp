@@ -15,6 +15,7 @@
 #include "base/files.h"
 #include "base/stop_request.h"
 #include "records/card_identities.h"
+#include "records/search_index.h"
 #include "records/sqlite_statement.h"
 #include "records/text_compare.h"
 
@@ -337,6 +338,14 @@ struct PeopleTable::Impl {
   std::array<std::string, PeopleRecord::kFieldCount> row;
   ReadAhead readAhead;
   std::unique_ptr<CardIdentities> cards;  // on db
+  std::unique_ptr<SearchIndex> search;    // on db
+
+  // Whether a change of a record is more than the statement on People.
+  bool keepsCompanions() const { return cards->exists() || search->exists(); }
+  void forgetCompanions() {
+    cards->forgetWhatWasLearnt();
+    search->forgetWhatWasLearnt();
+  }
   sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
   bool readOnly = false;
 
@@ -435,6 +444,21 @@ struct PeopleTable::Impl {
     return runMove(statement, Place::kAtEnd);
   }
 
+  StoredFields storedRow(sqlite3_int64 id) {
+    sqlite3_stmt* statement = readByRowid.get();
+    ResetOnExit reset(statement);
+    check(sqlite3_bind_int64(statement, 1, id), db.get());
+    if (!stepRow(statement)) failDatabase(kNoCurrentRecord);
+    return rowOf(statement).fields;
+  }
+
+  static StoredFields storedFieldsOf(const PeopleRecord& record) {
+    StoredFields fields;
+    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+      fields[static_cast<std::size_t>(n - 1)] = record.storedField(n);
+    return fields;
+  }
+
   // Binds the six stored fields as parameters 1..6.
   // Runs work as one change of the file: inside an open transaction as part
   // of it, else, when it takes more than one statement, under a savepoint.
@@ -447,7 +471,7 @@ struct PeopleTable::Impl {
     try {
       underSavepoint(db.get(), work);
     } catch (...) {
-      cards->forgetWhatWasLearnt();
+      forgetCompanions();
       throw;
     }
   }
@@ -480,6 +504,7 @@ void PeopleTable::close() {
   impl_->readByRowid.reset();
   impl_->mainFile = nullptr;
   impl_->cards.reset();
+  impl_->search.reset();
   impl_->readOnly = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
@@ -504,6 +529,7 @@ void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
   const bool olderOrder = textOrderVersion(db.get()) < kTextCollationVersion;
   impl_->db = std::move(db);
   impl_->cards = std::make_unique<CardIdentities>(impl_->db.get());
+  impl_->search = std::make_unique<SearchIndex>(impl_->db.get());
   impl_->readOnly = readOnly;
   impl_->mainFile = mainFileOf(impl_->db.get());
   try {
@@ -535,6 +561,7 @@ void PeopleTable::removeForeignObjects() {
 void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill) {
   db = openConnection(path, busyTimeout, false);
   cards = std::make_unique<CardIdentities>(db.get());
+  search = std::make_unique<SearchIndex>(db.get());
   execute(db.get(), "BEGIN IMMEDIATE");
   std::string columns;
   for (std::string_view column : kPeopleColumns) {
@@ -668,9 +695,6 @@ void PeopleTable::read(PeopleRecord& record) const {
 
 RecordId PeopleTable::insert(const PeopleRecord& record) {
   sqlite3* db = impl_->handle();
-  // A UID left at the rowid SQLite gives the new row (another program
-  // deleted its record) must not pass to it.
-  const bool forgetLeftover = impl_->cards->exists();
   RecordId id;
   impl_->whole([&] {
     sqlite3_stmt* statement = impl_->insert.get();
@@ -680,8 +704,11 @@ RecordId PeopleTable::insert(const PeopleRecord& record) {
       stepRow(statement);
     }
     id = RecordId{sqlite3_last_insert_rowid(db)};
-    if (forgetLeftover) impl_->cards->forget(id.value);
-  }, forgetLeftover);
+    // A UID left at the rowid SQLite gives the new row (another program
+    // deleted its record) must not pass to it.
+    impl_->cards->forget(id.value);
+    impl_->search->add(id.value, impl_->storedFieldsOf(record));
+  }, impl_->keepsCompanions());
   return id;
 }
 
@@ -701,16 +728,21 @@ void PeopleTable::updateCurrent(const PeopleRecord& record) {
     if (!stepRow(statement)) failDatabase(kNoCurrentRecord);
     return;
   }
-  sqlite3_stmt* statement = impl_->updateOf(changed);
-  {
-    ResetOnExit reset(statement);
-    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) {
-      if (changed & (1u << (n - 1))) bindText(statement, n, record.storedField(n));
+  impl_->whole([&] {
+    sqlite3_stmt* statement = impl_->updateOf(changed);
+    {
+      ResetOnExit reset(statement);
+      for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) {
+        if (changed & (1u << (n - 1))) bindText(statement, n, record.storedField(n));
+      }
+      check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
+      stepRow(statement);
     }
-    check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
-    stepRow(statement);
-  }
-  if (sqlite3_changes(db) == 0) failDatabase(kNoCurrentRecord);
+    if (sqlite3_changes(db) == 0) failDatabase(kNoCurrentRecord);
+    // The search text of the row as it now stands: the fields not written
+    // are those of the file, which another program may have changed.
+    if (impl_->search->exists()) impl_->search->add(impl_->rowid, impl_->storedRow(impl_->rowid));
+  }, impl_->search->exists());
   for (std::size_t slot = 0; slot < impl_->row.size(); ++slot) {
     impl_->row[slot] = record.storedField(static_cast<int>(slot) + 1);
   }
@@ -719,7 +751,8 @@ void PeopleTable::updateCurrent(const PeopleRecord& record) {
 void PeopleTable::deleteCurrent() {
   sqlite3* db = impl_->handle();
   impl_->requireCurrent();
-  // The record's identity goes with it, in the same transaction.
+  // The record's identity and search text go with it, in the same
+  // transaction.
   impl_->whole([&] {
     sqlite3_stmt* statement = impl_->remove.get();
     {
@@ -728,7 +761,8 @@ void PeopleTable::deleteCurrent() {
       stepRow(statement);
     }
     impl_->cards->forget(impl_->rowid);
-  }, impl_->cards->exists());
+    impl_->search->remove(impl_->rowid);
+  }, impl_->keepsCompanions());
   impl_->place = Place::kRemoved;
 }
 
@@ -784,6 +818,11 @@ PeopleTable::Meanwhile PeopleTable::deleteCurrentChecked(bool deleteChanged) {
 CardIdentities& PeopleTable::cards() {
   impl_->handle();
   return *impl_->cards;
+}
+
+SearchIndex& PeopleTable::search() {
+  impl_->handle();
+  return *impl_->search;
 }
 
 std::string PeopleTable::integrityCheck() {
@@ -863,7 +902,7 @@ void PeopleTable::inOneTransaction(const std::function<void()>& work) {
   } catch (...) {
     // A failed statement may have ended the transaction already.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    impl_->cards->forgetWhatWasLearnt();
+    impl_->forgetCompanions();
     throw;
   }
 }

@@ -45,6 +45,7 @@
 namespace kivoran::records {
 
 class CardIdentities;
+class SearchIndex;
 
 inline constexpr std::string_view kDataFileName = "KIVORAN.MDB";
 inline constexpr std::string_view kPeopleTableName = "People";
@@ -214,6 +215,9 @@ class PeopleTable {
   // Who the records are to other programs: their UIDs and the cards they
   // came as (card_identities.h), on this handle's connection.
   CardIdentities& cards();
+  // Finding records by any part of any field (search_index.h), kept in step
+  // with every insert, update and delete once it is built.
+  SearchIndex& search();
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.

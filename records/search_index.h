@@ -1,0 +1,90 @@
+#pragma once
+// Finding records by any part of any field, as the text order sees them
+// (case and accents aside): an FTS5 table of the trigram tokenizer,
+// KivoranSearch, in the data file beside People, holding for each record
+// its six fields folded (foldForSearch) with the start of every word
+// marked. People and its indexes stay exactly as they are.
+//
+// The rule, for each word of the text looked for (words are parted by
+// spaces; every word must match, in any field and any order): a word of
+// three characters or more matches anywhere inside a field; a word of one
+// or two characters matches the start of a word of a field (a trigram
+// cannot see it elsewhere, and one typing "mü" means Müller). The marks
+// make the short words trigrams too: two marks begin each field and follow
+// each space, so "mu" is looked for as mark + "mu", "m" as two marks + "m".
+//
+// The table is made when first needed (build), and from then on every
+// insert, update and delete of this program keeps it in step, in the same
+// transaction. A data file without it (made before it, or by an import into
+// a new file, which leaves it out to stay fast) is searched after build.
+//
+// Failures throw Failure with number error::kDatabase.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/sqlite_statement.h"
+
+namespace kivoran::records {
+
+inline constexpr std::string_view kSearchTableName = "KivoranSearch";
+using SearchFields = std::array<std::string, 6>;
+
+// The words of a text looked for, each folded; empty ones dropped. Pure.
+std::vector<std::string> searchWords(std::string_view text);
+
+// What the index holds for a record. Pure.
+std::string searchTextOf(const SearchFields& fields);
+
+// Whether a record's fields hold every word by the rule above: what the
+// index finds, told from the fields themselves. Pure.
+bool recordMatches(const SearchFields& fields, const std::vector<std::string>& words);
+
+// The FTS5 query of the words (empty for no words). Pure.
+std::string searchQueryOf(const std::vector<std::string>& words);
+
+class SearchIndex {
+ public:
+  // Works on the connection of a PeopleTable, which outlives it.
+  explicit SearchIndex(sqlite3* db) : db_(db) {}
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
+  bool exists() const;
+  // Makes the table from every record of People, in one transaction (or as
+  // part of the one open); onProgress is told the records done and the
+  // records in all, every ten thousand and at the end. A table already there
+  // is made again.
+  void build(const std::function<void(std::size_t done, std::size_t total)>& onProgress = {});
+
+  // Keeping it in step: nothing when the table is not there.
+  void add(std::int64_t record, const SearchFields& fields);
+  void remove(std::int64_t record);
+
+  // The records (rowids, ascending) that match every word, at most limit of
+  // them. The table must exist.
+  std::vector<std::int64_t> matching(const std::vector<std::string>& words, std::size_t limit) const;
+  // How many records match every word.
+  std::size_t countMatching(const std::vector<std::string>& words) const;
+
+  // What check finds: records missing from the index, rows of the index of
+  // records that no longer exist, rows whose text is not the record's. One
+  // problem a line; empty when sound or when the table is not there.
+  std::vector<std::string> problems() const;
+
+  // After a rollback: what was learnt of the table may be undone.
+  void forgetWhatWasLearnt();
+
+ private:
+  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
+
+  sqlite3* db_;
+  mutable bool exists_ = false;
+  mutable sqlite::Statement existsQuery_, add_, remove_, matching_, count_;
+};
+
+}  // namespace kivoran::records
