@@ -91,6 +91,9 @@ struct IndexMoves {
   std::string name;  // as created
   std::size_t column = 0;
   Statement first, last, next, previous, seekEqual, seekAtLeast, seekGreater;
+  // Runs of rows for a list, ?3 of them: from the start, from the end, after
+  // and before a row. Prepared when first needed.
+  Statement runFromStart, runFromEnd, runAfter, runBefore;
 
   std::vector<std::pair<std::string, sqlite3_stmt*>> named() const {
     return {{"first", first.get()},         {"last", last.get()},
@@ -131,6 +134,24 @@ void prepareMoves(sqlite3* db, IndexMoves& moves) {
   moves.seekEqual = prepare(db, select + " WHERE " + column + " = ?1" + ascending + one);
   moves.seekAtLeast = prepare(db, select + " WHERE " + column + " >= ?1" + ascending + one);
   moves.seekGreater = prepare(db, select + " WHERE " + column + " > ?1" + ascending + one);
+}
+
+void prepareRuns(sqlite3* db, IndexMoves& moves) {
+  const std::string column = quotedName(kPeopleColumns[moves.column]);
+  const std::string select =
+      "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) + " INDEXED BY " + quotedName(moves.name);
+  const std::string ascending = " ORDER BY " + column + ", rowid";
+  const std::string descending = " ORDER BY " + column + " DESC, rowid DESC";
+  const std::string limit = " LIMIT ?3";
+  const auto either = [&](const std::string& sameValue, const std::string& otherValue) {
+    return "SELECT * FROM (" + sameValue + limit + ") UNION ALL SELECT * FROM (" + otherValue + limit + ")" + limit;
+  };
+  moves.runFromStart = prepare(db, select + ascending + " LIMIT ?3");
+  moves.runFromEnd = prepare(db, select + descending + " LIMIT ?3");
+  moves.runAfter = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid > ?2" + ascending,
+                                      select + " WHERE " + column + " > ?1" + ascending));
+  moves.runBefore = prepare(db, either(select + " WHERE " + column + " = ?1 AND rowid < ?2" + descending,
+                                       select + " WHERE " + column + " < ?1" + descending));
 }
 
 bool hasTextAffinity(std::string declaredType) {
@@ -866,6 +887,40 @@ void PeopleTable::forEachInOrder(std::string_view indexName,
   });
   if (found == impl_->indexes.end()) failDatabase("no such index: " + std::string(indexName));
   impl_->walk(**found, [&](RecordId, const StoredFields& fields) { visit(fields); });
+}
+
+std::vector<PeopleTable::OrderedRow> PeopleTable::rowsFrom(int field, const OrderedRow* from, bool forward,
+                                                           std::size_t limit) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  IndexMoves& index = **found;
+  if (!index.runFromStart) prepareRuns(db, index);
+  sqlite3_stmt* statement = from == nullptr ? (forward ? index.runFromStart : index.runFromEnd).get()
+                                            : (forward ? index.runAfter : index.runBefore).get();
+  ResetOnExit reset(statement);
+  if (from != nullptr) {
+    bindText(statement, 1, from->fields[index.column]);
+    check(sqlite3_bind_int64(statement, 2, from->id.value), db);
+  }
+  check(sqlite3_bind_int64(statement, 3, static_cast<sqlite3_int64>(limit)), db);
+  std::vector<OrderedRow> rows;
+  while (stepRow(statement)) {
+    StoredRow row = rowOf(statement);
+    rows.push_back({RecordId{row.rowid}, std::move(row.fields)});
+  }
+  return rows;
+}
+
+std::optional<PeopleTable::OrderedRow> PeopleTable::rowWithId(RecordId id) {
+  sqlite3* db = impl_->handle();
+  sqlite3_stmt* statement = impl_->readByRowid.get();
+  ResetOnExit reset(statement);
+  check(sqlite3_bind_int64(statement, 1, id.value), db);
+  if (!stepRow(statement)) return std::nullopt;
+  return OrderedRow{id, rowOf(statement).fields};
 }
 
 void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit) {

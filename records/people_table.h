@@ -245,6 +245,19 @@ class PeopleTable {
   // identity.
   void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
 
+  // A record as a list shows it: who it is and its stored fields.
+  struct OrderedRow {
+    RecordId id;
+    StoredFields fields;
+  };
+  // Up to limit records in the sort order by field n (1..6), one query:
+  // forward, those after `from`, or from the first when from is null;
+  // backward, those before it (nearest first), or from the last. The
+  // position does not change.
+  std::vector<OrderedRow> rowsFrom(int field, const OrderedRow* from, bool forward, std::size_t limit);
+  // One record by its identity; none when it was deleted.
+  std::optional<OrderedRow> rowWithId(RecordId id);
+
   // Runs work in one transaction: committed when work returns, rolled back
   // when work (or the commit) throws, so the table holds all of work's
   // changes or none of them. Taking the write lock waits for another
