@@ -4,7 +4,8 @@
 # program at CRASH_POINTS moments (SEED=n for another sequence) and, as root,
 # cuts the power under it in POWER_CUT_ROUNDS rounds, `make fuzz` builds the
 # fuzz targets with clang and runs each for FUZZ_SECONDS. `make install`
-# installs into DESTDIR/PREFIX and `make uninstall` removes what it put there.
+# installs into DESTDIR/PREFIX and `make uninstall` removes what it put there;
+# `make deb` builds the Debian package in build-deb/ and checks it.
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,11 +16,12 @@ FUZZ_DIR    := build-fuzz
 # The program alone, without tests or benchmarks, for `make install`; a
 # test points it at the tree under test.
 INSTALL_BUILD_DIR ?= build-install
+DEB_DIR     := build-deb
 FUZZ_SECONDS ?= 60
 CRASH_POINTS ?= 1000
 POWER_CUT_ROUNDS ?= 10
 
-.PHONY: all build run test crashtest bench fuzz install uninstall deps fuzz-deps clean
+.PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean
 
 all: build
 
@@ -28,6 +30,9 @@ deps:
 
 fuzz-deps:
 	@scripts/install-deps.sh fuzz
+
+deb-deps:
+	@scripts/install-deps.sh deb
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -85,5 +90,10 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" scripts/install.sh uninstall $(INSTALL_BUILD_DIR) $(PREFIX)
 
+# The build packages and debhelper, lintian: dpkg-buildpackage checks the
+# build dependencies but installs none.
+deb: deps deb-deps
+	scripts/build-deb.sh $(DEB_DIR)
+
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(INSTALL_BUILD_DIR)
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(INSTALL_BUILD_DIR) $(DEB_DIR)
