@@ -31,7 +31,8 @@ deps:
 fuzz-deps:
 	@scripts/install-deps.sh fuzz
 
-deb-deps:
+# After deps, never beside it: two package installs at once would collide.
+deb-deps: deps
 	@scripts/install-deps.sh deb
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
@@ -92,7 +93,7 @@ uninstall:
 
 # The build packages and debhelper, lintian: dpkg-buildpackage checks the
 # build dependencies but installs none.
-deb: deps deb-deps
+deb: deb-deps
 	scripts/build-deb.sh $(DEB_DIR)
 
 clean:
