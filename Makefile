@@ -3,18 +3,25 @@
 # through CTest (a short crash test among them), `make crashtest` kills the
 # program at CRASH_POINTS moments (SEED=n for another sequence) and, as root,
 # cuts the power under it in POWER_CUT_ROUNDS rounds, `make fuzz` builds the
-# fuzz targets with clang and runs each for FUZZ_SECONDS.
+# fuzz targets with clang and runs each for FUZZ_SECONDS. `make install`
+# installs into DESTDIR/PREFIX and `make uninstall` removes what it put there;
+# `make deb` builds the Debian package in build-deb/ and checks it.
 PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE_DIR := build
 TEST_DIR    := build-test
 FUZZ_DIR    := build-fuzz
+# The program alone, without tests or benchmarks, for `make install`; a
+# test points it at the tree under test.
+INSTALL_BUILD_DIR ?= build-install
+DEB_DIR     := build-deb
 FUZZ_SECONDS ?= 60
 CRASH_POINTS ?= 1000
 POWER_CUT_ROUNDS ?= 10
 
-.PHONY: all build run test crashtest bench fuzz install deps fuzz-deps clean
+.PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean
 
 all: build
 
@@ -23,6 +30,10 @@ deps:
 
 fuzz-deps:
 	@scripts/install-deps.sh fuzz
+
+# After deps, never beside it: two package installs at once would collide.
+deb-deps: deps
+	@scripts/install-deps.sh deb
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -68,8 +79,23 @@ fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kivoran_fuzzers
 	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-install: build
-	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+# Install needs the compiler and the libraries, never the package manager:
+# it installs no package, and uses Ninja only where it is there.
+install:
+	[ -f $(INSTALL_BUILD_DIR)/CMakeCache.txt ] || \
+	  cmake -S . -B $(INSTALL_BUILD_DIR) $(if $(shell command -v ninja),-G Ninja) \
+	        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	        -DKIVORAN_TESTS=OFF -DKIVORAN_BENCH=OFF
+	cmake --build $(INSTALL_BUILD_DIR) -j $(JOBS) --target kivoran
+	DESTDIR="$(DESTDIR)" scripts/install.sh install $(INSTALL_BUILD_DIR) $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/install.sh uninstall $(INSTALL_BUILD_DIR) $(PREFIX)
+
+# The build packages and debhelper, lintian: dpkg-buildpackage checks the
+# build dependencies but installs none.
+deb: deb-deps
+	scripts/build-deb.sh $(DEB_DIR)
 
 clean:
-	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR)
+	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(INSTALL_BUILD_DIR) $(DEB_DIR)

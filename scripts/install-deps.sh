@@ -4,16 +4,22 @@
 #
 #   scripts/install-deps.sh         building, running and testing
 #   scripts/install-deps.sh fuzz    clang and libFuzzer, for `make fuzz` only
+#   scripts/install-deps.sh deb     the Debian packaging tools, for `make deb` only
+#
+# mandoc checks the manual page and zsh runs the zsh completion's test.
 set -euo pipefail
 
 case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
-              libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux) ;;
+              libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux
+              mandoc zsh) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
+  deb)
+    packages=(debhelper dpkg-dev lintian) ;;
   *)
-    echo "usage: install-deps.sh [build|fuzz]" >&2
+    echo "usage: install-deps.sh [build|fuzz|deb]" >&2
     exit 2 ;;
 esac
 
