@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/file_lookup.h"
+#include "base/files.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
 #include "records/vcard.h"
@@ -30,10 +32,24 @@ std::string skippedColumnsSentence(const std::vector<records::SkippedColumn>& co
   return (columns.size() == 1 ? "Skipped column " : "Skipped columns ") + list + ": no field has that name.";
 }
 
-// In a data file just made, the blank record it was made with.
-void removeBlankFirstRecord(PeopleTable& table) {
-  table.selectIndex(records::kPeopleIndexes[0].name);
-  if (table.first()) table.deleteCurrent();
+// A new data file holding what fill inserts and nothing else: it is built
+// under a hidden name and appears only once complete, so that an import
+// that fails or is killed leaves no data file. The hidden files of a killed
+// import go first.
+void createFilled(const ContactFolder& folder, PeopleTable& table, const std::function<void()>& fill) {
+  removeStaleTemporaries(folder.dir(), {records::kDataFileName});
+  const std::filesystem::path path = fileForName(records::kDataFileName, folder.dir());
+  const bool made = table.createFilled(path, [&] {
+    table.setCacheSize(ContactFolder::kCacheBytes);
+    fill();
+  });
+  if (!made) {
+    // The records came from a file that may not be read again (a pipe), so
+    // they are not put into the data file another program made meanwhile.
+    throw Failure(error::kPathFileAccess, std::string(records::kDataFileName) +
+                                              " appeared in the folder while the import made a new one: "
+                                              "nothing was imported; run the import again to add to it");
+  }
 }
 
 }  // namespace
@@ -65,24 +81,29 @@ ImportOutcome importPlan(const ContactFolder& folder, const ImportPlan& plan,
   ImportOutcome outcome;
   if (plan.records.empty()) return outcome;
   PeopleTable table = folder.newTable();
-  outcome.createdDataFile = folder.openOrCreate(table);
   const auto report = [&](std::size_t done) {
     if (onProgress) onProgress(done);
   };
+  const auto insertAll = [&] {
+    report(0);
+    PeopleRecord record;
+    std::size_t done = 0;
+    for (const ContactValues& values : plan.records) {
+      for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+        record.setField(n, values[static_cast<std::size_t>(n - 1)]);
+      table.insert(record);
+      if (++done % kProgressStep == 0) report(done);
+    }
+    if (done % kProgressStep != 0) report(done);
+  };
   try {
-    table.inOneTransaction([&] {
-      if (outcome.createdDataFile) removeBlankFirstRecord(table);
-      report(0);
-      PeopleRecord record;
-      std::size_t done = 0;
-      for (const ContactValues& values : plan.records) {
-        for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-          record.setField(n, values[static_cast<std::size_t>(n - 1)]);
-        table.insert(record);
-        if (++done % kProgressStep == 0) report(done);
-      }
-      if (done % kProgressStep != 0) report(done);
-    });
+    if (folder.dataFile()) {
+      folder.open(table);
+      table.inOneTransaction(insertAll);
+    } else {
+      outcome.createdDataFile = true;
+      createFilled(folder, table, insertAll);
+    }
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }

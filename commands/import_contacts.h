@@ -38,9 +38,12 @@ struct ImportOutcome {
 // Appends the plan's records to the folder's table in one transaction: an
 // error part-way (a full disk, another process's lock held past the busy
 // time-out) leaves the table as it was. A folder without a data file gets one
-// made as the record form makes it, but holding the imported records only:
-// the blank record a new file starts with goes in the same transaction. With
-// nothing to import nothing is written, and no data file is made.
+// made as the record form makes it, but holding the imported records only,
+// without the blank record a new file starts with; it is built under a
+// hidden name and appears only when complete, so a failed or killed import
+// leaves no data file (a data file that another program made meanwhile is
+// left as it is, and the import fails). With nothing to import nothing is
+// written, and no data file is made.
 // onProgress is told the count done every thousand records and at the end.
 // Failures of the table are named after the data file.
 ImportOutcome importPlan(const ContactFolder& folder, const ImportPlan& plan,

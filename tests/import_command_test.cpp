@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -208,6 +209,33 @@ TEST(ImportCommand, AParseErrorAtRecord500Of1000LeavesTheDataFileUntouched) {
   EXPECT_EQ(folder.folder.read("KIVORAN.MDB"), before) << "the data file changed";
 }
 
+// A first import that fails leaves no data file behind, so that running it
+// again gives the records of the file and nothing else.
+TEST(ImportCommand, AFirstImportThatFailsPartWayLeavesTheFolderWithoutADataFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    long fileSizeLimit;  // 0: none
+  };
+  const std::vector<Case> cases = {
+      {"a bad line near the end", csvOf(3000, 2990), 0},
+      {"a disk that fills up", csvOf(3000), 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportFolder folder(c.bytes);
+    {
+      std::optional<testing::FileSizeLimit> limit;
+      if (c.fileSizeLimit > 0) limit.emplace(c.fileSizeLimit);
+      EXPECT_EQ(folder.import().status, 1);
+    }
+    EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
+    folder.folder.write("import.in", csvOf(3000));
+    ASSERT_EQ(folder.import().status, 0);
+    EXPECT_EQ(recordsIn(folder.folder.path()).size(), 3000u) << "a blank record was left from the first try";
+  }
+}
+
 TEST(ImportCommand, AWriteFailingPartWayLeavesTheTableAsItWas) {
   ImportFolder folder(csvOf(3000));
   makeTable(folder.folder.path(), threeRecords());
@@ -271,6 +299,25 @@ TEST(ImportCommand, ANewDataFileHoldsTheImportedRecordsWithoutTheBlankOne) {
   records::PeopleTable table;
   table.open(folder.folder / "KIVORAN.MDB");  // six indexes and the text order, as the form makes it
   EXPECT_EQ(table.integrityCheck(), "ok");
+}
+
+TEST(ImportCommand, ADataFileMadeMeanwhileByAnotherProgramIsLeftAsItIs) {
+  ImportFolder folder(csvOf(3000));
+  const ContactFolder contacts(folder.folder.path());
+  const ImportPlan plan = planImport(folder.folder.read("import.in"), contacts.fieldNames());
+  bool made = false;
+  EXPECT_THAT(
+      [&] {
+        importPlan(contacts, plan, [&](std::size_t done) {
+          // The card file starting in the folder while the import builds.
+          if (done < 1000 || made) return;
+          made = true;
+          makeTable(folder.folder.path(), threeRecords());
+        });
+      },
+      ThrowsFailure(error::kPathFileAccess, HasSubstr("nothing was imported")));
+  EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
+  EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "KIVORAN.MDB", "import.in"));
 }
 
 TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
