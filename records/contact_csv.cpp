@@ -107,8 +107,12 @@ bool namesAField(const std::vector<std::string>& header, const std::vector<int>&
 }  // namespace
 
 std::vector<CsvRow> readCsvRows(std::string_view bytes) {
+  EncodingGuess guess;
+  guess.see(bytes);
+  guess.seeEnd();
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  const std::string text = utf8OrWindows1252(bytes);
+  std::size_t replacedBytes = 0;
+  const std::string text = decodedText(bytes, *guess.encoding(), replacedBytes);
 
   Parser parser;
   RowCollector collector;

@@ -6,8 +6,9 @@
 // Reading takes any such file: CR LF, LF or CR line ends, an optional UTF-8
 // byte order mark, quoted cells holding commas, quotes and line breaks.
 // Unquoted cells lose their leading and trailing spaces and tabs; quoted
-// cells keep theirs. Blank lines (empty, or spaces only) give no row. A file
-// that is not well-formed UTF-8 is read as Windows-1252.
+// cells keep theirs. Blank lines (empty, or spaces only) give no row. The
+// file is UTF-8 or Windows-1252, as EncodingGuess decides; in UTF-8 a byte
+// that is no part of a well-formed sequence is read as U+FFFD.
 //
 // Promises: pure functions of their arguments; the only failure is
 // FormatError, naming the line of the fault. Never touches a file, the

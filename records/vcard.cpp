@@ -243,16 +243,31 @@ std::optional<std::string> convertThroughIcu(std::string_view bytes, const std::
   return utf16ToUtf8(units);
 }
 
-std::string toUtf8FromCharset(std::string_view bytes, std::string_view charset) {
+// How a card's values are turned into UTF-8: by the CHARSET they name,
+// else by the encoding of the file, except for quoted-printable values,
+// whose bytes the file's own bytes did not show: each of those is judged by
+// its own evidence.
+struct ValueDecoding {
+  TextEncoding fileEncoding = TextEncoding::kUtf8;
+  std::size_t replacedBytes = 0;  // bytes that were not UTF-8 where UTF-8 was due
+};
+
+std::string toUtf8FromCharset(std::string_view bytes, std::string_view charset, bool quotedPrintable,
+                              ValueDecoding& decoding) {
   const std::string name = upperCase(trimmed(charset));
-  if (name.empty() || name == "UTF-8" || name == "UTF8") return utf8OrWindows1252(bytes);
+  if (name == "UTF-8" || name == "UTF8") {
+    return decodedText(bytes, TextEncoding::kUtf8, decoding.replacedBytes);
+  }
   // Text marked Latin-1 is most often Windows-1252, its superset.
   if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "WINDOWS-1252" ||
       name == "CP1252" || name == "US-ASCII" || name == "ASCII") {
     return windows1252ToUtf8(bytes);
   }
-  if (std::optional<std::string> converted = convertThroughIcu(bytes, name)) return *converted;
-  return utf8OrWindows1252(bytes);
+  if (!name.empty()) {
+    if (std::optional<std::string> converted = convertThroughIcu(bytes, name)) return *converted;
+  }
+  const TextEncoding encoding = quotedPrintable ? utf8EvidenceOf(bytes).verdict() : decoding.fileEncoding;
+  return decodedText(bytes, encoding, decoding.replacedBytes);
 }
 
 // The components of a value, split at each semicolon that is not escaped,
@@ -283,16 +298,18 @@ std::vector<std::string> splitComponents(std::string_view text) {
   return components;
 }
 
-VcardProperty decodeProperty(ContentLine line) {
-  std::string bytes = isQuotedPrintable(line) ? decodeQuotedPrintable(line.value) : std::move(line.value);
-  const std::string utf8 = toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"));
+VcardProperty decodeProperty(ContentLine line, ValueDecoding& decoding) {
+  const bool quotedPrintable = isQuotedPrintable(line);
+  std::string bytes = quotedPrintable ? decodeQuotedPrintable(line.value) : std::move(line.value);
+  const std::string utf8 =
+      toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"), quotedPrintable, decoding);
   return {std::move(line.group), std::move(line.name), std::move(line.parameters), splitComponents(utf8)};
 }
 
 // ---------------------------------------------------------------- reading cards
 
 // The rest of a card after its BEGIN line, up to and with its END.
-VcardCard readCard(LineReader& reader, int beginLine) {
+VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
   VcardCard card;
   card.line = beginLine;
   int nestedCards = 0;
@@ -322,7 +339,7 @@ VcardCard readCard(LineReader& reader, int beginLine) {
     } else if (content->name == "VERSION" && card.version.empty()) {
       card.version = std::string(trimmed(content->value));
     } else {
-      card.properties.push_back(decodeProperty(std::move(*content)));
+      card.properties.push_back(decodeProperty(std::move(*content), decoding));
     }
   }
   throw FormatError(beginLine, "the card that begins here has no END:VCARD");
@@ -651,6 +668,10 @@ bool looksLikeVcard(std::string_view bytes) {
 }
 
 std::vector<VcardCard> readVcards(std::string_view bytes) {
+  EncodingGuess guess;
+  guess.see(bytes);
+  guess.seeEnd();
+  ValueDecoding decoding{*guess.encoding()};
   LineReader reader(withoutByteOrderMark(bytes));
   std::vector<VcardCard> cards;
   while (!reader.atEnd()) {
@@ -658,7 +679,7 @@ std::vector<VcardCard> readVcards(std::string_view bytes) {
     if (isBlank(line.text)) continue;
     const std::optional<ContentLine> content = parseContentLine(line.text);
     if (!content || !isCardBoundary(*content, "BEGIN")) throw FormatError(line.number, "text outside a card");
-    cards.push_back(readCard(reader, line.number));
+    cards.push_back(readCard(reader, line.number, decoding));
   }
   return cards;
 }

@@ -60,6 +60,9 @@ TEST(CsvRowsReader, ReadsEveryCaseOfTheTable) {
       {"rows of different widths", "a\r\nb,c,d\r\n", {{1, {"a"}}, {2, {"b", "c", "d"}}}},
       {"UTF-8 passes through", "Zoë,日本\r\n", {{1, {"Zoë", "日本"}}}},
       {"a file that is not UTF-8 is Windows-1252", "Caf\xE9,\x80 5\r\n", {{1, {"Café", "€ 5"}}}},
+      {"a UTF-8 file with a stray byte stays UTF-8, the byte read as U+FFFD",
+       "Zoë,Émile\r\nAnn\xFF\r\n",
+       {{1, {"Zoë", "Émile"}}, {2, {"Ann\uFFFD"}}}},
   };
   for (const RowsCase& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));

@@ -146,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Ren\xE9 Fran\xE7ois\r\n"
                  "NOTE:Caf\xE9 \x80 5\r\nEND:VCARD\r\n",
                  {{"René François", "", "", "", "", "Café € 5"}}},
+        CardCase{"Utf8FileWithAStrayByteStaysUtf8",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Émile Zoë\r\nNOTE:caf\xE9\r\nEND:VCARD\r\n",
+                 {{"Émile Zoë", "", "", "", "", "caf\uFFFD"}}},
+        CardCase{"QuotedPrintableWithoutCharsetJudgedByItsOwnBytes",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:Ren=E9\r\n"
+                 "NOTE;ENCODING=QUOTED-PRINTABLE:Z=C3=BCrich\r\nEND:VCARD\r\n",
+                 {{"René", "", "", "", "", "Zürich"}}},
         CardCase{"ShiftJisThroughIcu",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:\x8ER\x93"
                  "c\r\nEND:VCARD\r\n",
