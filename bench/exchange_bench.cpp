@@ -66,7 +66,9 @@ void BM_Export(benchmark::State& state) {
   DiscardingBuffer discard;
   std::ostream out(&discard);
   std::size_t records = 0;
-  for (auto _ : state) records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out);
+  for (auto _ : state) {
+    records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out).records;
+  }
   fs::remove_all(folder);
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);

@@ -92,7 +92,9 @@ int runExport(const Arguments& args, const CommandStreams& streams) {
   ExportOptions options = args.exportOptions;
   options.format =
       equalsIgnoringCase(args.exportFormat, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
-  exportContacts(ContactFolder(args.folder), options, streams.out);
+  const ExportOutcome outcome = exportContacts(ContactFolder(args.folder), options, streams.out);
+  std::istringstream notes(replacementNotes(outcome.replaced));
+  for (std::string note; std::getline(notes, note);) streams.err << "kivoran: " << note << "\n";
   return kDone;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -272,6 +273,34 @@ std::string decodedText(std::string_view bytes, TextEncoding encoding, std::size
 std::string windows1252ToUtf8(std::string_view bytes) {
   std::size_t none = 0;
   return decodedText(bytes, TextEncoding::kWindows1252, none);
+}
+
+std::string outgoingText(std::string_view stored, OutgoingCounts& counts) {
+  const bool plain = std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) return std::string(withoutTrailingSpaces(stored));
+  std::string text;
+  text.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size();) {
+    if (stored.compare(i, 2, "\r\n") == 0) {
+      text += ' ';
+      ++counts.controlCharacters;
+      i += 2;
+      continue;
+    }
+    const Utf8Character c = decodeCharacter(stored, i);
+    if (isUndecodedByte(c.codePoint)) {
+      text += kReplacementCharacter;
+      ++counts.replacedBytes;
+    } else if (isControl(c.codePoint)) {
+      text += ' ';
+      ++counts.controlCharacters;
+    } else {
+      text.append(stored.substr(i, c.length));
+    }
+    i += c.length;
+  }
+  text.resize(withoutTrailingSpaces(text).size());
+  return text;
 }
 
 }  // namespace kivoran::records

@@ -1,14 +1,16 @@
 #pragma once
 // The six fields of a contact as they travel to and from other programs:
 // which vCard property a field of a given name travels as, how field names
-// compare, how a value from outside is shaped into a field, and which
-// encoding a file from outside is in. The CSV and vCard units both build on
-// this; the table of property names lives here only.
+// compare, how a value from outside is shaped into a field and one going
+// out made plain text, and which encoding a file from outside is in. The
+// CSV and vCard units both build on this; the table of property names lives
+// here only.
 //
 // Promises: pure functions of their arguments (the encoding guess, of the
 // bytes it was shown); every text returned is well-formed UTF-8 when the
-// text given was, and decoded texts always are. Never touches a file, the
-// table or the settings, and never throws except std::bad_alloc.
+// text given was, and decoded and outgoing texts always are. Never touches
+// a file, the table or the settings, and never throws except
+// std::bad_alloc.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -136,5 +138,16 @@ std::size_t appendDecoded(std::string& out, std::string_view bytes, TextEncoding
 // All of the bytes, as appendDecoded at the end.
 std::string decodedText(std::string_view bytes, TextEncoding encoding, std::size_t& replacedBytes);
 std::string windows1252ToUtf8(std::string_view bytes);
+
+// A stored value as it goes to another program: well-formed UTF-8 without
+// control characters. Each byte that is not well-formed UTF-8 becomes
+// U+FFFD; each control character (a line break, CR LF counting as one, a
+// tab, an escape, C1 controls) becomes a space, as an import would make of
+// it; trailing spaces go.
+struct OutgoingCounts {
+  std::size_t replacedBytes = 0;      // went out as U+FFFD
+  std::size_t controlCharacters = 0;  // went out as spaces
+};
+std::string outgoingText(std::string_view stored, OutgoingCounts& counts);
 
 }  // namespace kivoran::records

@@ -190,5 +190,31 @@ TEST(Utf8Decoding, ReplacesEachStrayByteAndLeavesACutSequenceForTheNextBytes) {
   }
 }
 
+TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {
+  struct Case {
+    std::string stored;
+    std::string text;
+    std::size_t replaced;
+    std::size_t controls;
+  };
+  const std::vector<Case> cases = {
+      {"Zoë Ærøskøbing", "Zoë Ærøskøbing", 0, 0},
+      {"Caf\xE9", "Caf\uFFFD", 1, 0},
+      {"\xC3\x28\xFF", "\uFFFD(\uFFFD", 2, 0},
+      {"red \x1B[31mtext", "red  [31mtext", 0, 1},
+      {"two\r\nlines\nand\ra\ttab", "two lines and a tab", 0, 4},
+      {"next\u0085line, del\x7F", "next line, del", 0, 2},
+      {"ends in a bell\x07", "ends in a bell", 0, 1},
+      {"", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(escapedBytes(c.stored));
+    OutgoingCounts counts;
+    EXPECT_EQ(outgoingText(c.stored, counts), c.text);
+    EXPECT_EQ(counts.replacedBytes, c.replaced);
+    EXPECT_EQ(counts.controlCharacters, c.controls);
+  }
+}
+
 }  // namespace
 }  // namespace kivoran::records
