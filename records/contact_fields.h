@@ -26,6 +26,11 @@ using ContactValues = std::array<std::string, 6>;
 // The names of fields 1 to 6, as the settings give them.
 using ContactFieldNames = std::array<std::string, 6>;
 
+// The most a row of a CSV file or a vCard may take, in bytes: a file
+// without line ends, or with a quote or a card never closed, is refused
+// there instead of being held in memory whole.
+inline constexpr std::size_t kMaximumRecordBytes = std::size_t{8} << 20;
+
 // Bytes that are not a well-formed file of the format being read. what() is
 // "line N: problem", N counting from 1.
 class FormatError : public std::runtime_error {
