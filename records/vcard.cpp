@@ -331,6 +331,17 @@ VcardProperty decodeProperty(ContentLine line, ValueDecoding& decoding) {
   std::string bytes = quotedPrintable ? decodeQuotedPrintable(line.value) : std::move(line.value);
   const std::string utf8 =
       toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"), quotedPrintable, decoding);
+  // The rest of the line is in the encoding of the file, whatever CHARSET
+  // says of the value, so that all of a card is UTF-8.
+  const auto decode = [&](std::string& text) {
+    text = decodedText(text, decoding.fileEncoding, decoding.replacedBytes);
+  };
+  decode(line.group);
+  decode(line.name);
+  for (VcardParameter& parameter : line.parameters) {
+    decode(parameter.name);
+    for (std::string& value : parameter.values) decode(value);
+  }
   return {std::move(line.group), std::move(line.name), std::move(line.parameters), splitComponents(utf8)};
 }
 

@@ -6,18 +6,18 @@
 // a tab continues the line; version 2.1 keeps that space, as its folding
 // happens at white space, later versions drop it), joins the soft line
 // breaks of QUOTED-PRINTABLE values, decodes them, converts the CHARSET
-// named (a value without one, or naming one ICU does not know, is in the
-// encoding EncodingGuess decides for the file, except that a
-// QUOTED-PRINTABLE one, whose bytes the file does not show, is judged by
-// the evidence of its own bytes; in UTF-8 a stray byte is U+FFFD) and
-// resolves the escapes
-// \n \N \, \; \\ and \: (any other backslash stays as written). Blank lines
-// are skipped, a leading UTF-8 byte order mark too, and a card nested inside
+// named and resolves the escapes \n \N \, \; \\ and \: (any other backslash
+// stays as written). A value without a CHARSET, or naming one ICU does not
+// know, is in the encoding EncodingGuess decides for the file, except that
+// a QUOTED-PRINTABLE one, whose bytes the file does not show, is judged by
+// the evidence of its own bytes; the group, name and parameters are in the
+// file's encoding; in UTF-8 a stray byte is U+FFFD. Blank lines are
+// skipped, a leading UTF-8 byte order mark too, and a card nested inside
 // another (a 2.1 AGENT) is skipped whole. BASE64 values are left encoded.
 //
 // Promises: pure functions of their arguments (the readers, of the bytes
-// fed); the only failure is FormatError, naming the line of the fault. Never touches a file, the
-// table or the settings.
+// fed); the only failure is FormatError, naming the line of the fault.
+// Never touches a file, the table or the settings.
 #include <array>
 #include <cstddef>
 #include <cstdint>
