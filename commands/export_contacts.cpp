@@ -88,8 +88,8 @@ std::string replacementNotes(const records::OutgoingCounts& replaced) {
              " not UTF-8 went out as U+FFFD\n";
   }
   if (replaced.controlCharacters > 0) {
-    notes += counted(replaced.controlCharacters, "control character", "control characters") + " went out as " +
-             (replaced.controlCharacters == 1 ? "a space" : "spaces") + "\n";
+    notes += counted(replaced.controlCharacters, "control character", "control characters") +
+             " went out as " + (replaced.controlCharacters == 1 ? "a space" : "spaces") + "\n";
   }
   return notes;
 }

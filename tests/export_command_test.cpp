@@ -120,7 +120,8 @@ bool controlsAreLineEnds(std::string_view text) {
 
 TEST(ExportCommand, WritesPlainUtf8AndTellsWhatItReplaced) {
   TempFolder folder;
-  folder.write("KIVORAN.CFG", "\"Na\x1Bme\",\"Phone\",\"Notes\",\"City\",\"Company\",\"E-mail\",\"LPT1\"\r\n");
+  folder.write("KIVORAN.CFG",
+               "\"Na\x1Bme\",\"Phone\",\"Notes\",\"City\",\"Company\",\"E-mail\",\"LPT1\"\r\n");
   makeTable(folder.path(), recordsWithBytesThatAreNotText());
   for (const char* format : {"csv", "vcard"}) {
     SCOPED_TRACE(format);
