@@ -75,7 +75,8 @@ class PieceSizes {
 bool sameCards(const std::vector<VcardCard>& a, const std::vector<VcardCard>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].line != b[i].line || a[i].version != b[i].version || a[i].properties != b[i].properties) return false;
+    if (a[i].line != b[i].line || a[i].version != b[i].version || a[i].properties != b[i].properties)
+      return false;
   }
   return true;
 }

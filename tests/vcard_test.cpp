@@ -325,8 +325,8 @@ TEST(VcardDetection, WaitsForTheBytesThatCouldChangeTheAnswer) {
   const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
       {"", std::nullopt},
       {"\xEF\xBB", std::nullopt},
-      {"BEGIN:VCARD", std::nullopt},          // the line may go on
-      {"BEGIN:VC\r\n", std::nullopt},         // the next line may continue it
+      {"BEGIN:VCARD", std::nullopt},         // the line may go on
+      {"BEGIN:VC\r\n", std::nullopt},        // the next line may continue it
       {"BEGIN:VC\r\n ARD\r", std::nullopt},  // folded, and a CR that may begin a CR LF
       {"BEGIN:VC\r\n ARD\r\nV", true},
       {"BEGIN:VCARD\nVERSION:3.0\n", true},
