@@ -94,8 +94,9 @@ class RecordStream {
     return !records.empty();
   }
 
-  // The records done so far, stored or counted.
-  void told(std::size_t records) {
+  // Counts records done (stored, or counted in a dry run) and tells the
+  // progress.
+  void advance(std::size_t records) {
     done_ += records;
     if (options_.onProgress) options_.onProgress({done_, input_.bytesRead(), input_.size()});
   }
@@ -106,7 +107,7 @@ class RecordStream {
   void take(std::string_view bytes) {
     reader_.feed(bytes);
     keep(reader_.takeRecords());
-    if (pending_.empty()) told(0);
+    if (pending_.empty()) advance(0);
   }
   void end() {
     reader_.finish();
@@ -140,7 +141,7 @@ void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ContactValu
       table.insert(record);
     }
     imported += records.size();
-    stream.told(records.size());
+    stream.advance(records.size());
   } while (stream.next(records));
 }
 
@@ -265,11 +266,11 @@ NotTextError::NotTextError()
 ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, const ImportOptions& options) {
   ImportOutcome outcome;
   RecordStream stream(input, folder.fieldNames(), options);
-  stream.told(0);
+  stream.advance(0);
   stream.readFirstBlock();
   std::vector<ContactValues> records;
   if (options.dryRun) {
-    while (stream.next(records)) stream.told(records.size());
+    while (stream.next(records)) stream.advance(records.size());
     outcome.report = stream.report();
     return outcome;
   }

@@ -181,7 +181,7 @@ struct CsvRowReader::Impl {
   std::string raw;              // bytes not yet decoded
   std::uint64_t rawOffset = 0;  // where raw begins in the file
   bool byteOrderMarkSeen = false;
-  std::string text;       // decoded, from the start of a line not yet fed
+  std::string text;          // decoded, from the start of a line not yet fed
   std::size_t searched = 0;  // the start of text known to hold no line end
   std::size_t replacedBytes = 0;
   int line = 1;  // the line text begins with
