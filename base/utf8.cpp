@@ -6,41 +6,61 @@ namespace {
 
 bool inRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
-}  // namespace
-
-Utf8Character decodeCharacter(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) {
-    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : static_cast<unsigned char>(0);
-  };
-  const unsigned char lead = byte(0);
-  const Utf8Character invalid{0xDC00 + static_cast<char32_t>(lead), 1};
-  if (lead < 0x80) return {lead, 1};
-
-  // Well-formed sequences, with the narrower second-byte ranges that rule out
-  // overlong forms, surrogates and code points above U+10FFFF.
+// What a lead byte begins: the length of the sequence (0 for a byte that
+// begins none) and the range of its second byte, narrower after some leads
+// to rule out overlong forms, surrogates and code points above U+10FFFF.
+struct SequenceShape {
   std::size_t length = 0;
   unsigned char secondLow = 0x80;
   unsigned char secondHigh = 0xBF;
+};
+
+SequenceShape shapeOf(unsigned char lead) {
+  SequenceShape shape;
   if (inRange(lead, 0xC2, 0xDF)) {
-    length = 2;
+    shape.length = 2;
   } else if (inRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) secondLow = 0xA0;
-    if (lead == 0xED) secondHigh = 0x9F;
+    shape.length = 3;
+    if (lead == 0xE0) shape.secondLow = 0xA0;
+    if (lead == 0xED) shape.secondHigh = 0x9F;
   } else if (inRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) secondLow = 0x90;
-    if (lead == 0xF4) secondHigh = 0x8F;
-  } else {
-    return invalid;
+    shape.length = 4;
+    if (lead == 0xF0) shape.secondLow = 0x90;
+    if (lead == 0xF4) shape.secondHigh = 0x8F;
   }
-  if (!inRange(byte(1), secondLow, secondHigh)) return invalid;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!inRange(byte(i), 0x80, 0xBF)) return invalid;
+  return shape;
+}
+
+// Whether the bytes after the lead fit the shape, as far as they go.
+bool followsShape(std::string_view bytes, const SequenceShape& shape) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() > 1 && !inRange(byte(1), shape.secondLow, shape.secondHigh)) return false;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (!inRange(byte(i), 0x80, 0xBF)) return false;
   }
-  char32_t codePoint = lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
-  return {codePoint, length};
+  return true;
+}
+
+}  // namespace
+
+Utf8Character decodeCharacter(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const Utf8Character invalid{0xDC00 + static_cast<char32_t>(lead), 1};
+  if (lead < 0x80) return {lead, 1};
+  const SequenceShape shape = shapeOf(lead);
+  if (shape.length == 0 || pos + shape.length > text.size()) return invalid;
+  const std::string_view sequence = text.substr(pos, shape.length);
+  if (!followsShape(sequence, shape)) return invalid;
+  char32_t codePoint = lead & (0x7Fu >> shape.length);
+  for (std::size_t i = 1; i < shape.length; ++i)
+    codePoint = (codePoint << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+  return {codePoint, shape.length};
+}
+
+bool isCutUtf8Sequence(std::string_view bytes) {
+  if (bytes.empty()) return false;
+  const SequenceShape shape = shapeOf(static_cast<unsigned char>(bytes[0]));
+  return bytes.size() < shape.length && followsShape(bytes, shape);
 }
 
 std::u32string toUtf32(std::string_view utf8) {

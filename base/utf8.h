@@ -21,6 +21,10 @@ struct Utf8Character {
 // The character at byte offset pos; pos must be below text.size().
 Utf8Character decodeCharacter(std::string_view text, std::size_t pos);
 
+// Whether the bytes are the start of a well-formed sequence, cut short: what
+// a block of text may end with when a character straddles the next block.
+bool isCutUtf8Sequence(std::string_view bytes);
+
 // Whether a code point stands for a byte that was not well-formed UTF-8.
 constexpr bool isUndecodedByte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 

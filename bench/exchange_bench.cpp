@@ -1,10 +1,14 @@
 // The sub-commands at volume: export of 100,000 records as CSV and as
-// vCards, import of 100,000 and of 1,000,000 CSV records into a folder
-// without a data file, each reported in records per second and held against
-// its target (export at least 200,000 a second, import at least 50,000, and
-// a million imported in under a minute).
+// vCards, import of 100,000 and of 1,000,000 CSV records from a file into a
+// folder without a data file, each reported in records per second and held
+// against its target (export at least 200,000 a second, import at least
+// 50,000, and a million imported in under a minute), and the import's peak
+// resident memory, held against its own (under 100 MB however large the
+// file: the import streams).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,7 @@ constexpr std::int64_t kMillion = 1000000;
 constexpr double kExportTarget = 200000;  // records a second
 constexpr double kImportTarget = 50000;
 constexpr double kMillionSecondsTarget = 60;
+constexpr double kImportPeakTarget = 100;  // MB resident, at a million records
 
 const std::string kSettings = "\"Name\",\"Phone\",\"Notes\",\"City\",\"Zip\",\"Field #6\",\"LPT1\"\r\n";
 
@@ -66,41 +71,70 @@ void BM_Export(benchmark::State& state) {
   DiscardingBuffer discard;
   std::ostream out(&discard);
   std::size_t records = 0;
-  for (auto _ : state) records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out);
+  for (auto _ : state) {
+    records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out).records;
+  }
   fs::remove_all(folder);
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The generated cards as the CSV an export writes.
-std::string csvOfCards(std::int64_t n) {
-  std::string text = "Name,Phone,Notes,City,Zip,Field #6\r\n";
+// The generated cards as the CSV an export writes, in a file written row by
+// row, so that the benchmark's own memory stays small.
+fs::path csvFileOfCards(const fs::path& folder, std::int64_t n) {
+  const fs::path path = folder / "cards.csv";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "Name,Phone,Notes,City,Zip,Field #6\r\n";
   for (std::int64_t i = 0; i < n; ++i) {
     const std::array<std::string, 6> fields = kivoran::bench::cardFields(static_cast<std::uint64_t>(i));
-    text += kivoran::records::writeCsvRow({fields.begin(), fields.end()});
+    out << kivoran::records::writeCsvRow({fields.begin(), fields.end()});
   }
-  return text;
+  return path;
 }
 
-// The whole import: reading and matching the file, then the one transaction
-// into a new data file.
+// The process's resident memory at its peak since the last reset, from
+// Linux's VmHWM; 0 where the system does not tell.
+double peakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;  // in kB
+  }
+  return 0;
+}
+
+// Makes the peak start again from the memory resident now.
+void resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// The whole import as the command runs it: the file read block by block,
+// its records stored as they come in the one transaction that builds a new
+// data file.
 void BM_Import(benchmark::State& state) {
   const fs::path folder = folderWithSettings("import-" + std::to_string(state.range(0)));
-  const std::string csv = csvOfCards(state.range(0));
+  const fs::path csv = csvFileOfCards(folder, state.range(0));
   const ContactFolder contacts(folder);
   std::size_t records = 0;
+  double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(folder / "KIVORAN.MDB");
+    resetPeakResident();
     state.ResumeTiming();
-    const kivoran::commands::ImportPlan plan = kivoran::commands::planImport(csv, contacts.fieldNames());
-    records = kivoran::commands::importPlan(contacts, plan).imported;
+    kivoran::commands::ImportInput input = kivoran::commands::ImportInput::file(csv);
+    records = kivoran::commands::importContacts(contacts, input).imported;
+    peak = std::max(peak, peakResidentMegabytes());
   }
   fs::remove_all(folder);  // a million records take 150 MB
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak MB"] = peak;
 }
 
+// The imports first, so that their peak memory holds none left by an export.
+BENCHMARK(BM_Import)->Arg(kHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Arg(kMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Export<ContactFormat::kCsv>)
     ->Name("BM_ExportCsv")
     ->Arg(kHundredThousand)
@@ -111,8 +145,6 @@ BENCHMARK(BM_Export<ContactFormat::kVcard>)
     ->Arg(kHundredThousand)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Import)->Arg(kHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Import)->Arg(kMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then each rate against its target.
 class TargetReporter : public benchmark::ConsoleReporter {
@@ -123,7 +155,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const auto rate = run.counters.find("records/s");
       if (rate == run.counters.end()) continue;
-      results_.push_back({run.benchmark_name(), rate->second.value, run.GetAdjustedRealTime() / 1000});
+      const auto peak = run.counters.find("peak MB");
+      results_.push_back({run.benchmark_name(), rate->second.value, run.GetAdjustedRealTime() / 1000,
+                          peak == run.counters.end() ? 0 : peak->second.value});
     }
   }
 
@@ -143,6 +177,12 @@ class TargetReporter : public benchmark::ConsoleReporter {
                       result.name.c_str(), result.rate, target, result.rate >= target ? "met" : "MISSED");
       }
       out << line << "\n";
+      if (result.peakMegabytes > 0) {
+        std::snprintf(line, sizeof line, "%-40s %10.1f MB peak resident (target: under %.0f MB: %s)", "",
+                      result.peakMegabytes, kImportPeakTarget,
+                      result.peakMegabytes < kImportPeakTarget ? "met" : "MISSED");
+        out << line << "\n";
+      }
     }
   }
 
@@ -151,6 +191,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
     std::string name;
     double rate;
     double seconds;  // of one iteration
+    double peakMegabytes;
   };
   std::vector<Result> results_;
 };

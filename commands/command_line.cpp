@@ -86,49 +86,47 @@ void describe(CLI::App& app, Arguments& args, std::string_view version) {
   app.footer(kFooter);
 }
 
-std::string readAll(std::istream& in) {
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 int runExport(const Arguments& args, const CommandStreams& streams) {
   ExportOptions options = args.exportOptions;
   options.format =
       equalsIgnoringCase(args.exportFormat, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
-  exportContacts(ContactFolder(args.folder), options, streams.out);
+  const ExportOutcome outcome = exportContacts(ContactFolder(args.folder), options, streams.out);
+  std::istringstream notes(replacementNotes(outcome.replaced));
+  for (std::string note; std::getline(notes, note);) streams.err << "kivoran: " << note << "\n";
   return kDone;
 }
 
 int runImport(const Arguments& args, const CommandStreams& streams) {
   ProgressLine progress(streams.err, streams.errIsTerminal);  // the reading of the file counts too
   const ContactFolder folder(args.folder);
-  const records::ContactFieldNames names = folder.fieldNames();
   const bool fromInput = args.importFile == "-";
   const std::string source = fromInput ? "standard input" : args.importFile;
   // A relative name is taken from the -C folder, as if started there.
   const fs::path file =
       args.folder == "." ? fs::path(args.importFile) : fs::path(args.folder) / args.importFile;
-  ImportPlan plan;
-  try {
-    plan = planImport(fromInput ? readAll(streams.in) : readWholeFile(file), names);
-  } catch (const records::FormatError& fault) {
-    streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
-    return kFailed;
-  }
-  if (args.dryRun) {
-    streams.out << importSummary(plan, source, nullptr);
-    return kDone;
-  }
+  ImportInput input = fromInput ? ImportInput::stream(streams.in, source) : ImportInput::file(file);
+  ImportOptions options;
+  options.dryRun = args.dryRun;
+  options.onProgress = [&](const ImportProgress& done) {
+    progress.update(done.records, done.bytesRead, done.totalBytes);
+  };
   ImportOutcome outcome;
   try {
-    outcome = importPlan(folder, plan, [&](std::size_t done) { progress.update(done, plan.records.size()); });
+    outcome = importContacts(folder, input, options);
+  } catch (const records::FormatError& fault) {
+    progress.finish();
+    streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
+    return kFailed;
+  } catch (const NotTextError& fault) {
+    progress.finish();
+    streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
+    return kFailed;
   } catch (...) {
     progress.finish();
     throw;
   }
   progress.finish();
-  streams.out << importSummary(plan, source, &outcome);
+  streams.out << importSummary(outcome, source, args.dryRun);
   return kDone;
 }
 

@@ -34,6 +34,16 @@ class ContactFolder {
   // The page cache of a command's handle: a command reads or writes much of
   // the file, and a million records take about 150 MB.
   static constexpr std::size_t kCacheBytes = std::size_t{256} << 20;
+  // An import's, so that its memory stays flat however large the file. An
+  // import into a data file that is there keeps its changes in memory up to
+  // this much, the file readable by the card file meanwhile; beyond it,
+  // SQLite writes them to the file before the commit and holds the file
+  // until then.
+  static constexpr std::size_t kImportCacheBytes = std::size_t{64} << 20;
+  // One that builds a new file: its pages go to the hidden file it is built
+  // in as the cache fills, which nobody reads, and the six indexes sorted at
+  // the end sort in runs of about this size.
+  static constexpr std::size_t kNewFileImportCacheBytes = std::size_t{16} << 20;
 
   // Opens the data file; Failure saying so when the folder has none.
   void open(records::PeopleTable& table, const records::PeopleTable::OpenOptions& options = {}) const;

@@ -1,8 +1,16 @@
 #pragma once
 // kivoran import: the records of a CSV or vCard file appended to the table,
-// all of them or, when anything fails, none.
+// all of them or, when anything fails, none. The file is read block by
+// block and its records stored as they come, so that memory holds a block
+// and the record being read, however large the file.
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,44 +19,131 @@
 #include "commands/contact_format.h"
 #include "records/contact_csv.h"
 #include "records/contact_fields.h"
+#include "records/vcard.h"
 
 namespace kivoran::commands {
 
-// What a file to import holds, read and shaped into fields, before anything
-// is written.
-struct ImportPlan {
+// What a file to import held: the format, the records read, and what the
+// summary tells of them.
+struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
-  std::vector<records::ContactValues> records;
+  std::size_t records = 0;
   int cutValues = 0;                                   // values longer than a field, cut to fit
   int unplacedValues = 0;                              // vCard: values that found no field
   bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
   bool headerMatched = false;                          // CSV: the first row named a field
   std::vector<records::SkippedColumn> skippedColumns;  // CSV
+  std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
 };
 
-// Reads a file to import: vCard when its first line with anything on it
-// begins a card, CSV otherwise. Pure; throws FormatError naming the line.
-ImportPlan planImport(std::string_view bytes, const records::ContactFieldNames& names);
+// Reads a file to import as its bytes come: vCard when its first line with
+// anything on it begins a card, CSV otherwise. The bytes are held until
+// that line tells (at most kMaximumRecordBytes of them: a start longer than
+// that is CSV), then go to the reader of the format. Pure; throws
+// FormatError naming the line.
+class ImportReader {
+ public:
+  explicit ImportReader(const records::ContactFieldNames& names);
+  ~ImportReader();
+  ImportReader(const ImportReader&) = delete;
+  ImportReader& operator=(const ImportReader&) = delete;
+
+  void feed(std::string_view bytes);
+  void finish();
+  // The records complete so far, in order, each handed out once.
+  std::vector<records::ContactValues> takeRecords();
+  // What was read so far; complete once finished.
+  ImportReport report() const;
+
+ private:
+  void start(bool vcard);
+
+  records::ContactFieldNames names_;
+  std::string start_;  // the bytes held while the format is not known
+  std::optional<ContactFormat> format_;
+  std::unique_ptr<records::CsvContactReader> csv_;
+  std::unique_ptr<records::VcardContactReader> vcard_;
+  std::size_t records_ = 0;
+};
+
+// The file to import: a named file or a stream (standard input).
+class ImportInput {
+ public:
+  // Opens the file; Failure naming it when it cannot be opened.
+  static ImportInput file(const std::filesystem::path& path);
+  static ImportInput stream(std::istream& in, std::string name);
+  ~ImportInput();
+  ImportInput(ImportInput&& other) noexcept;
+  ImportInput& operator=(ImportInput&&) = delete;
+
+  // As it is named in messages: the path, or "standard input".
+  const std::string& name() const { return name_; }
+  // The size of a regular file; nothing for a pipe, a terminal or a stream.
+  std::optional<std::uint64_t> size() const { return size_; }
+  std::uint64_t bytesRead() const { return bytesRead_; }
+
+  // Up to size bytes into buffer, 0 at the end. Failure naming the input
+  // when it cannot be read.
+  std::size_t read(char* buffer, std::size_t size);
+
+ private:
+  ImportInput(std::string name, int fd, std::istream* in, std::optional<std::uint64_t> size);
+
+  std::string name_;
+  int fd_ = -1;
+  std::istream* in_ = nullptr;
+  std::optional<std::uint64_t> size_;
+  std::uint64_t bytesRead_ = 0;
+};
+
+// A file to import that is not text: a NUL byte in its first block, which
+// no CSV or vCard file holds (UTF-16, an image, /dev/zero).
+class NotTextError : public std::runtime_error {
+ public:
+  NotTextError();
+};
+
+// The bytes an import reads at a time, and in which a NUL byte refuses it.
+inline constexpr std::size_t kImportBlockBytes = std::size_t{64} << 10;
+
+struct ImportProgress {
+  std::size_t records = 0;  // stored, or counted in a dry run
+  std::uint64_t bytesRead = 0;
+  std::optional<std::uint64_t> totalBytes;  // when the input has a size
+};
+
+struct ImportOptions {
+  bool dryRun = false;  // read and count everything, write nothing
+  // Told at the start, after each block and at the end.
+  std::function<void(const ImportProgress&)> onProgress;
+};
 
 struct ImportOutcome {
+  ImportReport report;
   std::size_t imported = 0;
   bool createdDataFile = false;
 };
 
-// Appends the plan's records to the folder's table in one transaction: an
-// error part-way (a full disk, another process's lock held past the busy
-// time-out) leaves the table as it was. A folder without a data file gets one
-// made as the record form makes it, but holding the imported records only:
-// the blank record a new file starts with goes in the same transaction. With
-// nothing to import nothing is written, and no data file is made.
-// onProgress is told the count done every thousand records and at the end.
-// Failures of the table are named after the data file.
-ImportOutcome importPlan(const ContactFolder& folder, const ImportPlan& plan,
-                         const std::function<void(std::size_t done)>& onProgress = {});
+// Reads the input block by block and appends its records to the folder's
+// table as they come, in one transaction: an error part-way (a fault in the
+// file, a full disk, another process's lock held past the busy time-out, an
+// input that cannot be read) leaves the table as it was. A folder without a
+// data file gets one made as the record form makes it, but holding the
+// imported records only, without the blank record a new file starts with;
+// it is built under a hidden name and appears only when complete, so a
+// failed or killed import leaves no data file (a data file that another
+// program made meanwhile is left as it is, and the import fails). Nothing
+// is written, and no data file made, before the input has shown a record,
+// and nothing at all when it shows none or in a dry run. Throws
+// NotTextError before reading further when the first block holds a NUL
+// byte, FormatError for a fault in the file, and Failure for the rest,
+// those of the table named after the data file.
+ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input,
+                             const ImportOptions& options = {});
 
-// What the import did, or, without an outcome (a dry run), what it would do:
-// the count, and the values cut, the columns skipped and the values that
-// found no field, one sentence a line. source names the file.
-std::string importSummary(const ImportPlan& plan, std::string_view source, const ImportOutcome* outcome);
+// What the import did, or, in a dry run, what it would do: the count, and
+// the values cut, the columns skipped, the values that found no field and
+// the bytes that were not UTF-8, one sentence a line. source names the file.
+std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun);
 
 }  // namespace kivoran::commands

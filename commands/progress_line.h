@@ -1,11 +1,14 @@
 #pragma once
-// The progress line of a long import: records done, the total and the rate,
-// redrawn in place on a terminal. It appears only on a terminal and only once
+// The progress line of a long import: the bytes read (of how many, when
+// the input has a size), the records stored and their rate, redrawn in
+// place on a terminal. It appears only on a terminal and only once
 // the command has run for half a second, so that short imports and imports
 // into a pipe or a log print nothing but their summary.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,13 +25,17 @@ class ProgressLine {
   // onTerminal.
   ProgressLine(std::ostream& terminal, bool onTerminal, Clock clock = std::chrono::steady_clock::now);
 
-  // The count so far; the rate counts from the first call.
-  void update(std::size_t done, std::size_t total);
+  // The count so far: records stored, bytes read and the input's size when
+  // known. The rate counts from the first call; the line is drawn at most
+  // every kRedrawInterval, except once all of a known size is read.
+  void update(std::size_t records, std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes);
   // Clears the line, if one was drawn, so that what follows starts on it.
   void finish();
 
-  // "51234 of 100000 records, 48211 records/s".
-  static std::string text(std::size_t done, std::size_t total, double recordsPerSecond);
+  // "12.3 of 45.6 MB (27%), 51234 records, 48211 records/s", or while the
+  // size is not known "12.3 MB read, 51234 records, 48211 records/s".
+  static std::string text(std::size_t records, std::uint64_t bytesRead,
+                          std::optional<std::uint64_t> totalBytes, double recordsPerSecond);
 
  private:
   std::ostream& terminal_;

@@ -4,8 +4,10 @@
 //   build-fuzz/fuzz/kivoran_csv_fuzz fuzz/corpus/csv
 //
 // Checks that no failure but FormatError escapes, that the rows read write
-// back to the same rows, and that the records read write back to the same
-// records under the same field names.
+// back to the same rows, that the records read write back to the same
+// records under the same field names, and that the readers fed the input in
+// pieces (of sizes drawn from the input itself) give the rows, the records
+// or the error of the input read whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,64 @@ void checkRowsRoundTrip(const std::vector<CsvRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) require(again[i].cells == rows[i].cells);
 }
 
+// Piece sizes from 1 to 64, the same for the same input.
+class PieceSizes {
+ public:
+  explicit PieceSizes(std::string_view bytes) {
+    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  }
+  std::size_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return 1 + state_ % 64;
+  }
+
+ private:
+  std::uint64_t state_ = 0xCBF29CE484222325ull;
+};
+
+// The rows of the input fed in pieces, or the text of the error.
+std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error) {
+  CsvRowReader reader;
+  std::vector<CsvRow> rows;
+  PieceSizes sizes(bytes);
+  try {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t size = sizes.next();
+      reader.feed(bytes.substr(at, size));
+      at += size;
+      for (CsvRow& row : reader.takeRows()) rows.push_back(std::move(row));
+    }
+    reader.finish();
+  } catch (const FormatError& fault) {
+    error = fault.what();
+    return {};
+  }
+  for (CsvRow& row : reader.takeRows()) rows.push_back(std::move(row));
+  return rows;
+}
+
+void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& names) {
+  const CsvContacts whole = readContactsCsv(bytes, names);
+  CsvContactReader reader(names);
+  std::vector<ContactValues> records;
+  PieceSizes sizes(bytes);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = sizes.next();
+    reader.feed(bytes.substr(at, size));
+    at += size;
+    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  }
+  reader.finish();
+  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  require(records == whole.records);
+  require(reader.contacts().headerMatched == whole.headerMatched);
+  require(reader.contacts().skippedColumns == whole.skippedColumns);
+  require(reader.contacts().cutValues == whole.cutValues);
+  require(reader.contacts().replacedBytes == whole.replacedBytes);
+}
+
 void checkContactsRoundTrip(std::string_view bytes, const ContactFieldNames& names) {
   const CsvContacts contacts = readContactsCsv(bytes, names);
   const CsvContacts again = readContactsCsv(writeContactsCsv(names, contacts.records), names);
@@ -45,14 +105,20 @@ void checkContactsRoundTrip(std::string_view bytes, const ContactFieldNames& nam
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<CsvRow> rows;
+  std::string pieceError;
+  const std::vector<CsvRow> pieceRows = rowsInPieces(bytes, pieceError);
   try {
     rows = readCsvRows(bytes);
   } catch (const FormatError& error) {
     require(error.line() >= 1);
+    require(pieceError == error.what());
     return 0;
   }
+  require(pieceError.empty());
+  require(pieceRows == rows);
   for (const CsvRow& row : rows) require(row.line >= 1 && !row.cells.empty());
   checkRowsRoundTrip(rows);
+  checkContactsInPieces(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
   checkContactsRoundTrip(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
   checkContactsRoundTrip(bytes, {"", "", "", "", "", ""});
   checkContactsRoundTrip(bytes, {"a", "A", "á", "b", " b", "Field #6"});

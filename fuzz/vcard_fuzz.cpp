@@ -6,10 +6,15 @@
 // Checks that no failure but FormatError escapes, that every card read
 // writes back to a card of the same properties (line breaks in values come
 // back as LF, ENCODING and CHARSET are dropped), and that the records read
-// write back to the same records with nothing cut or left over.
+// write back to the same records with nothing cut or left over; and that
+// the readers fed the input in pieces (of sizes drawn from the input
+// itself) give the cards, the records or the error of the input read whole,
+// and the format detection on every start of it an answer that the whole
+// input does not contradict.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +55,81 @@ void checkCardRoundTrip(const VcardCard& card) {
   }
 }
 
+// Piece sizes from 1 to 64, the same for the same input.
+class PieceSizes {
+ public:
+  explicit PieceSizes(std::string_view bytes) {
+    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  }
+  std::size_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return 1 + state_ % 64;
+  }
+
+ private:
+  std::uint64_t state_ = 0xCBF29CE484222325ull;
+};
+
+bool sameCards(const std::vector<VcardCard>& a, const std::vector<VcardCard>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].line != b[i].line || a[i].version != b[i].version || a[i].properties != b[i].properties)
+      return false;
+  }
+  return true;
+}
+
+// The cards of the input fed in pieces, or the text of the error.
+std::vector<VcardCard> cardsInPieces(std::string_view bytes, std::string& error) {
+  VcardReader reader;
+  std::vector<VcardCard> cards;
+  PieceSizes sizes(bytes);
+  try {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t size = sizes.next();
+      reader.feed(bytes.substr(at, size));
+      at += size;
+      for (VcardCard& card : reader.takeCards()) cards.push_back(std::move(card));
+    }
+    reader.finish();
+  } catch (const FormatError& fault) {
+    error = fault.what();
+    return {};
+  }
+  for (VcardCard& card : reader.takeCards()) cards.push_back(std::move(card));
+  return cards;
+}
+
+void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& names) {
+  const VcardContacts whole = readContactsVcard(bytes, names);
+  VcardContactReader reader(names);
+  std::vector<ContactValues> records;
+  PieceSizes sizes(bytes);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = sizes.next();
+    reader.feed(bytes.substr(at, size));
+    at += size;
+    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  }
+  reader.finish();
+  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  require(records == whole.records);
+  require(reader.contacts().cutValues == whole.cutValues);
+  require(reader.contacts().unplacedValues == whole.unplacedValues);
+  require(reader.contacts().replacedBytes == whole.replacedBytes);
+}
+
+void checkDetectionOfEveryStart(std::string_view bytes) {
+  const bool answer = looksLikeVcard(bytes);
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    const std::optional<bool> early = looksLikeVcard(bytes.substr(0, size), size == bytes.size());
+    require(!early || *early == answer);
+  }
+  require(looksLikeVcard(bytes, true) == answer);
+}
+
 void checkContactsRoundTrip(const std::vector<VcardCard>& cards, const ContactFieldNames& names) {
   const VcardContacts contacts = contactsFromCards(names, cards);
   require(contacts.records.size() == cards.size());
@@ -63,13 +143,20 @@ void checkContactsRoundTrip(const std::vector<VcardCard>& cards, const ContactFi
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  checkDetectionOfEveryStart(bytes.substr(0, 512));
   std::vector<VcardCard> cards;
+  std::string pieceError;
+  const std::vector<VcardCard> pieceCards = cardsInPieces(bytes, pieceError);
   try {
     cards = readVcards(bytes);
   } catch (const FormatError& error) {
     require(error.line() >= 1);
+    require(pieceError == error.what());
     return 0;
   }
+  require(pieceError.empty());
+  require(sameCards(pieceCards, cards));
+  checkContactsInPieces(bytes, {"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"});
   require(cards.empty() || looksLikeVcard(bytes));
   for (const VcardCard& card : cards) checkCardRoundTrip(card);
   checkContactsRoundTrip(cards, {"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"});

@@ -3,7 +3,10 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -31,29 +34,6 @@ void collectRowEnd(int, void* collector) {
   rows.current.line = rows.rowLine;
   rows.rows.push_back(std::move(rows.current));
   rows.current = CsvRow{};
-}
-
-class Parser {
- public:
-  Parser() {
-    if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
-  }
-  ~Parser() { csv_free(&parser_); }
-  Parser(const Parser&) = delete;
-  Parser& operator=(const Parser&) = delete;
-
-  csv_parser* get() { return &parser_; }
-
- private:
-  csv_parser parser_{};
-};
-
-// The length of the line at pos with its line end: CR LF, LF or CR.
-std::size_t lineLength(std::string_view text, std::size_t pos) {
-  const std::size_t end = text.find_first_of("\r\n", pos);
-  if (end == std::string_view::npos) return text.size() - pos;
-  const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-  return end - pos + (crlf ? 2 : 1);
 }
 
 std::size_t characterCount(std::string_view utf8) {
@@ -106,34 +86,138 @@ bool namesAField(const std::vector<std::string>& header, const std::vector<int>&
 
 }  // namespace
 
-std::vector<CsvRow> readCsvRows(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  const std::string text = utf8OrWindows1252(bytes);
+struct CsvRowReader::Impl {
+  Impl() {
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+  }
+  ~Impl() { csv_free(&parser); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
-  Parser parser;
-  RowCollector collector;
-  bool insideQuotes = false;
-  int line = 1;
-  // Fed one line at a time, so that a row ends, if at all, at the end of
-  // the line being fed, and an error belongs to that line.
-  for (std::size_t pos = 0; pos < text.size(); ++line) {
-    const std::string_view chunk = std::string_view(text).substr(pos, lineLength(text, pos));
-    if (!insideQuotes) collector.rowLine = line;
+  // The bytes not yet decoded go to text as far as the guess allows: all of
+  // them once it has decided, before that the ASCII start, which reads the
+  // same either way.
+  void decode(bool atEnd) {
+    if (!byteOrderMarkSeen) {
+      if (!atEnd && raw.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(raw)) return;
+      byteOrderMarkSeen = true;
+      if (raw.starts_with(kByteOrderMark)) {
+        raw.erase(0, kByteOrderMark.size());
+        rawOffset += kByteOrderMark.size();
+      }
+    }
+    std::size_t decoded = 0;
+    if (const std::optional<TextEncoding> encoding = guess.encoding()) {
+      decoded = appendDecoded(text, raw, *encoding, atEnd, replacedBytes);
+    } else {
+      // The guess has decided before a byte order mark is taken off.
+      const std::uint64_t ascii = guess.asciiPrefix() > rawOffset ? guess.asciiPrefix() - rawOffset : 0;
+      decoded = static_cast<std::size_t>(std::min<std::uint64_t>(ascii, raw.size()));
+      text.append(raw, 0, decoded);
+    }
+    raw.erase(0, decoded);
+    rawOffset += decoded;
+  }
+
+  // Feeds libcsv one line at a time, so that a row ends, if at all, at the
+  // end of the line being fed, and an error belongs to that line. A line is
+  // fed once its end is known: a CR last in the text may be the first half
+  // of a CR LF.
+  void parseLines(bool atEnd) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t end = text.find_first_of("\r\n", pos == 0 ? searched : pos);
+      searched = 0;
+      std::size_t length = 0;
+      if (end == std::string::npos) {
+        if (!atEnd) {
+          searched = text.size() - pos;  // a long line is searched once, not at every feed
+          break;
+        }
+        length = text.size() - pos;
+      } else if (text[end] == '\r' && end + 1 == text.size() && !atEnd) {
+        break;
+      } else {
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        length = end - pos + (crlf ? 2 : 1);
+      }
+      parseLine(std::string_view(text).substr(pos, length));
+      pos += length;
+    }
+    text.erase(0, pos);
+    // The line still open counts towards its row already.
+    if (!text.empty() && (insideQuotes ? rowBytes : 0) + text.size() > kMaximumRecordBytes) {
+      throwTooLong(insideQuotes ? collector.rowLine : line);
+    }
+  }
+
+  void parseLine(std::string_view chunk) {
+    if (!insideQuotes) {
+      collector.rowLine = line;
+      rowBytes = 0;
+    }
+    rowBytes += chunk.size();
+    if (rowBytes > kMaximumRecordBytes) throwTooLong(collector.rowLine);
     const std::size_t parsed =
-        csv_parse(parser.get(), chunk.data(), chunk.size(), collectCell, collectRowEnd, &collector);
+        csv_parse(&parser, chunk.data(), chunk.size(), collectCell, collectRowEnd, &collector);
     if (parsed < chunk.size()) {
-      if (csv_error(parser.get()) != CSV_EPARSE) throw std::bad_alloc();
+      if (csv_error(&parser) != CSV_EPARSE) throw std::bad_alloc();
       throwMisplacedQuote(line, chunk, parsed);
     }
     // Every quote opens or closes a quoted cell (a doubled quote does both),
     // since the strict parser refuses quotes anywhere else.
     insideQuotes ^= (std::count(chunk.begin(), chunk.end(), '"') % 2) == 1;
-    pos += chunk.size();
+    ++line;
   }
-  if (csv_fini(parser.get(), collectCell, collectRowEnd, &collector) != 0) {
+
+  [[noreturn]] static void throwTooLong(int rowLine) {
+    throw FormatError(rowLine, "the row that begins here is longer than " +
+                                   std::to_string(kMaximumRecordBytes >> 20) + " MiB");
+  }
+
+  csv_parser parser{};
+  RowCollector collector;
+  EncodingGuess guess;
+  std::string raw;              // bytes not yet decoded
+  std::uint64_t rawOffset = 0;  // where raw begins in the file
+  bool byteOrderMarkSeen = false;
+  std::string text;          // decoded, from the start of a line not yet fed
+  std::size_t searched = 0;  // the start of text known to hold no line end
+  std::size_t replacedBytes = 0;
+  int line = 1;  // the line text begins with
+  bool insideQuotes = false;
+  std::size_t rowBytes = 0;  // of the row being read, in the lines fed
+};
+
+CsvRowReader::CsvRowReader() : impl_(std::make_unique<Impl>()) {}
+CsvRowReader::~CsvRowReader() = default;
+
+void CsvRowReader::feed(std::string_view bytes) {
+  impl_->guess.see(bytes);
+  impl_->raw.append(bytes);
+  impl_->decode(false);
+  impl_->parseLines(false);
+}
+
+void CsvRowReader::finish() {
+  impl_->guess.seeEnd();
+  impl_->decode(true);
+  impl_->parseLines(true);
+  RowCollector& collector = impl_->collector;
+  if (csv_fini(&impl_->parser, collectCell, collectRowEnd, &collector) != 0) {
     throw FormatError(collector.rowLine, "a quoted cell is not closed before the end of the file");
   }
-  return std::move(collector.rows);
+}
+
+std::vector<CsvRow> CsvRowReader::takeRows() { return std::exchange(impl_->collector.rows, {}); }
+
+std::size_t CsvRowReader::replacedBytes() const { return impl_->replacedBytes; }
+
+std::vector<CsvRow> readCsvRows(std::string_view bytes) {
+  CsvRowReader reader;
+  reader.feed(bytes);
+  reader.finish();
+  return reader.takeRows();
 }
 
 std::string writeCsvRow(const std::vector<std::string>& cells) {
@@ -156,40 +240,59 @@ std::string writeCsvRow(const std::vector<std::string>& cells) {
   return line + "\r\n";
 }
 
-CsvContacts readContactsCsv(std::string_view bytes, const ContactFieldNames& names) {
-  const std::vector<CsvRow> rows = readCsvRows(bytes);
-  CsvContacts contacts;
-  if (rows.empty()) return contacts;
+CsvContactReader::CsvContactReader(const ContactFieldNames& names) : names_(names) {}
 
-  std::size_t widest = 0;
-  for (const CsvRow& row : rows) widest = std::max(widest, row.cells.size());
-  const std::vector<std::string>& header = rows.front().cells;
-  std::vector<int> fieldOfColumn = matchHeader(header, names);
-  contacts.headerMatched = namesAField(header, fieldOfColumn);
-  if (!contacts.headerMatched) {
-    fieldOfColumn.clear();
-    for (std::size_t column = 0; column < std::min<std::size_t>(widest, 6); ++column) {
-      fieldOfColumn.push_back(static_cast<int>(column));
+void CsvContactReader::feed(std::string_view bytes) {
+  rows_.feed(bytes);
+  addRows(rows_.takeRows());
+  contacts_.replacedBytes = rows_.replacedBytes();
+}
+
+void CsvContactReader::finish() {
+  rows_.finish();
+  addRows(rows_.takeRows());
+  contacts_.replacedBytes = rows_.replacedBytes();
+  for (std::size_t column = 0; column < widest_; ++column) {
+    if (fieldOfColumn(column) >= 0) continue;
+    const bool named = contacts_.headerMatched && column < header_.size();
+    contacts_.skippedColumns.push_back({static_cast<int>(column) + 1, named ? header_[column] : ""});
+  }
+}
+
+std::vector<ContactValues> CsvContactReader::takeRecords() { return std::exchange(contacts_.records, {}); }
+
+void CsvContactReader::addRows(std::vector<CsvRow> rows) {
+  for (CsvRow& row : rows) {
+    widest_ = std::max(widest_, row.cells.size());
+    if (!headerRead_) {
+      headerRead_ = true;
+      fieldOfColumn_ = matchHeader(row.cells, names_);
+      contacts_.headerMatched = namesAField(row.cells, fieldOfColumn_);
+      if (contacts_.headerMatched) {
+        header_ = std::move(row.cells);
+        continue;
+      }
+      fieldOfColumn_ = {0, 1, 2, 3, 4, 5};
     }
-  }
-  fieldOfColumn.resize(widest, -1);
-
-  for (std::size_t column = 0; column < widest; ++column) {
-    if (fieldOfColumn[column] >= 0) continue;
-    const bool named = contacts.headerMatched && column < header.size();
-    contacts.skippedColumns.push_back({static_cast<int>(column) + 1, named ? header[column] : ""});
-  }
-  for (std::size_t r = contacts.headerMatched ? 1 : 0; r < rows.size(); ++r) {
     ContactValues values;
-    const std::vector<std::string>& cells = rows[r].cells;
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      if (fieldOfColumn[column] < 0) continue;
-      ShapedValue shaped = shapeFieldValue(cells[column]);
-      if (shaped.cut) ++contacts.cutValues;
-      values[static_cast<std::size_t>(fieldOfColumn[column])] = std::move(shaped.text);
+    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+      const int field = fieldOfColumn(column);
+      if (field < 0) continue;
+      ShapedValue shaped = shapeFieldValue(row.cells[column]);
+      if (shaped.cut) ++contacts_.cutValues;
+      values[static_cast<std::size_t>(field)] = std::move(shaped.text);
     }
-    contacts.records.push_back(std::move(values));
+    contacts_.records.push_back(std::move(values));
   }
+}
+
+CsvContacts readContactsCsv(std::string_view bytes, const ContactFieldNames& names) {
+  CsvContactReader reader(names);
+  reader.feed(bytes);
+  reader.finish();
+  std::vector<ContactValues> records = reader.takeRecords();
+  CsvContacts contacts = reader.contacts();
+  contacts.records = std::move(records);
   return contacts;
 }
 

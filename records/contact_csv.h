@@ -6,12 +6,15 @@
 // Reading takes any such file: CR LF, LF or CR line ends, an optional UTF-8
 // byte order mark, quoted cells holding commas, quotes and line breaks.
 // Unquoted cells lose their leading and trailing spaces and tabs; quoted
-// cells keep theirs. Blank lines (empty, or spaces only) give no row. A file
-// that is not well-formed UTF-8 is read as Windows-1252.
+// cells keep theirs. Blank lines (empty, or spaces only) give no row. The
+// file is UTF-8 or Windows-1252, as EncodingGuess decides; in UTF-8 a byte
+// that is no part of a well-formed sequence is read as U+FFFD.
 //
-// Promises: pure functions of their arguments; the only failure is
-// FormatError, naming the line of the fault. Never touches a file, the
-// table or the settings.
+// Promises: pure functions of their arguments (the readers, of the bytes
+// fed); the only failure is FormatError, naming the line of the fault.
+// Never touches a file, the table or the settings.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +31,35 @@ struct CsvRow {
   bool operator==(const CsvRow&) const = default;
 };
 
+// The rows of a CSV file, cells as UTF-8, read as the file's bytes come:
+// memory holds the row being read, not the file. Fed the bytes in any
+// pieces, it gives the rows readCsvRows gives for the whole.
+class CsvRowReader {
+ public:
+  CsvRowReader();
+  ~CsvRowReader();
+  CsvRowReader(const CsvRowReader&) = delete;
+  CsvRowReader& operator=(const CsvRowReader&) = delete;
+
+  // The next bytes of the file. Throws FormatError as readCsvRows does, as
+  // soon as the bytes show the fault.
+  void feed(std::string_view bytes);
+  // The end of the file; throws FormatError for a quoted cell still open.
+  void finish();
+  // The rows complete so far, in order, each handed out once.
+  std::vector<CsvRow> takeRows();
+  // The bytes that were not UTF-8 in a UTF-8 file, read as U+FFFD.
+  std::size_t replacedBytes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The rows of a CSV file, cells as UTF-8. Throws FormatError on a quote
-// inside an unquoted cell, text after a closing quote, or a quoted cell
-// still open at the end of the file (that error names the line on which the
-// row began).
+// inside an unquoted cell, text after a closing quote, a quoted cell still
+// open at the end of the file, or a row longer than kMaximumRecordBytes
+// (these two errors name the line on which the row began).
 std::vector<CsvRow> readCsvRows(std::string_view bytes);
 
 // One row as a line ending CR LF. A cell is quoted, its quotes doubled, when
@@ -55,14 +83,43 @@ struct CsvContacts {
   // first six columns are fields 1 to 6 in order and the first row is data.
   bool headerMatched = false;
   std::vector<SkippedColumn> skippedColumns;
-  int cutValues = 0;  // values longer than a field, cut to fit
+  int cutValues = 0;              // values longer than a field, cut to fit
+  std::size_t replacedBytes = 0;  // bytes that were not UTF-8, read as U+FFFD
 };
 
-// The records of a CSV file. The first row is the header when one of its
-// cells names a field: cell and name equal by the text comparison of the
-// table (case, accents and trailing spaces do not count), each cell taking
-// the first field of that name not yet taken. Every value is shaped by
-// shapeFieldValue. Throws FormatError as readCsvRows does.
+// The records of a CSV file, as its bytes come. The first row is the header
+// when one of its cells names a field: cell and name equal by the text
+// comparison of the table (case, accents and trailing spaces do not count),
+// each cell taking the first field of that name not yet taken. Every value
+// is shaped by shapeFieldValue. Throws FormatError as CsvRowReader does.
+class CsvContactReader {
+ public:
+  explicit CsvContactReader(const ContactFieldNames& names);
+
+  void feed(std::string_view bytes);
+  void finish();
+  // The records complete so far, in order, each handed out once.
+  std::vector<ContactValues> takeRecords();
+  // All but the records: the counts so far, and once finished the skipped
+  // columns, which only the widest row tells.
+  const CsvContacts& contacts() const { return contacts_; }
+
+ private:
+  void addRows(std::vector<CsvRow> rows);
+  int fieldOfColumn(std::size_t column) const {
+    return column < fieldOfColumn_.size() ? fieldOfColumn_[column] : -1;
+  }
+
+  ContactFieldNames names_;
+  CsvRowReader rows_;
+  CsvContacts contacts_;
+  bool headerRead_ = false;
+  std::vector<std::string> header_;  // when it named a field
+  std::vector<int> fieldOfColumn_;   // the field (0..5) of each column, -1 for none
+  std::size_t widest_ = 0;
+};
+
+// The whole file at once, as CsvContactReader reads it.
 CsvContacts readContactsCsv(std::string_view bytes, const ContactFieldNames& names);
 
 // The header of the six names and one row per record, each value without

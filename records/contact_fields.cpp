@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -94,6 +95,9 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 }  // namespace
 
 std::string fieldNameKey(std::string_view name) {
@@ -174,22 +178,129 @@ bool isWellFormedUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string windows1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && byte <= 0x9F) {
-      out += toUtf8(static_cast<char32_t>(kWindows1252High[byte - 0x80]));
-    } else {
-      out += toUtf8(static_cast<char32_t>(byte));
+Utf8Evidence utf8EvidenceOf(std::string_view bytes) {
+  Utf8Evidence evidence;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Character c = decodeCharacter(bytes, i);
+    if (isUndecodedByte(c.codePoint)) {
+      ++evidence.strayBytes;
+    } else if (c.length > 1) {
+      ++evidence.sequences;
     }
+    i += c.length;
   }
+  return evidence;
+}
+
+void EncodingGuess::see(std::string_view bytes) {
+  if (encoding_) return;
+  if (start_.size() < kByteOrderMark.size()) {
+    start_ += bytes.substr(0, kByteOrderMark.size() - start_.size());
+    if (start_ == kByteOrderMark) return decide(TextEncoding::kUtf8);
+  }
+  if (!gathering_) {
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    asciiPrefix_ += ascii;
+    if (ascii == bytes.size()) return;
+    gathering_ = true;
+    bytes.remove_prefix(ascii);
+  }
+  const std::string text = held_ + std::string(bytes.substr(0, kEvidenceBytes - gathered_ - held_.size()));
+  held_.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (isCutUtf8Sequence(rest)) {
+      held_ = std::string(rest);
+      break;
+    }
+    const Utf8Character c = decodeCharacter(text, i);
+    if (isUndecodedByte(c.codePoint)) {
+      ++evidence_.strayBytes;
+    } else if (c.length > 1) {
+      ++evidence_.sequences;
+    }
+    i += c.length;
+  }
+  gathered_ += i;
+  if (gathered_ + held_.size() >= kEvidenceBytes) decide(evidence_.verdict());
+}
+
+void EncodingGuess::seeEnd() {
+  if (encoding_) return;
+  evidence_.strayBytes += held_.size();  // a sequence cut off by the end of the file
+  held_.clear();
+  decide(evidence_.verdict());
+}
+
+std::size_t appendDecoded(std::string& out, std::string_view bytes, TextEncoding encoding, bool atEnd,
+                          std::size_t& replacedBytes) {
+  if (encoding == TextEncoding::kWindows1252) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      appendUtf8(out, byte >= 0x80 && byte <= 0x9F ? static_cast<char32_t>(kWindows1252High[byte - 0x80])
+                                                   : static_cast<char32_t>(byte));
+    }
+    return bytes.size();
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t plain = i;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    out.append(bytes.substr(plain, i - plain));
+    if (i == bytes.size()) break;
+    if (!atEnd && isCutUtf8Sequence(bytes.substr(i))) break;
+    const Utf8Character c = decodeCharacter(bytes, i);
+    if (isUndecodedByte(c.codePoint)) {
+      out += kReplacementCharacter;
+      ++replacedBytes;
+    } else {
+      out.append(bytes.substr(i, c.length));
+    }
+    i += c.length;
+  }
+  return i;
+}
+
+std::string decodedText(std::string_view bytes, TextEncoding encoding, std::size_t& replacedBytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  appendDecoded(out, bytes, encoding, true, replacedBytes);
   return out;
 }
 
-std::string utf8OrWindows1252(std::string_view bytes) {
-  return isWellFormedUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+std::string windows1252ToUtf8(std::string_view bytes) {
+  std::size_t none = 0;
+  return decodedText(bytes, TextEncoding::kWindows1252, none);
+}
+
+std::string outgoingText(std::string_view stored, OutgoingCounts& counts) {
+  const bool plain = std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) return std::string(withoutTrailingSpaces(stored));
+  std::string text;
+  text.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size();) {
+    if (stored.compare(i, 2, "\r\n") == 0) {
+      text += ' ';
+      ++counts.controlCharacters;
+      i += 2;
+      continue;
+    }
+    const Utf8Character c = decodeCharacter(stored, i);
+    if (isUndecodedByte(c.codePoint)) {
+      text += kReplacementCharacter;
+      ++counts.replacedBytes;
+    } else if (isControl(c.codePoint)) {
+      text += ' ';
+      ++counts.controlCharacters;
+    } else {
+      text.append(stored.substr(i, c.length));
+    }
+    i += c.length;
+  }
+  text.resize(withoutTrailingSpaces(text).size());
+  return text;
 }
 
 }  // namespace kivoran::records

@@ -3,9 +3,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -32,54 +35,79 @@ bool isBlank(std::string_view text) { return trimmed(text).empty(); }
 
 // ---------------------------------------------------------------- lines
 
-// The lines of a text without their line ends (CR LF, LF or CR).
-std::vector<std::string_view> physicalLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
-
 struct LogicalLine {
   int number = 0;  // of its first physical line
   std::string text;
 };
 
-// Hands out the lines of a file unfolded, one content line at a time.
+// Thrown by a LineReader over the start of a file when what it is asked
+// depends on bytes that have not come yet.
+struct NeedMoreBytes {};
+
+// Hands out the lines of a text unfolded, one content line at a time. The
+// text is the whole rest of the file when complete, else only its start:
+// then a question whose answer depends on what follows (is there a next
+// line, does the line go on, is a CR the first half of a CR LF) throws
+// NeedMoreBytes, so that whatever it answers is what it would answer on the
+// whole file.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : lines_(physicalLines(text)) {}
+  LineReader(std::string_view text, bool complete, int firstLine)
+      : text_(text), complete_(complete), number_(firstLine) {}
 
-  bool atEnd() const { return next_ >= lines_.size(); }
+  bool atEnd() const {
+    if (pos_ < text_.size()) return false;
+    if (!complete_) throw NeedMoreBytes{};
+    return true;
+  }
 
   // Whether the next line is an END:VCARD.
-  bool nextEndsCard() const { return !atEnd() && equalsIgnoringCase(trimmed(lines_[next_]), "END:VCARD"); }
+  bool nextEndsCard() const {
+    std::size_t after = 0;
+    return !atEnd() && equalsIgnoringCase(trimmed(physicalLine(pos_, after)), "END:VCARD");
+  }
 
   // The next line with the lines that continue it; keepFoldSpace keeps the
   // space or tab that begins each continuation.
   LogicalLine next(bool keepFoldSpace) {
-    LogicalLine line{static_cast<int>(next_) + 1, std::string(lines_[next_++])};
-    while (!atEnd() && startsWithSpace(lines_[next_])) {
-      line.text += lines_[next_++].substr(keepFoldSpace ? 0 : 1);
+    LogicalLine line{number_, std::string(take())};
+    while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+      line.text += take().substr(keepFoldSpace ? 0 : 1);
     }
     return line;
   }
 
+  // Where the next line begins in the text, and its number.
+  std::size_t offset() const { return pos_; }
+  int lineNumber() const { return number_; }
+
  private:
-  static bool startsWithSpace(std::string_view line) {
-    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+  // The physical line at pos without its line end (CR LF, LF or CR), and in
+  // after where the next one begins.
+  std::string_view physicalLine(std::size_t pos, std::size_t& after) const {
+    const std::size_t end = text_.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      if (!complete_) throw NeedMoreBytes{};
+      after = text_.size();
+      return text_.substr(pos);
+    }
+    if (text_[end] == '\r' && end + 1 == text_.size() && !complete_) throw NeedMoreBytes{};
+    after = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return text_.substr(pos, end - pos);
   }
 
-  std::vector<std::string_view> lines_;
-  std::size_t next_ = 0;
+  std::string_view take() {
+    std::size_t after = 0;
+    const std::string_view line = physicalLine(pos_, after);
+    pos_ = after;
+    ++number_;
+    return line;
+  }
+
+  std::string_view text_;
+  bool complete_;
+  std::size_t pos_ = 0;
+  int number_;
 };
 
 // ---------------------------------------------------------------- content lines
@@ -243,16 +271,31 @@ std::optional<std::string> convertThroughIcu(std::string_view bytes, const std::
   return utf16ToUtf8(units);
 }
 
-std::string toUtf8FromCharset(std::string_view bytes, std::string_view charset) {
+// How a card's values are turned into UTF-8: by the CHARSET they name,
+// else by the encoding of the file, except for quoted-printable values,
+// whose bytes the file's own bytes did not show: each of those is judged by
+// its own evidence.
+struct ValueDecoding {
+  TextEncoding fileEncoding = TextEncoding::kUtf8;
+  std::size_t replacedBytes = 0;  // bytes that were not UTF-8 where UTF-8 was due
+};
+
+std::string toUtf8FromCharset(std::string_view bytes, std::string_view charset, bool quotedPrintable,
+                              ValueDecoding& decoding) {
   const std::string name = upperCase(trimmed(charset));
-  if (name.empty() || name == "UTF-8" || name == "UTF8") return utf8OrWindows1252(bytes);
+  if (name == "UTF-8" || name == "UTF8") {
+    return decodedText(bytes, TextEncoding::kUtf8, decoding.replacedBytes);
+  }
   // Text marked Latin-1 is most often Windows-1252, its superset.
   if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "WINDOWS-1252" ||
       name == "CP1252" || name == "US-ASCII" || name == "ASCII") {
     return windows1252ToUtf8(bytes);
   }
-  if (std::optional<std::string> converted = convertThroughIcu(bytes, name)) return *converted;
-  return utf8OrWindows1252(bytes);
+  if (!name.empty()) {
+    if (std::optional<std::string> converted = convertThroughIcu(bytes, name)) return *converted;
+  }
+  const TextEncoding encoding = quotedPrintable ? utf8EvidenceOf(bytes).verdict() : decoding.fileEncoding;
+  return decodedText(bytes, encoding, decoding.replacedBytes);
 }
 
 // The components of a value, split at each semicolon that is not escaped,
@@ -283,16 +326,29 @@ std::vector<std::string> splitComponents(std::string_view text) {
   return components;
 }
 
-VcardProperty decodeProperty(ContentLine line) {
-  std::string bytes = isQuotedPrintable(line) ? decodeQuotedPrintable(line.value) : std::move(line.value);
-  const std::string utf8 = toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"));
+VcardProperty decodeProperty(ContentLine line, ValueDecoding& decoding) {
+  const bool quotedPrintable = isQuotedPrintable(line);
+  std::string bytes = quotedPrintable ? decodeQuotedPrintable(line.value) : std::move(line.value);
+  const std::string utf8 =
+      toUtf8FromCharset(bytes, firstValue(line.parameters, "CHARSET"), quotedPrintable, decoding);
+  // The rest of the line is in the encoding of the file, whatever CHARSET
+  // says of the value, so that all of a card is UTF-8.
+  const auto decode = [&](std::string& text) {
+    text = decodedText(text, decoding.fileEncoding, decoding.replacedBytes);
+  };
+  decode(line.group);
+  decode(line.name);
+  for (VcardParameter& parameter : line.parameters) {
+    decode(parameter.name);
+    for (std::string& value : parameter.values) decode(value);
+  }
   return {std::move(line.group), std::move(line.name), std::move(line.parameters), splitComponents(utf8)};
 }
 
 // ---------------------------------------------------------------- reading cards
 
 // The rest of a card after its BEGIN line, up to and with its END.
-VcardCard readCard(LineReader& reader, int beginLine) {
+VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
   VcardCard card;
   card.line = beginLine;
   int nestedCards = 0;
@@ -322,7 +378,7 @@ VcardCard readCard(LineReader& reader, int beginLine) {
     } else if (content->name == "VERSION" && card.version.empty()) {
       card.version = std::string(trimmed(content->value));
     } else {
-      card.properties.push_back(decodeProperty(std::move(*content)));
+      card.properties.push_back(decodeProperty(std::move(*content), decoding));
     }
   }
   throw FormatError(beginLine, "the card that begins here has no END:VCARD");
@@ -331,6 +387,11 @@ VcardCard readCard(LineReader& reader, int beginLine) {
 std::string_view withoutByteOrderMark(std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   return bytes;
+}
+
+[[noreturn]] void throwTooLong(int line) {
+  throw FormatError(
+      line, "the card that begins here is longer than " + std::to_string(kMaximumRecordBytes >> 20) + " MiB");
 }
 
 // ---------------------------------------------------------------- writing
@@ -639,28 +700,93 @@ std::string VcardProperty::parameterText(std::string_view parameterName) const {
   return joined;
 }
 
-bool looksLikeVcard(std::string_view bytes) {
-  LineReader reader(withoutByteOrderMark(bytes));
-  while (!reader.atEnd()) {
-    const LogicalLine line = reader.next(false);
-    if (isBlank(line.text)) continue;
-    const std::optional<ContentLine> content = parseContentLine(trimmed(line.text));
-    return content && isCardBoundary(*content, "BEGIN");
+std::optional<bool> looksLikeVcard(std::string_view bytes, bool whole) {
+  if (!whole && bytes.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(bytes))
+    return std::nullopt;
+  try {
+    LineReader reader(withoutByteOrderMark(bytes), whole, 1);
+    while (!reader.atEnd()) {
+      const LogicalLine line = reader.next(false);
+      if (isBlank(line.text)) continue;
+      const std::optional<ContentLine> content = parseContentLine(trimmed(line.text));
+      return content && isCardBoundary(*content, "BEGIN");
+    }
+    return false;
+  } catch (const NeedMoreBytes&) {
+    return std::nullopt;
   }
-  return false;
+}
+
+bool looksLikeVcard(std::string_view bytes) { return *looksLikeVcard(bytes, true); }
+
+void VcardReader::feed(std::string_view bytes) {
+  guess_.see(bytes);
+  buffer_.append(bytes);
+  read(false);
+}
+
+void VcardReader::finish() {
+  guess_.seeEnd();
+  read(true);
+}
+
+std::vector<VcardCard> VcardReader::takeCards() { return std::exchange(cards_, {}); }
+
+void VcardReader::read(bool atEnd) {
+  if (!byteOrderMarkSeen_) {
+    if (!atEnd && buffer_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(buffer_)) return;
+    byteOrderMarkSeen_ = true;
+    if (buffer_.starts_with(kByteOrderMark)) {
+      buffer_.erase(0, kByteOrderMark.size());
+      bufferOffset_ += kByteOrderMark.size();
+    }
+  }
+  // Until the guess decides, only the ASCII start is read: its values read
+  // the same in either encoding (a quoted-printable one is judged by its
+  // own bytes).
+  const std::optional<TextEncoding> encoding = guess_.encoding();
+  std::size_t available = buffer_.size();
+  if (!encoding) {
+    const std::uint64_t ascii =
+        guess_.asciiPrefix() > bufferOffset_ ? guess_.asciiPrefix() - bufferOffset_ : 0;
+    available = static_cast<std::size_t>(std::min<std::uint64_t>(ascii, buffer_.size()));
+  }
+  const std::string_view text(buffer_.data(), available);
+  std::size_t done = 0;  // the blank lines and whole cards read
+  int line = line_;
+  try {
+    for (;;) {
+      LineReader reader(text.substr(done), atEnd, line);
+      if (reader.atEnd()) break;
+      const LogicalLine first = reader.next(false);
+      if (!isBlank(first.text)) {
+        const std::optional<ContentLine> content = parseContentLine(first.text);
+        if (!content || !isCardBoundary(*content, "BEGIN"))
+          throw FormatError(first.number, "text outside a card");
+        ValueDecoding decoding{encoding.value_or(TextEncoding::kUtf8)};
+        VcardCard card = readCard(reader, first.number, decoding);
+        if (reader.offset() > kMaximumRecordBytes) throwTooLong(first.number);
+        cards_.push_back(std::move(card));
+        replacedBytes_ += decoding.replacedBytes;
+      }
+      done += reader.offset();
+      line = reader.lineNumber();
+    }
+  } catch (const NeedMoreBytes&) {
+    // A card ends, at the latest, two bytes after its last: the LF of a CR
+    // LF and the first byte of the next line, which could continue it.
+    if (available - done > kMaximumRecordBytes + 2) throwTooLong(line);
+  }
+  buffer_.erase(0, done);
+  bufferOffset_ += done;
+  line_ = line;
 }
 
 std::vector<VcardCard> readVcards(std::string_view bytes) {
-  LineReader reader(withoutByteOrderMark(bytes));
-  std::vector<VcardCard> cards;
-  while (!reader.atEnd()) {
-    const LogicalLine line = reader.next(false);
-    if (isBlank(line.text)) continue;
-    const std::optional<ContentLine> content = parseContentLine(line.text);
-    if (!content || !isCardBoundary(*content, "BEGIN")) throw FormatError(line.number, "text outside a card");
-    cards.push_back(readCard(reader, line.number));
-  }
-  return cards;
+  VcardReader reader;
+  reader.feed(bytes);
+  reader.finish();
+  return reader.takeCards();
 }
 
 std::string writeVcard(const VcardCard& card) {
@@ -716,6 +842,34 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
   return contacts;
 }
 
+struct VcardContactReader::Filler : RecordFiller {
+  using RecordFiller::RecordFiller;
+};
+
+VcardContactReader::VcardContactReader(const ContactFieldNames& names)
+    : filler_(std::make_unique<Filler>(names)) {}
+VcardContactReader::~VcardContactReader() = default;
+
+void VcardContactReader::feed(std::string_view bytes) {
+  cards_.feed(bytes);
+  addCards();
+}
+
+void VcardContactReader::finish() {
+  cards_.finish();
+  addCards();
+}
+
+std::vector<ContactValues> VcardContactReader::takeRecords() { return std::exchange(contacts_.records, {}); }
+
+void VcardContactReader::addCards() {
+  for (const VcardCard& card : cards_.takeCards()) {
+    std::vector<Candidate> candidates = candidatesOf(card);
+    filler_->fill(candidates, contacts_);
+  }
+  contacts_.replacedBytes = cards_.replacedBytes();
+}
+
 std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records) {
   const ContactCardWriter writer(names);
   std::string text;
@@ -724,7 +878,13 @@ std::string writeContactsVcard(const ContactFieldNames& names, const std::vector
 }
 
 VcardContacts readContactsVcard(std::string_view bytes, const ContactFieldNames& names) {
-  return contactsFromCards(names, readVcards(bytes));
+  VcardContactReader reader(names);
+  reader.feed(bytes);
+  reader.finish();
+  std::vector<ContactValues> records = reader.takeRecords();
+  VcardContacts contacts = reader.contacts();
+  contacts.records = std::move(records);
+  return contacts;
 }
 
 }  // namespace kivoran::records

@@ -6,16 +6,22 @@
 // a tab continues the line; version 2.1 keeps that space, as its folding
 // happens at white space, later versions drop it), joins the soft line
 // breaks of QUOTED-PRINTABLE values, decodes them, converts the CHARSET
-// named (a value without one, or whose bytes do not fit the one named, is
-// UTF-8 if well formed and otherwise Windows-1252) and resolves the escapes
-// \n \N \, \; \\ and \: (any other backslash stays as written). Blank lines
-// are skipped, a leading UTF-8 byte order mark too, and a card nested inside
+// named and resolves the escapes \n \N \, \; \\ and \: (any other backslash
+// stays as written). A value without a CHARSET, or naming one ICU does not
+// know, is in the encoding EncodingGuess decides for the file, except that
+// a QUOTED-PRINTABLE one, whose bytes the file does not show, is judged by
+// the evidence of its own bytes; the group, name and parameters are in the
+// file's encoding; in UTF-8 a stray byte is U+FFFD. Blank lines are
+// skipped, a leading UTF-8 byte order mark too, and a card nested inside
 // another (a 2.1 AGENT) is skipped whole. BASE64 values are left encoded.
 //
-// Promises: pure functions of their arguments; the only failure is
-// FormatError, naming the line of the fault. Never touches a file, the
-// table or the settings.
+// Promises: pure functions of their arguments (the readers, of the bytes
+// fed); the only failure is FormatError, naming the line of the fault.
+// Never touches a file, the table or the settings.
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +75,43 @@ struct VcardCard {
 // Whether the first line with anything on it begins a card: how a file to
 // import is told from CSV.
 bool looksLikeVcard(std::string_view bytes);
+// The same for the start of a file, or nothing while the bytes after it
+// could change the answer (the line is not complete, or could go on in a
+// folded line). With whole, the bytes are the whole file.
+std::optional<bool> looksLikeVcard(std::string_view bytes, bool whole);
+
+// The cards of a file as its bytes come: memory holds the card being read,
+// not the file. Fed the bytes in any pieces, it gives the cards readVcards
+// gives for the whole. A card is handed out once the line after its END has
+// begun, or the file has ended: that line could still continue the END.
+class VcardReader {
+ public:
+  // The next bytes of the file. Throws FormatError as readVcards does, as
+  // soon as the bytes show the fault.
+  void feed(std::string_view bytes);
+  // The end of the file; throws FormatError for a card left open.
+  void finish();
+  // The cards complete so far, in order, each handed out once.
+  std::vector<VcardCard> takeCards();
+  // The bytes that were not UTF-8 where UTF-8 was due, read as U+FFFD.
+  std::size_t replacedBytes() const { return replacedBytes_; }
+
+ private:
+  void read(bool atEnd);
+
+  EncodingGuess guess_;
+  std::string buffer_;              // from the start of a line not yet read
+  std::uint64_t bufferOffset_ = 0;  // where buffer_ begins in the file
+  bool byteOrderMarkSeen_ = false;
+  int line_ = 1;  // the number of the line buffer_ begins with
+  std::size_t replacedBytes_ = 0;
+  std::vector<VcardCard> cards_;
+};
 
 // Every card of a file, in order. Throws FormatError for text outside a
-// card, a line inside a card that has no colon or no property name, and a
-// card without an END (naming the line of its BEGIN).
+// card, a line inside a card that has no colon or no property name, a card
+// without an END, and a card longer than kMaximumRecordBytes (these two
+// naming the line of its BEGIN).
 std::vector<VcardCard> readVcards(std::string_view bytes);
 
 // One card as vCard 4.0 text: BEGIN, VERSION:4.0, the properties and END,
@@ -117,8 +156,9 @@ class ContactCardWriter {
 
 struct VcardContacts {
   std::vector<ContactValues> records;
-  int cutValues = 0;       // values longer than a field, cut to fit
-  int unplacedValues = 0;  // values that found no field
+  int cutValues = 0;              // values longer than a field, cut to fit
+  int unplacedValues = 0;         // values that found no field
+  std::size_t replacedBytes = 0;  // bytes that were not UTF-8, read as U+FFFD
 };
 
 // The records of a set of cards, one per card. In each card:
@@ -138,6 +178,31 @@ struct VcardContacts {
 // VERSION-like bookkeeping (PRODID, UID, REV, KIND, SOURCE, NAME, PROFILE,
 // CLIENTPIDMAP) and N beside an FN are never counted.
 VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards);
+
+// The records of a file's cards as its bytes come, one per card, as
+// contactsFromCards makes them.
+class VcardContactReader {
+ public:
+  explicit VcardContactReader(const ContactFieldNames& names);
+  ~VcardContactReader();
+  VcardContactReader(const VcardContactReader&) = delete;
+  VcardContactReader& operator=(const VcardContactReader&) = delete;
+
+  void feed(std::string_view bytes);
+  void finish();
+  // The records complete so far, in order, each handed out once.
+  std::vector<ContactValues> takeRecords();
+  // All but the records: the counts so far.
+  const VcardContacts& contacts() const { return contacts_; }
+
+ private:
+  void addCards();
+
+  struct Filler;
+  VcardReader cards_;
+  std::unique_ptr<Filler> filler_;
+  VcardContacts contacts_;
+};
 
 // Both steps at once: every record as a card, every card read as a record.
 std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records);

@@ -35,8 +35,8 @@ struct RowsCase {
   Rows rows;
 };
 
-TEST(CsvRowsReader, ReadsEveryCaseOfTheTable) {
-  const std::vector<RowsCase> cases = {
+const std::vector<RowsCase>& rowsCases() {
+  static const std::vector<RowsCase> cases = {
       {"CR LF lines", "a,b\r\nc,d\r\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
       {"LF lines", "a,b\nc,d\n", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
       {"CR lines", "a\rb\r", {{1, {"a"}}, {2, {"b"}}}},
@@ -60,8 +60,15 @@ TEST(CsvRowsReader, ReadsEveryCaseOfTheTable) {
       {"rows of different widths", "a\r\nb,c,d\r\n", {{1, {"a"}}, {2, {"b", "c", "d"}}}},
       {"UTF-8 passes through", "Zoë,日本\r\n", {{1, {"Zoë", "日本"}}}},
       {"a file that is not UTF-8 is Windows-1252", "Caf\xE9,\x80 5\r\n", {{1, {"Café", "€ 5"}}}},
+      {"a UTF-8 file with a stray byte stays UTF-8, the byte read as U+FFFD",
+       "Zoë,Émile\r\nAnn\xFF\r\n",
+       {{1, {"Zoë", "Émile"}}, {2, {"Ann\uFFFD"}}}},
   };
-  for (const RowsCase& c : cases) {
+  return cases;
+}
+
+TEST(CsvRowsReader, ReadsEveryCaseOfTheTable) {
+  for (const RowsCase& c : rowsCases()) {
     SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));
     EXPECT_EQ(readCsvRows(c.bytes), c.rows);
   }
@@ -74,8 +81,8 @@ struct MalformedCase {
   std::string problem;
 };
 
-TEST(CsvRowsReader, NamesTheLineOfMalformedQuoting) {
-  const std::vector<MalformedCase> cases = {
+const std::vector<MalformedCase>& malformedCases() {
+  static const std::vector<MalformedCase> cases = {
       {"a quote inside an unquoted cell", "a,b\r\nc,d\r\ne,f\"g\r\n", 3, "a misplaced quote at column 4"},
       {"text after a closing quote", "\"a\"b,c\r\n", 1, "text after a closing quote at column 4"},
       {"columns count characters", "\"é\"x\n", 1, "text after a closing quote at column 4"},
@@ -83,8 +90,16 @@ TEST(CsvRowsReader, NamesTheLineOfMalformedQuoting) {
        "text after a closing quote at column 3"},
       {"a quote never closed names the line where its row began", "a\r\n\"b,\r\nc\r\n", 2,
        "a quoted cell is not closed before the end of the file"},
+      {"a row longer than the most a row may take", "a,b\r\nx,\"" + std::string(kMaximumRecordBytes, 'y'), 2,
+       "the row that begins here is longer than 8 MiB"},
+      {"a line longer than the most a row may take", std::string(kMaximumRecordBytes + 1, 'x'), 1,
+       "the row that begins here is longer than 8 MiB"},
   };
-  for (const MalformedCase& c : cases) {
+  return cases;
+}
+
+TEST(CsvRowsReader, NamesTheLineOfMalformedQuoting) {
+  for (const MalformedCase& c : malformedCases()) {
     SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));
     try {
       readCsvRows(c.bytes);
@@ -93,6 +108,74 @@ TEST(CsvRowsReader, NamesTheLineOfMalformedQuoting) {
       EXPECT_EQ(error.line(), c.line);
       EXPECT_EQ(error.what(), "line " + std::to_string(c.line) + ": " + c.problem);
     }
+  }
+}
+
+// The rows, or the error, of a file fed in pieces of the given size.
+struct PiecewiseRead {
+  Rows rows;
+  std::string error;
+};
+
+PiecewiseRead readInPieces(std::string_view bytes, std::size_t piece) {
+  PiecewiseRead read;
+  CsvRowReader reader;
+  try {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.feed(bytes.substr(at, piece));
+      for (CsvRow& row : reader.takeRows()) read.rows.push_back(std::move(row));
+    }
+    reader.finish();
+  } catch (const FormatError& error) {
+    read.error = error.what();
+    return read;
+  }
+  for (CsvRow& row : reader.takeRows()) read.rows.push_back(std::move(row));
+  return read;
+}
+
+TEST(CsvRowReader, GivesTheRowsAndErrorsOfTheWholeFileFedInAnyPieces) {
+  std::vector<std::string> files;
+  for (const RowsCase& c : rowsCases()) files.push_back(c.bytes);
+  for (const MalformedCase& c : malformedCases()) {
+    if (c.bytes.size() < 1000) files.push_back(c.bytes);
+  }
+  files.push_back("Zo\xC3\xAB,\"a\r\nb\"\r\r\n\xEF\xBB\xBF,\xE2\x82\xAC\r\n");
+  files.push_back("Caf\xE9,\"\r\n\",\x80\r\n" + std::string(100000, 'a') + "\r\nRen\xE9\r");
+  for (const std::string& bytes : files) {
+    PiecewiseRead whole = readInPieces(bytes, std::max<std::size_t>(bytes.size(), 1));
+    for (const std::size_t piece : {1, 2, 3, 5, 4096}) {
+      SCOPED_TRACE(escapedBytes(bytes.substr(0, 200)) + " in pieces of " + std::to_string(piece));
+      const PiecewiseRead pieces = readInPieces(bytes, piece);
+      EXPECT_EQ(pieces.error, whole.error);
+      if (whole.error.empty()) {
+        EXPECT_EQ(pieces.rows, whole.rows);
+      }
+    }
+  }
+}
+
+TEST(CsvRowReader, HandsOutEachRowOnceItsLineHasEnded) {
+  CsvRowReader reader;
+  reader.feed("Name,Phone\r\nAnn,\"55");
+  EXPECT_EQ(reader.takeRows(), (Rows{{1, {"Name", "Phone"}}}));
+  reader.feed("5\r\n0\"\r");
+  EXPECT_EQ(reader.takeRows(), Rows{}) << "a CR may be the first half of a CR LF";
+  reader.feed("\nBob");
+  EXPECT_EQ(reader.takeRows(), (Rows{{2, {"Ann", "555\r\n0"}}}));
+  reader.finish();
+  EXPECT_EQ(reader.takeRows(), (Rows{{4, {"Bob"}}}));
+}
+
+TEST(CsvRowReader, RefusesARowLongerThanTheMostARowMayTakeWithoutWaitingForItsEnd) {
+  CsvRowReader reader;
+  reader.feed("Name\r\n\"");
+  const std::string piece(1 << 20, 'x');
+  try {
+    for (int i = 0; i < 9; ++i) reader.feed(piece);
+    ADD_FAILURE() << "9 MiB of one row taken";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(error.line(), 2);
   }
 }
 
@@ -152,6 +235,20 @@ TEST_P(CsvContactsReader, ReadsTheRecords) {
   EXPECT_EQ(contacts.headerMatched, c.headerMatched);
   EXPECT_EQ(contacts.skippedColumns, c.skipped);
   EXPECT_EQ(contacts.cutValues, c.cut);
+
+  // Byte by byte, the records as they come.
+  CsvContactReader reader(c.names);
+  std::vector<ContactValues> records;
+  for (const char byte : c.bytes) {
+    reader.feed(std::string_view(&byte, 1));
+    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  }
+  reader.finish();
+  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(reader.contacts().headerMatched, c.headerMatched);
+  EXPECT_EQ(reader.contacts().skippedColumns, c.skipped);
+  EXPECT_EQ(reader.contacts().cutValues, c.cut);
 }
 
 const std::string kLong = "A value of some forty characters or more";

@@ -4,13 +4,17 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/export_contacts.h"
 #include "support/case_name.h"
+#include "records/contact_fields.h"
 #include "support/contact_tables.h"
+#include "support/escaped_bytes.h"
 #include "support/locked_data_file.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
@@ -91,6 +95,65 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"vCard under the default names", {"--format", "vcard"}, ""},
                       RoundTripCase{"vCard under named fields", {"--format", "vcard"}, kNamedSettings}),
     testing::CaseName());
+
+// Bytes a table can hold that are not text: from an old file, or written by
+// another program.
+Records recordsWithBytesThatAreNotText() {
+  return {{"Bj\xF6rk", "\x1B[2Jcleared", "", "", "", ""},
+          {"Émile Zola", "Zoë", "Ærøskøbing", "", "", ""},
+          {"Ça va", "", "", "", "", "日本語"}};
+}
+
+// Whether the text's only control characters are CR LF pairs.
+bool controlsAreLineEnds(std::string_view text) {
+  const std::u32string characters = toUtf32(text);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char32_t c = characters[i];
+    if (c == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') {
+      ++i;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ExportCommand, WritesPlainUtf8AndTellsWhatItReplaced) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG",
+               "\"Na\x1Bme\",\"Phone\",\"Notes\",\"City\",\"Company\",\"E-mail\",\"LPT1\"\r\n");
+  makeTable(folder.path(), recordsWithBytesThatAreNotText());
+  for (const char* format : {"csv", "vcard"}) {
+    SCOPED_TRACE(format);
+    const CommandRun run = runKivoran({"-C", folder.path().string(), "export", "--format", format});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(records::isWellFormedUtf8(run.out)) << testing::escapedBytes(run.out);
+    EXPECT_TRUE(controlsAreLineEnds(run.out)) << testing::escapedBytes(run.out);
+    EXPECT_THAT(run.out, HasSubstr("Bj\uFFFDrk"));
+    EXPECT_THAT(run.out, HasSubstr(" [2Jcleared"));
+    EXPECT_THAT(run.out, HasSubstr("Ærøskøbing"));
+    EXPECT_EQ(run.err,
+              "kivoran: 1 byte that was not UTF-8 went out as U+FFFD\n"
+              "kivoran: 2 control characters went out as spaces\n");
+  }
+}
+
+// The pipe the README shows: a byte that is not UTF-8 in one record leaves
+// the accents of every other record as they are.
+TEST(ExportImportRoundTrip, ThroughAPipeEveryAccentSurvivesAByteThatIsNotUtf8) {
+  for (const char* format : {"csv", "vcard"}) {
+    SCOPED_TRACE(format);
+    TempFolder source, target;
+    makeTable(source.path(), recordsWithBytesThatAreNotText());
+    const CommandRun exported = runKivoran({"-C", source.path().string(), "export", "--format", format});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const CommandRun imported = runKivoran({"-C", target.path().string(), "import", "-"}, exported.out);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(recordsIn(target.path()), (Records{{"Bj\uFFFDrk", " [2Jcleared", "", "", "", ""},
+                                                 {"Ça va", "", "", "", "", "日本語"},
+                                                 {"Émile Zola", "Zoë", "Ærøskøbing", "", "", ""}}));
+  }
+}
 
 TEST(ExportCommand, WritesAHeaderOfTheFieldNamesAndOneCrLfRowPerRecord) {
   TempFolder folder;

@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <streambuf>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -52,6 +57,17 @@ struct ImportFolder {
   bool hasDataFile() const { return folder.has("KIVORAN.MDB"); }
   TempFolder folder;
 };
+
+Records threeRecords() {
+  return {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}, {"Clark", "3", "", "", "", ""}};
+}
+
+// The library's import of the folder's import.in.
+ImportOutcome importFile(const ContactFolder& contacts, const ImportFolder& folder,
+                         const ImportOptions& options = {}) {
+  ImportInput input = ImportInput::file(folder.folder / "import.in");
+  return importContacts(contacts, input, options);
+}
 
 // ---------------------------------------------------------------- files from other programs
 
@@ -118,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "nótes,E-MAIL,NAME,phone\r\nmet in May,ann@example.com,Ann,555\r\n",
                    {{"Ann", "555", "", "ann@example.com", "", "met in May"}},
                    {"Imported 1 record from import.in (CSV)"}},
+        ImportCase{"CSV in UTF-8 with a stray byte",
+                   "Name,Phone\r\nÉmile Zola,1\r\nZoë,2\r\nBj\xF6rk,3\r\n",
+                   {{"Bj\uFFFDrk", "3", "", "", "", ""},
+                    {"Émile Zola", "1", "", "", "", ""},
+                    {"Zoë", "2", "", "", "", ""}},
+                   {"Imported 3 records", "1 byte was not UTF-8 and became U+FFFD."}},
         ImportCase{"CSV with a byte order mark",
                    "\xEF\xBB\xBFName,Phone\r\nAnn,555\r\n",
                    {{"Ann", "555", "", "", "", ""}},
@@ -176,6 +198,121 @@ INSTANTIATE_TEST_SUITE_P(
                                 "kivoran: KIVORAN.CFG: setup file corrupted (fewer than seven values)"}),
     testing::CaseName());
 
+// Standard input as a program writing into a pipe makes it: generated a
+// block at a time, never whole in memory, with a look at the folder when
+// its last block is asked for.
+class GeneratedInput : public std::streambuf {
+ public:
+  GeneratedInput(std::size_t blocks, std::function<std::string(std::size_t)> block,
+                 std::function<void()> beforeLastBlock = {})
+      : blocks_(blocks), block_(std::move(block)), beforeLastBlock_(std::move(beforeLastBlock)) {}
+
+  std::size_t bytesServed() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    if (next_ == blocks_) return traits_type::eof();
+    if (next_ + 1 == blocks_ && beforeLastBlock_) beforeLastBlock_();
+    current_ = block_(next_++);
+    served_ += current_.size();
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(current_.front());
+  }
+
+ private:
+  std::size_t blocks_;
+  std::function<std::string(std::size_t)> block_;
+  std::function<void()> beforeLastBlock_;
+  std::size_t next_ = 0;
+  std::size_t served_ = 0;
+  std::string current_;
+};
+
+// A thousand rows of a CSV file of names and numbers, with its header first.
+std::string csvBlock(std::size_t block) {
+  std::string text = block == 0 ? "Name,Phone\r\n" : "";
+  for (std::size_t row = block * 1000; row < (block + 1) * 1000; ++row) {
+    text += "Person " + std::to_string(row) + "," + std::to_string(row) + "\r\n";
+  }
+  return text;
+}
+
+TEST(ImportCommand, StoresTheRecordsOfAStreamWhileItIsStillBeingRead) {
+  struct Case {
+    const char* what;
+    bool dataFileThere;
+    std::vector<std::string> options;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"into a new data file",
+       false,
+       {},
+       "Imported 20000 records from standard input (CSV) into a new KIVORAN.MDB."},
+      {"into the data file there",
+       true,
+       {},
+       "Imported 20000 records from standard input (CSV) into KIVORAN.MDB."},
+      {"a dry run",
+       true,
+       {"--dry-run"},
+       "Would import 20000 records from standard input (CSV); nothing was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.write("KIVORAN.CFG", kSettings);
+    if (c.dataFileThere) makeTable(folder.path(), threeRecords());
+    std::vector<std::string> whileReading;
+    GeneratedInput generated(20, csvBlock, [&] { whileReading = folder.names(); });
+    std::istream input(&generated);
+    std::vector<std::string> args = {"-C", folder.path().string(), "import", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandRun run = runKivoran(args, input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.summary + "\n");
+    // What the records were being written to before the last block came.
+    const auto building = [](const std::string& name) {
+      return name.starts_with(".KIVORAN.MDB.") && name.ends_with(".tmp");
+    };
+    const bool writing = std::any_of(whileReading.begin(), whileReading.end(), [&](const std::string& name) {
+      return building(name) || name == "KIVORAN.MDB-journal";
+    });
+    EXPECT_EQ(writing, c.options.empty()) << ::testing::PrintToString(whileReading);
+    const std::size_t stored = c.options.empty() ? 20000 : 0;
+    EXPECT_EQ(recordsIn(folder.path()).size(), (c.dataFileThere ? 3u : 0u) + stored);
+  }
+}
+
+// A file of NUL bytes is no text: refused after its first block, whatever
+// follows, and nothing written.
+TEST(ImportCommand, RefusesAFileThatIsNotTextAtItsFirstBlock) {
+  const std::string notText =
+      "kivoran: standard input: not text: a NUL byte in its first 64 KiB, which no CSV or vCard file holds; "
+      "nothing was imported\n";
+  for (const bool dataFileThere : {false, true}) {
+    SCOPED_TRACE(dataFileThere ? "a data file there" : "no data file");
+    TempFolder folder;
+    if (dataFileThere) makeTable(folder.path(), threeRecords());
+    const std::vector<std::string> before = folder.names();
+    // As /dev/zero gives them, 256 MiB of them.
+    GeneratedInput zeros(4096, [](std::size_t) { return std::string(std::size_t{64} << 10, '\0'); });
+    std::istream input(&zeros);
+    const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "-"}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, notText);
+    EXPECT_EQ(run.out, "");
+    EXPECT_LE(zeros.bytesServed(), std::size_t{128} << 10) << "read on after the first block";
+    EXPECT_EQ(folder.names(), before);
+  }
+  // UTF-16 text is no text here either: its ASCII letters come with NULs.
+  ImportFolder utf16(std::string("\xFF\xFEN\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 22));
+  const CommandRun run = utf16.import();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("import.in: not text: "));
+  EXPECT_FALSE(utf16.hasDataFile());
+}
+
 TEST(ImportCommand, AFileThatCannotBeReadFailsWithStatusOne) {
   TempFolder folder;
   const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "missing.csv"});
@@ -184,10 +321,6 @@ TEST(ImportCommand, AFileThatCannotBeReadFailsWithStatusOne) {
 }
 
 // ---------------------------------------------------------------- all or nothing
-
-Records threeRecords() {
-  return {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}, {"Clark", "3", "", "", "", ""}};
-}
 
 std::string csvOf(int rows, int malformedRow = 0) {
   std::string text = "Name,Phone\r\n";
@@ -208,14 +341,40 @@ TEST(ImportCommand, AParseErrorAtRecord500Of1000LeavesTheDataFileUntouched) {
   EXPECT_EQ(folder.folder.read("KIVORAN.MDB"), before) << "the data file changed";
 }
 
+// A first import that fails leaves no data file behind, so that running it
+// again gives the records of the file and nothing else.
+TEST(ImportCommand, AFirstImportThatFailsPartWayLeavesTheFolderWithoutADataFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    long fileSizeLimit;  // 0: none
+  };
+  const std::vector<Case> cases = {
+      {"a bad line near the end", csvOf(3000, 2990), 0},
+      {"a disk that fills up", csvOf(3000), 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportFolder folder(c.bytes);
+    {
+      std::optional<testing::FileSizeLimit> limit;
+      if (c.fileSizeLimit > 0) limit.emplace(c.fileSizeLimit);
+      EXPECT_EQ(folder.import().status, 1);
+    }
+    EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
+    folder.folder.write("import.in", csvOf(3000));
+    ASSERT_EQ(folder.import().status, 0);
+    EXPECT_EQ(recordsIn(folder.folder.path()).size(), 3000u) << "a blank record was left from the first try";
+  }
+}
+
 TEST(ImportCommand, AWriteFailingPartWayLeavesTheTableAsItWas) {
   ImportFolder folder(csvOf(3000));
   makeTable(folder.folder.path(), threeRecords());
   const ContactFolder contacts(folder.folder.path());
-  const ImportPlan plan = planImport(folder.folder.read("import.in"), contacts.fieldNames());
   {
     testing::FileSizeLimit limit(static_cast<long>(fs::file_size(folder.folder / "KIVORAN.MDB")) + 16384);
-    EXPECT_THAT([&] { importPlan(contacts, plan); },
+    EXPECT_THAT([&] { importFile(contacts, folder); },
                 ThrowsFailure(error::kDatabase, HasSubstr("KIVORAN.MDB: ")));
   }
   EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
@@ -226,10 +385,9 @@ TEST(ImportCommand, ALockHeldPastTheTimeOutFailsCleanlyAndWritesNothing) {
   ImportFolder folder(csvOf(10));
   makeTable(folder.folder.path(), threeRecords());
   const ContactFolder impatient(folder.folder.path(), 50ms);
-  const ImportPlan plan = planImport(folder.folder.read("import.in"), impatient.fieldNames());
   {
     testing::LockedDataFile form(folder.folder / "KIVORAN.MDB");
-    EXPECT_THAT([&] { importPlan(impatient, plan); },
+    EXPECT_THAT([&] { importFile(impatient, folder); },
                 ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
   }
   EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
@@ -239,13 +397,12 @@ TEST(ImportCommand, ALockReleasedWithinTheTimeOutIsWaitedFor) {
   ImportFolder folder(csvOf(10));
   makeTable(folder.folder.path(), threeRecords());
   const ContactFolder patient(folder.folder.path(), 20s);
-  const ImportPlan plan = planImport(folder.folder.read("import.in"), patient.fieldNames());
   testing::LockedDataFile form(folder.folder / "KIVORAN.MDB");
   std::thread release([&] {
     std::this_thread::sleep_for(100ms);
     form.release();
   });
-  EXPECT_EQ(importPlan(patient, plan).imported, 10u);
+  EXPECT_EQ(importFile(patient, folder).imported, 10u);
   release.join();
   EXPECT_EQ(recordsIn(folder.folder.path()).size(), 13u);
 }
@@ -271,6 +428,24 @@ TEST(ImportCommand, ANewDataFileHoldsTheImportedRecordsWithoutTheBlankOne) {
   records::PeopleTable table;
   table.open(folder.folder / "KIVORAN.MDB");  // six indexes and the text order, as the form makes it
   EXPECT_EQ(table.integrityCheck(), "ok");
+}
+
+TEST(ImportCommand, ADataFileMadeMeanwhileByAnotherProgramIsLeftAsItIs) {
+  ImportFolder folder(csvOf(3000));
+  const ContactFolder contacts(folder.folder.path());
+  bool made = false;
+  ImportOptions options;
+  options.onProgress = [&](const ImportProgress& done) {
+    // The card file starting in the folder while the import builds.
+    if (done.records < 1000 || made) return;
+    made = true;
+    makeTable(folder.folder.path(), threeRecords());
+  };
+  EXPECT_THAT(
+      [&] { importFile(contacts, folder, options); },
+      ThrowsFailure(error::kPathFileAccess, HasSubstr("nothing was imported")));
+  EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
+  EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "KIVORAN.MDB", "import.in"));
 }
 
 TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {

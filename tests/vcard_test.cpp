@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +52,19 @@ TEST_P(VcardContactsReader, ReadsTheRecords) {
   EXPECT_EQ(contacts.records, c.records);
   EXPECT_EQ(contacts.cutValues, c.cut);
   EXPECT_EQ(contacts.unplacedValues, c.unplaced);
+
+  // Byte by byte, the records as they come.
+  VcardContactReader reader(c.names);
+  std::vector<ContactValues> records;
+  for (const char byte : c.bytes) {
+    reader.feed(std::string_view(&byte, 1));
+    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  }
+  reader.finish();
+  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(reader.contacts().cutValues, c.cut);
+  EXPECT_EQ(reader.contacts().unplacedValues, c.unplaced);
 }
 
 // As a phone writes 2.1: quoted-printable UTF-8 with soft line breaks,
@@ -146,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:Ren\xE9 Fran\xE7ois\r\n"
                  "NOTE:Caf\xE9 \x80 5\r\nEND:VCARD\r\n",
                  {{"René François", "", "", "", "", "Café € 5"}}},
+        CardCase{"Utf8FileWithAStrayByteStaysUtf8",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Émile Zoë\r\nNOTE:caf\xE9\r\nEND:VCARD\r\n",
+                 {{"Émile Zoë", "", "", "", "", "caf\uFFFD"}}},
+        CardCase{"QuotedPrintableWithoutCharsetJudgedByItsOwnBytes",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:Ren=E9\r\n"
+                 "NOTE;ENCODING=QUOTED-PRINTABLE:Z=C3=BCrich\r\nEND:VCARD\r\n",
+                 {{"René", "", "", "", "", "Zürich"}}},
         CardCase{"ShiftJisThroughIcu",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:\x8ER\x93"
                  "c\r\nEND:VCARD\r\n",
@@ -254,8 +276,8 @@ struct MalformedCase {
   std::string problem;
 };
 
-TEST(VcardReader, NamesTheLineOfAFault) {
-  const std::vector<MalformedCase> cases = {
+const std::vector<MalformedCase>& malformedCases() {
+  static const std::vector<MalformedCase> cases = {
       {"a BEGIN without END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:x\r\n", 1,
        "the card that begins here has no END:VCARD"},
       {"the second card unfinished", "BEGIN:VCARD\nEND:VCARD\n\nBEGIN:VCARD\nFN:x\n", 4,
@@ -270,8 +292,16 @@ TEST(VcardReader, NamesTheLineOfAFault) {
       {"text before the first card", "Name,Phone\r\nAnn,555\r\n", 1, "text outside a card"},
       {"text after a card", "BEGIN:VCARD\r\nEND:VCARD\r\ntrailer\r\n", 3, "text outside a card"},
       {"an END alone", "END:VCARD\r\n", 1, "text outside a card"},
+      {"a card longer than the most a card may take",
+       "BEGIN:VCARD\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\nPHOTO:" + std::string(kMaximumRecordBytes, 'A') +
+           "\r\nEND:VCARD\r\n",
+       4, "the card that begins here is longer than 8 MiB"},
   };
-  for (const MalformedCase& c : cases) {
+  return cases;
+}
+
+TEST(VcardReader, NamesTheLineOfAFault) {
+  for (const MalformedCase& c : malformedCases()) {
     SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.bytes));
     try {
       readVcards(c.bytes);
@@ -289,6 +319,106 @@ TEST(VcardDetection, TellsACardFromOtherText) {
   EXPECT_FALSE(looksLikeVcard("Name,Phone\r\nBEGIN:VCARD\r\n"));
   EXPECT_FALSE(looksLikeVcard("BEGIN:VCALENDAR\r\n"));
   EXPECT_FALSE(looksLikeVcard(""));
+}
+
+TEST(VcardDetection, WaitsForTheBytesThatCouldChangeTheAnswer) {
+  const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
+      {"", std::nullopt},
+      {"\xEF\xBB", std::nullopt},
+      {"BEGIN:VCARD", std::nullopt},         // the line may go on
+      {"BEGIN:VC\r\n", std::nullopt},        // the next line may continue it
+      {"BEGIN:VC\r\n ARD\r", std::nullopt},  // folded, and a CR that may begin a CR LF
+      {"BEGIN:VC\r\n ARD\r\nV", true},
+      {"BEGIN:VCARD\nVERSION:3.0\n", true},
+      {"\r\n\r\nName,Phone\r\nA", false},
+      {"Name,Phone\r\n", std::nullopt},
+  };
+  for (const auto& [bytes, answer] : cases) {
+    SCOPED_TRACE(escapedBytes(bytes));
+    EXPECT_EQ(looksLikeVcard(bytes, false), answer);
+  }
+  EXPECT_EQ(looksLikeVcard("BEGIN:VCARD", true), true);
+  EXPECT_EQ(looksLikeVcard("", true), false);
+}
+
+// The cards, or the error, of a file fed in pieces of the given size.
+struct PiecewiseRead {
+  std::vector<VcardCard> cards;
+  std::string error;
+};
+
+PiecewiseRead readInPieces(std::string_view bytes, std::size_t piece) {
+  PiecewiseRead read;
+  VcardReader reader;
+  try {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.feed(bytes.substr(at, piece));
+      for (VcardCard& card : reader.takeCards()) read.cards.push_back(std::move(card));
+    }
+    reader.finish();
+  } catch (const FormatError& error) {
+    read.error = error.what();
+    return read;
+  }
+  for (VcardCard& card : reader.takeCards()) read.cards.push_back(std::move(card));
+  return read;
+}
+
+void expectSameCards(const std::vector<VcardCard>& cards, const std::vector<VcardCard>& expected) {
+  ASSERT_EQ(cards.size(), expected.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(cards[i].line, expected[i].line);
+    EXPECT_EQ(cards[i].version, expected[i].version);
+    EXPECT_EQ(cards[i].properties, expected[i].properties);
+  }
+}
+
+TEST(VcardReader, GivesTheCardsAndErrorsOfTheWholeFileFedInAnyPieces) {
+  std::vector<std::string> files = {
+      kPhone21, kDesktop30, kCard40, kPhone21 + "\r\n" + kDesktop30 + kCard40,
+      "BEGIN:VCARD\rFN:a\r\n b\rEND:VC\r\n ARD\r\rBEGIN:VCARD\nFN:\xC3\xA9\nEND:VCARD",
+      "BEGIN:VCARD\r\nFN:Caf\xE9\r\nEND:VCARD\r\n" + std::string(100000, '\n') + "BEGIN:VCARD\nEND:VCARD\n",
+  };
+  for (const MalformedCase& c : malformedCases()) {
+    if (c.bytes.size() < 1000) files.push_back(c.bytes);
+  }
+  for (const std::string& bytes : files) {
+    const PiecewiseRead whole = readInPieces(bytes, std::max<std::size_t>(bytes.size(), 1));
+    for (const std::size_t piece : {1, 2, 3, 7, 4096}) {
+      SCOPED_TRACE(escapedBytes(bytes.substr(0, 200)) + " in pieces of " + std::to_string(piece));
+      const PiecewiseRead pieces = readInPieces(bytes, piece);
+      EXPECT_EQ(pieces.error, whole.error);
+      if (whole.error.empty()) expectSameCards(pieces.cards, whole.cards);
+    }
+  }
+}
+
+TEST(VcardReader, HandsOutACardOnceTheLineAfterItsEndHasBegun) {
+  VcardReader reader;
+  reader.feed("BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+  EXPECT_TRUE(reader.takeCards().empty()) << "the next line could continue the END";
+  reader.feed("\r\nBEGIN:VCARD\r\nFN:Bob");
+  std::vector<VcardCard> cards = reader.takeCards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].properties.at(0).text(), "Ann");
+  reader.feed("\r\nEND:VCARD");
+  reader.finish();
+  cards = reader.takeCards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].line, 5);
+  EXPECT_EQ(cards[0].properties.at(0).text(), "Bob");
+}
+
+TEST(VcardReader, RefusesACardLongerThanTheMostACardMayTakeWithoutWaitingForItsEnd) {
+  VcardReader reader;
+  reader.feed("BEGIN:VCARD\r\nPHOTO:");
+  const std::string piece(1 << 20, 'A');
+  try {
+    for (int i = 0; i < 9; ++i) reader.feed(piece);
+    ADD_FAILURE() << "9 MiB of one card taken";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(error.line(), 1);
+  }
 }
 
 // ---------------------------------------------------------------- writing

@@ -1,8 +1,8 @@
 # The sub-commands of the real binary: a CSV import, an export piped into an
 # import in another folder (CSV and vCard) giving the same records, check,
-# the statuses of failures, the progress line of a long import on a terminal
-# only, and an import while the card file is open on the same folder, which
-# shows the new record at its next move.
+# the statuses of failures (/dev/zero among them), the progress line of a
+# long import on a terminal only, and an import while the card file is open
+# on the same folder, which shows the new record at its next move.
 # Usage: bash exchange_e2e.sh <path-to-kivoran>
 . "$(dirname "$0")/lib.sh"
 
@@ -44,7 +44,12 @@ printf 'Name\r\nAnn\r\nB"ob\r\n' >"$E2E_DIR/bad.csv"
 grep -q 'bad.csv: line 3: ' "$E2E_DIR/err" || e2e_fail "the error does not name line 3: $(cat "$E2E_DIR/err")"
 "$bin" -C "$work" export --sort 9 >/dev/null 2>&1
 [ $? -eq 2 ] || e2e_fail "a bad sort field should exit 2"
-e2e_pass "check says ok; a full disk and a malformed file exit 1, a bad argument 2"
+mkdir "$E2E_DIR/zero"
+timeout 20 "$bin" -C "$E2E_DIR/zero" import /dev/zero >/dev/null 2>"$E2E_DIR/err"
+[ $? -eq 1 ] || e2e_fail "an import of /dev/zero should exit 1 at once"
+grep -q '^kivoran: /dev/zero: not text: ' "$E2E_DIR/err" || e2e_fail "no message for /dev/zero: $(cat "$E2E_DIR/err")"
+[ -z "$(ls -A "$E2E_DIR/zero")" ] || e2e_fail "an import of /dev/zero wrote: $(ls -A "$E2E_DIR/zero")"
+e2e_pass "check says ok; a full disk, a malformed file and /dev/zero exit 1, a bad argument 2"
 
 # A long import: the progress line on a terminal, never in a file.
 awk 'BEGIN { print "Name,Phone"; for (i = 0; i < 60000; i++) printf "Person %06d,%d\r\n", (i * 7919) % 100000, i }' \
@@ -61,7 +66,7 @@ e2e_tmux pipe-pane -o -t "$E2E_SESSION" "cat >> '$E2E_DIR/pane.log'"
 E2E_TIMEOUT_SECONDS=120 e2e_wait_until "the long import to end" e2e_program_ended
 elapsed=$(($(e2e_now_ms) - started))
 [ "$(cat "$E2E_DIR/status.file")" = "0" ] || e2e_fail "the long import on a terminal failed"
-if grep -q 'Importing: [0-9]* of 60000 records, [0-9]* records/s' "$E2E_DIR/pane.log"; then
+if grep -q 'Importing: [0-9.]* of [0-9.]* MB ([0-9]*%), [0-9]* records, [0-9]* records/s' "$E2E_DIR/pane.log"; then
   e2e_pane_has "Importing:" && e2e_fail "the progress line stayed on the screen after the import"
   e2e_pass "a long import shows its progress on a terminal only, and clears it at the end"
 elif [ "$elapsed" -lt 1500 ]; then

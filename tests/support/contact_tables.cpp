@@ -36,9 +36,13 @@ Records recordsIn(const fs::path& folder) {
 }
 
 CommandRun runKivoran(const std::vector<std::string>& args, const std::string& input) {
+  std::istringstream in(input);
+  return runKivoran(args, in);
+}
+
+CommandRun runKivoran(const std::vector<std::string>& args, std::istream& in) {
   std::vector<const char*> argv = {"kivoran"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::istringstream in(input);
   std::ostringstream out, err;
   CommandRun run;
   const commands::CommandStreams streams{in, out, err, false};

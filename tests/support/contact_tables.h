@@ -2,6 +2,7 @@
 // Data files filled and read back by the tests of the sub-commands, and the
 // command line run in the test's own process.
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,6 @@ struct CommandRun {
 
 // Runs "kivoran args..." with input as standard input.
 CommandRun runKivoran(const std::vector<std::string>& args, const std::string& input = "");
+CommandRun runKivoran(const std::vector<std::string>& args, std::istream& input);
 
 }  // namespace kivoran::testing
