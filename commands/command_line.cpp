@@ -4,33 +4,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-#include <chrono>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "base/ascii.h"
 #include "base/failure.h"
-#include "base/files.h"
-#include "commands/check_data_file.h"
-#include "commands/contact_folder.h"
-#include "commands/export_contacts.h"
-#include "commands/import_contacts.h"
-#include "commands/progress_line.h"
+#include "commands/subcommand.h"
 
 namespace kivoran::commands {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: kivoran [-C DIR]                       start the card file on this terminal\n"
-    "       kivoran [-C DIR] export [--format csv|vcard] [--sort 1-6]\n"
-    "       kivoran [-C DIR] import FILE [--dry-run]\n"
-    "       kivoran [-C DIR] check [--repair]\n"
-    "       kivoran --help | --version\n";
 
 constexpr const char* kFooter =
     "Without a subcommand, kivoran starts the card file on the terminal. Every file is\n"
@@ -38,110 +23,24 @@ constexpr const char* kFooter =
     "(the field names), KIVORAN.HLP (the help). 'kivoran SUBCOMMAND --help' tells\n"
     "more; so does kivoran(1).";
 
-struct Arguments {
-  std::string folder = ".";
-  std::string exportFormat = "csv";
-  ExportOptions exportOptions;
-  std::string importFile;
-  bool dryRun = false;
-  bool repair = false;
-};
-
-// The options and sub-commands, bound to args.
-void describe(CLI::App& app, Arguments& args, std::string_view version) {
-  app.set_version_flag("--version", "kivoran " + std::string(version));
-  app.add_option("-C", args.folder, "Work on the files of DIR, as if started there")
-      ->type_name("DIR")
-      ->check(CLI::ExistingDirectory.description(""));
-  app.require_subcommand(0, 1);
-  app.fallthrough();  // -C after the sub-command's name too
-
-  CLI::App* exporter = app.add_subcommand("export", "Write every record to standard output");
-  exporter
-      ->add_option(
-          "--format", args.exportFormat,
-          "csv (a header of the six field names, then a row per record) or vcard (4.0, a card per record)")
-      ->type_name("csv|vcard")
-      ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""))
-      ->capture_default_str();
-  exporter->add_option("--sort", args.exportOptions.sortField, "In the order of field N")
-      ->type_name("1-6")
-      ->check(CLI::Range(1, 6).description(""))
-      ->capture_default_str();
-
-  CLI::App* importer =
-      app.add_subcommand("import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none");
-  importer
-      ->add_option("FILE", args.importFile,
-                   "The file to read, - for standard input; its content tells the format")
-      ->type_name("")
-      ->required();
-  importer->add_flag("--dry-run", args.dryRun, "Tell what would be imported and write nothing");
-
-  CLI::App* checker =
-      app.add_subcommand("check", "Check KIVORAN.MDB with its text order: ok, or the problems");
-  checker->add_flag("--repair", args.repair, "Rebuild the indexes of a file with problems, then check again");
-
-  // Set last: sub-commands made after it would repeat it under their help.
-  app.footer(kFooter);
+// The usage after a bad argument: the card file, then a line per
+// sub-command of the table.
+std::string usage() {
+  std::string text = "Usage: kivoran [-C DIR]                       start the card file on this terminal\n";
+  for (const SubcommandEntry& entry : subcommands())
+    text += "       kivoran [-C DIR] " + std::string(entry.name) + " " + std::string(entry.usage) + "\n";
+  return text + "       kivoran --help | --version\n";
 }
 
-int runExport(const Arguments& args, const CommandStreams& streams) {
-  ExportOptions options = args.exportOptions;
-  options.format =
-      equalsIgnoringCase(args.exportFormat, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
-  const ExportOutcome outcome = exportContacts(ContactFolder(args.folder), options, streams.out);
-  std::istringstream notes(replacementNotes(outcome.replaced));
-  for (std::string note; std::getline(notes, note);) streams.err << "kivoran: " << note << "\n";
-  return kDone;
-}
-
-int runImport(const Arguments& args, const CommandStreams& streams) {
-  ProgressLine progress(streams.err, streams.errIsTerminal);  // the reading of the file counts too
-  const ContactFolder folder(args.folder);
-  const bool fromInput = args.importFile == "-";
-  const std::string source = fromInput ? "standard input" : args.importFile;
-  // A relative name is taken from the -C folder, as if started there.
-  const fs::path file =
-      args.folder == "." ? fs::path(args.importFile) : fs::path(args.folder) / args.importFile;
-  ImportInput input = fromInput ? ImportInput::stream(streams.in, source) : ImportInput::file(file);
-  ImportOptions options;
-  options.dryRun = args.dryRun;
-  options.onProgress = [&](const ImportProgress& done) {
-    progress.update(done.records, done.bytesRead, done.totalBytes);
-  };
-  ImportOutcome outcome;
-  try {
-    outcome = importContacts(folder, input, options);
-  } catch (const records::FormatError& fault) {
-    progress.finish();
-    streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
-    return kFailed;
-  } catch (const NotTextError& fault) {
-    progress.finish();
-    streams.err << "kivoran: " << source << ": " << fault.what() << "\n";
-    return kFailed;
-  } catch (...) {
-    progress.finish();
-    throw;
-  }
-  progress.finish();
-  streams.out << importSummary(outcome, source, args.dryRun);
-  return kDone;
-}
-
-int runCheck(const Arguments& args, const CommandStreams& streams) {
-  const CheckReport report = checkDataFile(ContactFolder(args.folder), args.repair);
-  streams.out << report.text();
-  return report.sound() ? kDone : kFailed;
+bool isSubcommand(std::string_view word) {
+  const auto all = subcommands();
+  return std::any_of(all.begin(), all.end(), [&](const SubcommandEntry& entry) { return entry.name == word; });
 }
 
 int badArgument(std::string_view error, const CommandStreams& streams) {
-  streams.err << "kivoran: " << error << "\n" << kUsage;
+  streams.err << "kivoran: " << error << "\n" << usage();
   return kBadArgument;
 }
-
-bool isSubcommand(std::string_view word) { return word == "export" || word == "import" || word == "check"; }
 
 // What the parser would let through but the program takes no part of:
 // words after --version, and words after a -- that comes before the
@@ -165,13 +64,34 @@ void requireEnterableFolder(const std::string& folder) {
   if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0) throw systemFailure(errno, folder);
 }
 
+// A sub-command of the table, made and described on the command line.
+struct Described {
+  CLI::App* app;
+  std::unique_ptr<Subcommand> command;
+};
+
 }  // namespace
 
 int runCommandLine(int argc, const char* const* argv, const CommandStreams& streams, std::string_view version,
                    const StartForm& startForm) {
   CLI::App app("", "kivoran");
-  Arguments args;
-  describe(app, args, version);
+  std::string folder = ".";
+  app.set_version_flag("--version", "kivoran " + std::string(version));
+  app.add_option("-C", folder, "Work on the files of DIR, as if started there")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory.description(""));
+  app.require_subcommand(0, 1);
+  app.fallthrough();  // -C after the sub-command's name too
+  std::vector<Described> described;
+  for (const SubcommandEntry& entry : subcommands()) {
+    Described& one = described.emplace_back(Described{app.add_subcommand(std::string(entry.name),
+                                                                          std::string(entry.summary)),
+                                                       entry.make()});
+    one.command->describe(*one.app);
+  }
+  // Set last: sub-commands made after it would repeat it under their help.
+  app.footer(kFooter);
+
   if (const std::string misplaced = misplacedArgument(argc, argv); !misplaced.empty())
     return badArgument(misplaced, streams);
   try {
@@ -181,17 +101,18 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
     if (error.get_exit_code() != 0) return badArgument(error.what(), streams);
     return app.exit(error, streams.out, streams.err);
   }
-  try {
-    if (app.get_subcommands().size() > 0) requireEnterableFolder(args.folder);
-    if (app.got_subcommand("export")) return runExport(args, streams);
-    if (app.got_subcommand("import")) return runImport(args, streams);
-    if (app.got_subcommand("check")) return runCheck(args, streams);
-  } catch (const std::exception& failure) {
-    streams.out.flush();
-    streams.err << "kivoran: " << failure.what() << "\n";
-    return kFailed;
+  for (Described& one : described) {
+    if (!one.app->parsed()) continue;
+    try {
+      requireEnterableFolder(folder);
+      return one.command->run({folder, streams});
+    } catch (const std::exception& failure) {
+      streams.out.flush();
+      streams.err << "kivoran: " << failure.what() << "\n";
+      return kFailed;
+    }
   }
-  return startForm(args.folder);
+  return startForm(folder);
 }
 
 }  // namespace kivoran::commands

@@ -53,20 +53,6 @@ void ContactFolder::open(records::PeopleTable& table, const records::PeopleTable
   }
 }
 
-bool ContactFolder::openOrCreate(records::PeopleTable& table) const {
-  if (dataFile()) {
-    open(table);
-    return false;
-  }
-  table.create(fileForName(records::kDataFileName, dir_));  // its failures name the file
-  try {
-    table.setCacheSize(kCacheBytes);
-  } catch (const Failure& failure) {
-    throw namingDataFile(failure);
-  }
-  return true;
-}
-
 Failure namingDataFile(const Failure& failure) {
   const std::string prefix = std::string(records::kDataFileName) + ": ";
   if (failure.number() != error::kDatabase || std::string_view(failure.what()).starts_with(prefix))

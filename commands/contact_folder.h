@@ -48,11 +48,6 @@ class ContactFolder {
   // Opens the data file; Failure saying so when the folder has none.
   void open(records::PeopleTable& table, const records::PeopleTable::OpenOptions& options = {}) const;
 
-  // Opens the data file, or makes it as the record form does (the table,
-  // the six indexes and one blank record) when the folder has none; returns
-  // whether it made it.
-  bool openOrCreate(records::PeopleTable& table) const;
-
  private:
   std::filesystem::path dir_;
   std::chrono::milliseconds busyTimeout_;

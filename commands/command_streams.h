@@ -1,0 +1,20 @@
+#pragma once
+// What every sub-command writes to and the exit statuses it returns.
+#include <istream>
+#include <ostream>
+
+namespace kivoran::commands {
+
+// Exit statuses.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;       // a file unreadable, unparsable or unwritable; the table failing
+inline constexpr int kBadArgument = 2;  // with the usage on the error stream
+
+struct CommandStreams {
+  std::istream& in;   // the file to import when it is named "-"
+  std::ostream& out;  // what was asked for: the export, a summary, the check
+  std::ostream& err;  // failures, the usage after a bad argument, the progress line
+  bool errIsTerminal = false;
+};
+
+}  // namespace kivoran::commands

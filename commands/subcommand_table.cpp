@@ -1,0 +1,23 @@
+#include "commands/subcommand.h"
+
+namespace kivoran::commands {
+
+std::unique_ptr<Subcommand> makeExportCommand();
+std::unique_ptr<Subcommand> makeImportCommand();
+std::unique_ptr<Subcommand> makeCheckCommand();
+
+namespace {
+
+const SubcommandEntry kSubcommands[] = {
+    // name, summary, usage, make
+    {"export", "Write every record to standard output", "[--format csv|vcard] [--sort 1-6]", makeExportCommand},
+    {"import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none", "FILE [--dry-run]",
+     makeImportCommand},
+    {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},
+};
+
+}  // namespace
+
+std::span<const SubcommandEntry> subcommands() { return kSubcommands; }
+
+}  // namespace kivoran::commands
