@@ -357,6 +357,7 @@ VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
     const bool keepFoldSpace = card.version == "2.1";
     const LogicalLine line = reader.next(keepFoldSpace);
     if (isBlank(line.text)) continue;
+    std::string raw = line.text;
     std::optional<ContentLine> content = parseContentLine(line.text);
     if (!content) throw FormatError(line.number, "a line without a colon inside a card");
     if (content->name.empty()) throw FormatError(line.number, "a property without a name");
@@ -365,7 +366,9 @@ VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
       // unless that one ends the card, as a careless writer's last "=" would.
       while (content->value.ends_with('=') && !reader.atEnd() && !reader.nextEndsCard()) {
         content->value.pop_back();
-        content->value += reader.next(keepFoldSpace).text;
+        const std::string following = reader.next(keepFoldSpace).text;
+        content->value += following;
+        raw += "\r\n" + following;
       }
     }
     if (isCardBoundary(*content, "BEGIN")) {
@@ -379,6 +382,7 @@ VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
       card.version = std::string(trimmed(content->value));
     } else {
       card.properties.push_back(decodeProperty(std::move(*content), decoding));
+      card.rawLines.push_back(std::move(raw));
     }
   }
   throw FormatError(beginLine, "the card that begins here has no END:VCARD");
@@ -584,9 +588,11 @@ class RecordFiller {
     }
   }
 
-  void fill(std::vector<Candidate>& candidates, VcardContacts& contacts) {
+  void fill(const VcardCard& card, std::vector<Candidate>& candidates, VcardContacts& contacts) {
     values_ = {};
     filled_ = {};
+    origins_.fill(-1);
+    properties_ = card.properties.data();
     for (Candidate& candidate : candidates) {
       if (ownFieldNumber(candidate.name) > 0) placeOwnField(candidate);
     }
@@ -605,6 +611,14 @@ class RecordFiller {
       }
     }
     contacts.records.push_back(values_);
+    CardSource source{"", card, origins_};
+    for (const VcardProperty& property : card.properties) {
+      if (property.name == "UID") {
+        source.uid = std::string(trimmed(property.text()));
+        break;
+      }
+    }
+    contacts.sources.push_back(std::move(source));
   }
 
  private:
@@ -650,6 +664,7 @@ class RecordFiller {
     candidate.taken = true;
     filled_[field] = true;
     values_[field] = candidate.value.text;
+    origins_[field] = static_cast<int>(candidate.property - properties_);
   }
 
   bool holds(const std::string& text) const {
@@ -663,6 +678,8 @@ class RecordFiller {
   std::array<std::string, 6> keys_;
   ContactValues values_;
   std::array<bool, 6> filled_{};
+  std::array<int, 6> origins_{};
+  const VcardProperty* properties_ = nullptr;  // of the card being filled
 };
 
 }  // namespace
@@ -789,6 +806,10 @@ std::vector<VcardCard> readVcards(std::string_view bytes) {
   return reader.takeCards();
 }
 
+std::string contentLineOf(const VcardProperty& property) { return contentLine(property); }
+
+void appendFoldedLine(std::string& out, std::string_view line) { appendFolded(out, line); }
+
 std::string writeVcard(const VcardCard& card) {
   std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
   for (const VcardProperty& property : card.properties) appendFolded(out, contentLine(property));
@@ -828,6 +849,11 @@ VcardCard ContactCardWriter::card(const ContactValues& values) const {
   return card;
 }
 
+VcardProperty ContactCardWriter::fieldProperty(std::size_t f, const std::string& value) const {
+  if (nameField_ == f) return {"", std::string(kNameProperty), {}, {value}};
+  return kinds_[f] ? propertyOfField(*kinds_[f], value) : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value);
+}
+
 VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {
   return ContactCardWriter(names).card(values);
 }
@@ -837,7 +863,7 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
   RecordFiller filler(names);
   for (const VcardCard& card : cards) {
     std::vector<Candidate> candidates = candidatesOf(card);
-    filler.fill(candidates, contacts);
+    filler.fill(card, candidates, contacts);
   }
   return contacts;
 }
@@ -860,12 +886,17 @@ void VcardContactReader::finish() {
   addCards();
 }
 
-std::vector<ContactValues> VcardContactReader::takeRecords() { return std::exchange(contacts_.records, {}); }
+std::vector<ContactValues> VcardContactReader::takeRecords() {
+  taken_ = std::exchange(contacts_.sources, {});
+  return std::exchange(contacts_.records, {});
+}
+
+std::vector<CardSource> VcardContactReader::takeSources() { return std::exchange(taken_, {}); }
 
 void VcardContactReader::addCards() {
   for (const VcardCard& card : cards_.takeCards()) {
     std::vector<Candidate> candidates = candidatesOf(card);
-    filler_->fill(candidates, contacts_);
+    filler_->fill(card, candidates, contacts_);
   }
   contacts_.replacedBytes = cards_.replacedBytes();
 }

@@ -70,6 +70,9 @@ struct VcardCard {
   int line = 0;
   std::string version;
   std::vector<VcardProperty> properties;
+  // Each property's line as the file held it, unfolded (a quoted-printable
+  // value keeps its soft line breaks): what a card kept whole gives back.
+  std::vector<std::string> rawLines;
 };
 
 // Whether the first line with anything on it begins a card: how a file to
@@ -114,6 +117,12 @@ class VcardReader {
 // naming the line of its BEGIN).
 std::vector<VcardCard> readVcards(std::string_view bytes);
 
+// A property as one content line, unfolded: as writeVcard writes it.
+std::string contentLineOf(const VcardProperty& property);
+// A content line added to out as it is written: folded before it passes 75
+// octets, never inside a UTF-8 sequence, and ended by CR LF.
+void appendFoldedLine(std::string& out, std::string_view line);
+
 // One card as vCard 4.0 text: BEGIN, VERSION:4.0, the properties and END,
 // each line ending CR LF and folded before it passes 75 bytes, never inside
 // a UTF-8 sequence. Backslashes, commas, semicolons and line breaks inside a
@@ -147,6 +156,9 @@ class ContactCardWriter {
  public:
   explicit ContactCardWriter(const ContactFieldNames& names);
   VcardCard card(const ContactValues& values) const;
+  // The property field f (from 0) travels as, holding a value: as card()
+  // writes it, FN for the name field.
+  VcardProperty fieldProperty(std::size_t f, const std::string& value) const;
 
  private:
   ContactFieldNames names_;
@@ -154,8 +166,18 @@ class ContactCardWriter {
   std::optional<std::size_t> nameField_;  // the first field that travels as FN
 };
 
+// Where a record read from a card came from: the card's UID (empty when it
+// has none), the card itself, and for each field the index in the card's
+// properties of the one it took its value from (-1 for none).
+struct CardSource {
+  std::string uid;
+  VcardCard card;
+  std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
+};
+
 struct VcardContacts {
   std::vector<ContactValues> records;
+  std::vector<CardSource> sources;  // one per record, in the same order
   int cutValues = 0;              // values longer than a field, cut to fit
   int unplacedValues = 0;         // values that found no field
   std::size_t replacedBytes = 0;  // bytes that were not UTF-8, read as U+FFFD
@@ -192,6 +214,9 @@ class VcardContactReader {
   void finish();
   // The records complete so far, in order, each handed out once.
   std::vector<ContactValues> takeRecords();
+  // Where the records handed out by the last takeRecords came from, in the
+  // same order.
+  std::vector<CardSource> takeSources();
   // All but the records: the counts so far.
   const VcardContacts& contacts() const { return contacts_; }
 
@@ -200,6 +225,7 @@ class VcardContactReader {
 
   struct Filler;
   VcardReader cards_;
+  std::vector<CardSource> taken_;  // of the records last handed out
   std::unique_ptr<Filler> filler_;
   VcardContacts contacts_;
 };

@@ -472,7 +472,7 @@ TEST(VcardWriter, FoldsLongLinesWithoutSplittingACharacter) {
       std::string value(shift, 'x');
       while (value.size() < 400) value += character;
       SCOPED_TRACE(character + " shifted by " + std::to_string(shift));
-      const std::string text = writeVcard({0, "4.0", {{"", "NOTE", {}, {value}}}});
+      const std::string text = writeVcard({0, "4.0", {{"", "NOTE", {}, {value}}}, {}});
       std::size_t start = 0;
       for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
         const std::string_view line = std::string_view(text).substr(start, end - start);
