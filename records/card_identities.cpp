@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +18,29 @@ namespace {
 
 constexpr const char* kCreate =
     "CREATE TABLE KivoranCards (record INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, card TEXT, "
-    "shaped1 TEXT, shaped2 TEXT, shaped3 TEXT, shaped4 TEXT, shaped5 TEXT, shaped6 TEXT)";
+    "shaped1 TEXT, shaped2 TEXT, shaped3 TEXT, shaped4 TEXT, shaped5 TEXT, shaped6 TEXT, origins TEXT)";
+
+std::string originsText(const std::array<int, 6>& origins) {
+  std::string text;
+  for (const int origin : origins) text += (text.empty() ? "" : ",") + std::to_string(origin);
+  return text;
+}
+
+std::array<int, 6> originsOf(const std::string& text) {
+  std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
+  std::size_t pos = 0;
+  for (int& origin : origins) {
+    if (pos >= text.size()) break;
+    const std::size_t end = std::min(text.find(',', pos), text.size());
+    try {
+      origin = std::stoi(text.substr(pos, end - pos));
+    } catch (const std::exception&) {
+      origin = -1;
+    }
+    pos = end + 1;
+  }
+  return origins;
+}
 
 }  // namespace
 
@@ -65,7 +88,9 @@ void CardIdentities::create() {
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(
-      of_, "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6 FROM KivoranCards WHERE record = ?1");
+      of_,
+      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins FROM KivoranCards WHERE "
+      "record = ?1");
   bindInteger(query, 1, record);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
@@ -73,6 +98,7 @@ std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   identity.uid = columnText(query, 0);
   identity.card = columnText(query, 1);
   for (int n = 0; n < 6; ++n) identity.shaped[static_cast<std::size_t>(n)] = columnText(query, 2 + n);
+  identity.origins = originsOf(columnText(query, 8));
   return identity;
 }
 
@@ -93,7 +119,8 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
     failDatabase("UID " + identity.uid + " belongs to another record");
   sqlite3_stmt* insert = statement(keep_,
                                    "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
-                                   "shaped3, shaped4, shaped5, shaped6) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                                   "shaped3, shaped4, shaped5, shaped6, origins) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                                   "?7, ?8, ?9, ?10)");
   ResetOnExit reset(insert);
   check(sqlite3_clear_bindings(insert), db_);
   bindInteger(insert, 1, record);
@@ -101,6 +128,7 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
   if (!identity.card.empty()) {
     bindText(insert, 3, identity.card);
     for (int n = 0; n < 6; ++n) bindText(insert, 4 + n, identity.shaped[static_cast<std::size_t>(n)]);
+    bindText(insert, 10, originsText(identity.origins));
   }
   stepRow(insert);
 }
@@ -111,6 +139,28 @@ void CardIdentities::forget(std::int64_t record) {
   bindInteger(remove, 1, record);
   ResetOnExit reset(remove);
   stepRow(remove);
+}
+
+std::size_t CardIdentities::giveUidsToAll() {
+  create();
+  std::vector<std::int64_t> without;
+  {
+    Statement query = prepare(db_, "SELECT rowid FROM People WHERE rowid NOT IN (SELECT record FROM KivoranCards)");
+    ResetOnExit reset(query.get());
+    while (stepRow(query.get())) without.push_back(sqlite3_column_int64(query.get(), 0));
+  }
+  sqlite3_stmt* insert = statement(keep_,
+                                   "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
+                                   "shaped3, shaped4, shaped5, shaped6, origins) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                                   "?7, ?8, ?9, ?10)");
+  for (const std::int64_t record : without) {
+    ResetOnExit reset(insert);
+    check(sqlite3_clear_bindings(insert), db_);
+    bindInteger(insert, 1, record);
+    bindText(insert, 2, newCardUid());
+    stepRow(insert);
+  }
+  return without.size();
 }
 
 std::vector<std::string> CardIdentities::problems() const {

@@ -13,6 +13,7 @@
 // record never inherits a deleted one's UID.
 //
 // Failures throw Failure with number error::kDatabase.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct CardIdentity {
   // The six values the import made of the card: a field that still holds
   // its value gives the card's own property back unchanged.
   ContactValues shaped;
+  // For each field, the index among the card's properties of the one it
+  // took its value from; -1 for none.
+  std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
 
   bool operator==(const CardIdentity&) const = default;
 };
@@ -61,6 +65,10 @@ class CardIdentities {
   void keep(std::int64_t record, const CardIdentity& identity);
   // Forgets the identity of a record; nothing when it had none.
   void forget(std::int64_t record);
+  // Gives a fresh UID to every record of People that has none: what a
+  // record made on the form gets the first time it leaves the card file.
+  // Returns how many got one.
+  std::size_t giveUidsToAll();
 
   // What check finds: UIDs held by two rows, rows of records that no longer
   // exist, rows without a UID. One problem a line; empty when sound.

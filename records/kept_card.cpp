@@ -1,0 +1,211 @@
+#include "records/kept_card.h"
+
+#include <ctime>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "base/ascii.h"
+
+namespace kivoran::records {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+bool isQuotedPrintableLine(std::string_view raw) { return raw.find(kCrLf) != std::string_view::npos; }
+
+// A line kept as the file held it only when it is plain UTF-8 text: a tab,
+// and the CR LF of a quoted-printable soft break, are the only controls.
+bool keepsAsWritten(std::string_view raw) {
+  if (!isWellFormedUtf8(raw)) return false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c == '\t') continue;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+bool hasUid(const VcardCard& card) {
+  for (const VcardProperty& property : card.properties) {
+    if (property.name == "UID") return true;
+  }
+  return false;
+}
+
+// Each kept line and whether it is written as it came (true) or is a new
+// content line (false); a dropped line is empty.
+struct OutLine {
+  std::string text;
+  bool asWritten = true;
+};
+
+// The property a field came from, holding the field's new value.
+VcardProperty withValue(VcardProperty property, const std::string& value) {
+  if (property.name == "ADR") {
+    property.components = {"", "", value, "", "", "", ""};
+  } else if (property.name == "TEL" && equalsIgnoringCase(property.parameterText("VALUE"), "uri")) {
+    property.components = {"tel:" + value};
+  } else {
+    property.components = {value};
+  }
+  return property;
+}
+
+// A content line for a card of version 2.1: its values are read as ASCII
+// unless a CHARSET says otherwise.
+std::string contentLineFor(const std::string& version, const VcardProperty& property) {
+  std::string line = contentLineOf(property);
+  if (version != "2.1") return line;
+  bool ascii = true;
+  for (const char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return line;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return line.insert(i, ";CHARSET=UTF-8");
+  }
+  return line;
+}
+
+void appendLine(std::string& out, const std::string& version, const OutLine& line) {
+  if (line.text.empty()) return;
+  if (line.asWritten && (version == "2.1" || isQuotedPrintableLine(line.text))) {
+    out += line.text;
+    out += kCrLf;
+    return;
+  }
+  appendFoldedLine(out, line.text);
+}
+
+}  // namespace
+
+std::string keptCardText(const VcardCard& card, std::string_view uid) {
+  const std::string version = card.version.empty() ? "4.0" : card.version;
+  std::string text = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n";
+  if (!hasUid(card)) text += contentLineOf({"", "UID", {}, {std::string(uid)}}) + "\r\n";
+  for (std::size_t i = 0; i < card.properties.size(); ++i) {
+    const bool raw = i < card.rawLines.size() && keepsAsWritten(card.rawLines[i]);
+    text += raw ? card.rawLines[i] : contentLineFor(version, card.properties[i]);
+    text += kCrLf;
+  }
+  return text + "END:VCARD\r\n";
+}
+
+std::string cardOfFields(const ContactCardWriter& writer, const ContactValues& values, std::string_view uid) {
+  VcardCard card = writer.card(values);
+  card.properties.insert(card.properties.begin() + 1, VcardProperty{"", "UID", {}, {std::string(uid)}});
+  return writeVcard(card);
+}
+
+MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept, const ContactValues& now,
+                      std::string_view rev) {
+  std::optional<VcardCard> card;
+  try {
+    std::vector<VcardCard> cards = readVcards(kept.card);
+    if (cards.size() == 1) card = std::move(cards.front());
+  } catch (const FormatError&) {
+  }
+  if (!card || card->rawLines.size() != card->properties.size()) {
+    MergedCard fields{cardOfFields(writer, now, kept.uid), true, kept};
+    fields.identity.card.clear();
+    return fields;
+  }
+  const std::string version = card->version.empty() ? "4.0" : card->version;
+
+  // The card's lines, changed ones made anew, dropped ones empty; then the
+  // properties it gains. Each field notes the line it comes from now.
+  std::vector<OutLine> lines;
+  for (const std::string& raw : card->rawLines) lines.push_back({raw, true});
+  std::vector<OutLine> added;
+  std::array<int, 6> origins = kept.origins;  // an index into lines, or kAdded + an index into added
+  constexpr int kAdded = 1 << 20;
+  bool changed = false;
+  for (std::size_t f = 0; f < now.size(); ++f) {
+    const std::string value(withoutTrailingSpaces(now[f]));
+    if (value == withoutTrailingSpaces(kept.shaped[f])) continue;
+    changed = true;
+    const int origin = kept.origins[f];
+    const bool fromProperty = origin >= 0 && static_cast<std::size_t>(origin) < card->properties.size();
+    const VcardProperty* source = fromProperty ? &card->properties[static_cast<std::size_t>(origin)] : nullptr;
+    if (source != nullptr && source->name != "N") {
+      OutLine& line = lines[static_cast<std::size_t>(origin)];
+      if (value.empty() && source->name != "FN") {
+        line.text.clear();
+        origins[f] = -1;
+      } else {
+        line = {contentLineFor(version, withValue(*source, value)), false};
+      }
+    } else if (!value.empty()) {
+      // A name that came from N goes into an FN of its own, which readers
+      // take before N; N stays as it was.
+      const VcardProperty property =
+          source != nullptr ? VcardProperty{"", "FN", {}, {value}} : writer.fieldProperty(f, value);
+      origins[f] = kAdded + static_cast<int>(added.size());
+      added.push_back({contentLineFor(version, property), false});
+    } else {
+      origins[f] = -1;
+    }
+  }
+  if (changed) {
+    bool stamped = false;
+    for (std::size_t i = 0; i < card->properties.size() && !stamped; ++i) {
+      if (card->properties[i].name != "REV") continue;
+      lines[i] = {contentLineFor(version, VcardProperty{card->properties[i].group, "REV", {}, {std::string(rev)}}),
+                  false};
+      stamped = true;
+    }
+    if (!stamped) added.push_back({contentLineFor(version, VcardProperty{"", "REV", {}, {std::string(rev)}}), false});
+  }
+
+  MergedCard merged;
+  merged.changed = changed;
+  merged.identity = kept;
+  std::string& out = merged.text;
+  std::string& keptText = merged.identity.card;
+  out = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n";
+  keptText = out;
+  std::vector<int> position(lines.size(), -1);
+  int next = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].text.empty()) continue;
+    position[i] = next++;
+    appendLine(out, version, lines[i]);
+    keptText += lines[i].text + "\r\n";
+  }
+  const int firstAdded = next;
+  for (const OutLine& line : added) {
+    appendLine(out, version, line);
+    keptText += line.text + "\r\n";
+  }
+  out += "END:VCARD\r\n";
+  keptText += "END:VCARD\r\n";
+  for (std::size_t f = 0; f < origins.size(); ++f) {
+    const int origin = origins[f];
+    if (origin >= kAdded) {
+      merged.identity.origins[f] = firstAdded + (origin - kAdded);
+    } else if (origin >= 0 && static_cast<std::size_t>(origin) < position.size()) {
+      merged.identity.origins[f] = position[static_cast<std::size_t>(origin)];
+    } else {
+      merged.identity.origins[f] = -1;
+    }
+    merged.identity.shaped[f] = std::string(withoutTrailingSpaces(now[f]));
+  }
+  return merged;
+}
+
+std::string revisionStamp(long long secondsSinceEpoch) {
+  const std::time_t time = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+}  // namespace kivoran::records
