@@ -152,6 +152,23 @@ std::vector<std::string> removeStaleTemporaries(const fs::path& dir,
   return removed;
 }
 
+std::vector<std::string> removeStaleTemporariesEndingIn(const fs::path& dir, std::string_view ending) {
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator entries(dir, error), end; !error && entries != end; entries.increment(error)) {
+    const std::string entry = entries->path().filename().string();
+    if (entry.size() < 2 || entry[0] != '.') continue;
+    const std::size_t target = entry.find(std::string(ending) + ".", 1);
+    if (target == std::string::npos) continue;
+    const long pid = temporaryOwner(std::string_view(entry).substr(target + ending.size()));
+    if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat file {};
+    if (::lstat(entries->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) && ::unlink(entries->path().c_str()) == 0)
+      removed.push_back(entry);
+  }
+  return removed;
+}
+
 void replaceFileContents(const fs::path& path, std::string_view bytes) {
   struct stat existing {};
   const bool exists = ::lstat(path.c_str(), &existing) == 0;

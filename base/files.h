@@ -48,6 +48,10 @@ bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
 std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& dir,
                                                 std::initializer_list<std::string_view> names);
 
+// The same for every target whose name ends in ending (".vcf"): the
+// temporaries a killed run left in a folder of many files.
+std::vector<std::string> removeStaleTemporariesEndingIn(const std::filesystem::path& dir, std::string_view ending);
+
 // A new hidden file beside a target, ".<name>.<pid>.<n>.tmp", made with
 // O_EXCL so that it is never an existing file. It is removed when the guard
 // ends, with any companion files named after it, unless kept. Its failures
