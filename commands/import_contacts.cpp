@@ -11,9 +11,12 @@
 
 #include "base/failure.h"
 #include "base/file_lookup.h"
+#include "base/ascii.h"
 #include "base/files.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
+#include "records/card_identities.h"
+#include "records/kept_card.h"
 #include "records/vcard.h"
 
 namespace kivoran::commands {
@@ -81,7 +84,7 @@ class RecordStream {
 
   // Reads on until records are waiting or the input has ended; false once
   // nothing is left.
-  bool next(std::vector<ContactValues>& records) {
+  bool next(std::vector<ImportedRecord>& records) {
     while (pending_.empty() && !ended_) {
       const std::size_t count = input_.read(block_.data(), block_.size());
       if (count == 0) {
@@ -114,7 +117,7 @@ class RecordStream {
     keep(reader_.takeRecords());
     ended_ = true;
   }
-  void keep(std::vector<ContactValues> records) {
+  void keep(std::vector<ImportedRecord> records) {
     if (pending_.empty()) {
       pending_ = std::move(records);
     } else {
@@ -126,23 +129,76 @@ class RecordStream {
   ImportReader reader_;
   const ImportOptions& options_;
   std::vector<char> block_;
-  std::vector<ContactValues> pending_;
+  std::vector<ImportedRecord> pending_;
   bool ended_ = false;
   std::size_t done_ = 0;
 };
 
-void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ContactValues>& records,
-               std::size_t& imported) {
+// A record whose UID is a record's already: that record is updated when
+// its fields or its kept card differ, else left as it is.
+void updateKnown(PeopleTable& table, records::RecordId id, const PeopleRecord& record,
+                 const records::CardIdentity& identity, ImportOutcome& outcome, bool write) {
+  if (!table.moveTo(id)) throw Failure(error::kDatabase, "the record of UID " + identity.uid + " went meanwhile");
+  PeopleRecord stored;
+  table.read(stored);
+  const bool sameFields = [&] {
+    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+      if (stored.storedField(n) != record.storedField(n)) return false;
+    return true;
+  }();
+  const std::optional<records::CardIdentity> kept = table.cards().of(id.value);
+  if (sameFields && kept == identity) {
+    ++outcome.unchanged;
+    return;
+  }
+  ++outcome.updated;
+  if (!write) return;
+  if (!sameFields) table.updateCurrent(record);
+  table.cards().keep(id.value, identity);
+}
+
+// Stores one record: a card by its UID, anything else added. Without
+// write (a dry run) it only counts what it would do; table is then null
+// when the folder has no data file.
+void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& outcome, bool write) {
   PeopleRecord record;
+  for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+    record.setField(n, imported.values[static_cast<std::size_t>(n - 1)]);
+  if (!imported.source) {
+    if (write) table->insert(record);
+    ++outcome.added;
+    return;
+  }
+  const records::CardSource& source = *imported.source;
+  records::CardIdentity identity;
+  identity.uid = source.uid.empty() ? records::newCardUid() : source.uid;
+  identity.card = records::keptCardText(source.card, identity.uid);
+  if (identity.card.size() > records::kMaximumKeptCardBytes) {
+    throw records::FormatError(source.card.line, "the card that begins here is longer than " +
+                                                     std::to_string(records::kMaximumKeptCardBytes >> 20) +
+                                                     " MiB, the most a card is kept whole");
+  }
+  for (std::size_t f = 0; f < identity.shaped.size(); ++f)
+    identity.shaped[f] = std::string(withoutTrailingSpaces(imported.values[f]));
+  identity.origins = source.origins;
+  const std::optional<std::int64_t> known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
+  if (known) {
+    updateKnown(*table, records::RecordId{*known}, record, identity, outcome, write);
+    return;
+  }
+  ++outcome.added;
+  if (!write) return;
+  const records::RecordId id = table->insert(record);
+  table->cards().keep(id.value, identity);
+}
+
+void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ImportedRecord>& records,
+               ImportOutcome& outcome) {
   do {
-    for (const ContactValues& values : records) {
-      for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-        record.setField(n, values[static_cast<std::size_t>(n - 1)]);
-      table.insert(record);
-    }
-    imported += records.size();
+    for (const ImportedRecord& imported : records) store(&table, imported, outcome, true);
     stream.advance(records.size());
   } while (stream.next(records));
+  outcome.imported = outcome.added + outcome.updated;
 }
 
 }  // namespace
@@ -177,10 +233,18 @@ void ImportReader::finish() {
   if (vcard_) vcard_->finish();
 }
 
-std::vector<ContactValues> ImportReader::takeRecords() {
-  std::vector<ContactValues> records;
-  if (csv_) records = csv_->takeRecords();
-  if (vcard_) records = vcard_->takeRecords();
+std::vector<ImportedRecord> ImportReader::takeRecords() {
+  std::vector<ImportedRecord> records;
+  if (csv_) {
+    for (ContactValues& values : csv_->takeRecords()) records.push_back({std::move(values), std::nullopt});
+  }
+  if (vcard_) {
+    std::vector<ContactValues> values = vcard_->takeRecords();
+    std::vector<records::CardSource> sources = vcard_->takeSources();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      records.push_back({std::move(values[i]), i < sources.size() ? std::optional(std::move(sources[i])) : std::nullopt});
+    }
+  }
   records_ += records.size();
   return records;
 }
@@ -268,9 +332,16 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
   RecordStream stream(input, folder.fieldNames(), options);
   stream.advance(0);
   stream.readFirstBlock();
-  std::vector<ContactValues> records;
+  std::vector<ImportedRecord> records;
   if (options.dryRun) {
-    while (stream.next(records)) stream.advance(records.size());
+    // What would be added and updated is told from the table as it is.
+    PeopleTable table = folder.newTable();
+    const bool hasTable = folder.dataFile().has_value();
+    if (hasTable) folder.open(table, {.readOnly = true});
+    while (stream.next(records)) {
+      for (const ImportedRecord& imported : records) store(hasTable ? &table : nullptr, imported, outcome, false);
+      stream.advance(records.size());
+    }
     outcome.report = stream.report();
     return outcome;
   }
@@ -283,9 +354,9 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
     if (folder.dataFile()) {
       folder.open(table);
       table.setCacheSize(ContactFolder::kImportCacheBytes);
-      table.inOneTransaction([&] { insertAll(table, stream, records, outcome.imported); });
+      table.inOneTransaction([&] { insertAll(table, stream, records, outcome); });
     } else {
-      createFilled(folder, table, [&] { insertAll(table, stream, records, outcome.imported); });
+      createFilled(folder, table, [&] { insertAll(table, stream, records, outcome); });
       outcome.createdDataFile = true;
     }
   } catch (const Failure& failure) {
@@ -303,11 +374,16 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   std::string text;
   if (dryRun) {
     text = "Would import " + records + from + "; nothing was written.\n";
-  } else if (outcome.imported == 0) {
+  } else if (report.records == 0) {
     text = "No records" + from + "; nothing was written.\n";
   } else {
     text = "Imported " + records + from + " into " + (outcome.createdDataFile ? "a new " : "") +
            std::string(records::kDataFileName) + ".\n";
+  }
+  // Cards have identities: some may have been there already.
+  if (report.format == ContactFormat::kVcard && report.records > 0) {
+    text += std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) + " updated, " +
+            std::to_string(outcome.unchanged) + " unchanged.\n";
   }
   if (report.format == ContactFormat::kCsv && !report.headerMatched && report.records > 0) {
     text +=

@@ -36,6 +36,12 @@ struct ImportReport {
   std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
 };
 
+// A record of a file to import, and, when it came as a card, where from.
+struct ImportedRecord {
+  records::ContactValues values;
+  std::optional<records::CardSource> source;
+};
+
 // Reads a file to import as its bytes come: vCard when its first line with
 // anything on it begins a card, CSV otherwise. The bytes are held until
 // that line tells (at most kMaximumRecordBytes of them: a start longer than
@@ -51,7 +57,7 @@ class ImportReader {
   void feed(std::string_view bytes);
   void finish();
   // The records complete so far, in order, each handed out once.
-  std::vector<records::ContactValues> takeRecords();
+  std::vector<ImportedRecord> takeRecords();
   // What was read so far; complete once finished.
   ImportReport report() const;
 
@@ -120,13 +126,19 @@ struct ImportOptions {
 
 struct ImportOutcome {
   ImportReport report;
-  std::size_t imported = 0;
+  std::size_t imported = 0;  // records added or updated
+  // Of the records read: new ones added, and those whose UID is a record's
+  // already that changed it or found it as it was.
+  std::size_t added = 0, updated = 0, unchanged = 0;
   bool createdDataFile = false;
 };
 
-// Reads the input block by block and appends its records to the folder's
-// table as they come, in one transaction: an error part-way (a fault in the
-// file, a full disk, another process's lock held past the busy time-out, an
+// Reads the input block by block and stores its records in the folder's
+// table as they come, in one transaction. A card whose UID belongs to a
+// record updates that record (its fields and its kept card) instead of
+// adding one, or leaves it as it is when nothing differs; any other card is
+// added with its UID (a fresh one when it has none) and kept whole. An
+// error part-way (a fault in the file, a full disk, another process's lock held past the busy time-out, an
 // input that cannot be read) leaves the table as it was. A folder without a
 // data file gets one made as the record form makes it, but holding the
 // imported records only, without the blank record a new file starts with;
