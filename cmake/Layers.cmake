@@ -8,15 +8,10 @@ set(KIVORAN_LAYERS base screen toolkit engine forms program backend commands mai
 set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
 set(KIVORAN_LAYER_base_USES)
 
-set(KIVORAN_LAYER_screen_FILES
-    ui/cell_screen.* ui/text_layout.* ui/event.h ui/terminal.h ui/key_decoder.*
-    ui/terminal_input.*)
+set(KIVORAN_LAYER_screen_FILES ui/screen/*.h ui/screen/*.cpp)
 set(KIVORAN_LAYER_screen_USES base)
 
-set(KIVORAN_LAYER_toolkit_FILES
-    ui/design.h ui/form.* ui/toolkit.* ui/dispatch.cpp ui/menus.cpp ui/menu_state.h
-    ui/menu_navigator.* ui/window_stack.* ui/dialogs.cpp ui/painter.*
-    ui/text_box.*)
+set(KIVORAN_LAYER_toolkit_FILES ui/toolkit/*.h ui/toolkit/*.cpp)
 set(KIVORAN_LAYER_toolkit_USES screen)
 
 set(KIVORAN_LAYER_engine_FILES
@@ -37,7 +32,7 @@ set(KIVORAN_LAYER_forms_USES toolkit engine)
 set(KIVORAN_LAYER_program_FILES app/program.h app/program.cpp)
 set(KIVORAN_LAYER_program_USES forms)
 
-set(KIVORAN_LAYER_backend_FILES ui/ncurses_*)
+set(KIVORAN_LAYER_backend_FILES ui/terminal/*.h ui/terminal/*.cpp)
 set(KIVORAN_LAYER_backend_USES screen)
 
 # The sub-commands that work on the files without a terminal: export, import,
@@ -50,7 +45,7 @@ set(KIVORAN_LAYER_main_USES program backend commands)
 
 # The headless terminal: linked by the tests and the benchmarks, never by
 # the program.
-set(KIVORAN_LAYER_testsupport_FILES ui/headless_terminal.*)
+set(KIVORAN_LAYER_testsupport_FILES ui/testing/*.h ui/testing/*.cpp)
 set(KIVORAN_LAYER_testsupport_USES screen)
 
 # The files of a layer, as absolute paths, into OUT.

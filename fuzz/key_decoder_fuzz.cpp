@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "ui/key_decoder.h"
+#include "ui/screen/key_decoder.h"
 
 namespace {
 

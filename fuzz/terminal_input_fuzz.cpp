@@ -36,9 +36,9 @@
 #include <variant>
 #include <vector>
 
-#include "ui/event.h"
-#include "ui/key_decoder.h"
-#include "ui/terminal_input.h"
+#include "ui/screen/event.h"
+#include "ui/screen/key_decoder.h"
+#include "ui/screen/terminal_input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // enlarge request, the colours of each kind of terminal, and
 // inputPending(). The test's own stdin and stdout are the pseudo-terminal
 // while the terminal exists, so each test checks only after finish().
-#include "ui/ncurses_terminal.h"
+#include "ui/terminal/ncurses_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

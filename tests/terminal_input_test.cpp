@@ -1,4 +1,4 @@
-#include "ui/terminal_input.h"
+#include "ui/screen/terminal_input.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "support/case_name.h"
-#include "ui/headless_terminal.h"
-#include "ui/text_box.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/text_box.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {

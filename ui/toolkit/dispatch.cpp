@@ -1,0 +1,361 @@
+// Keyboard and mouse dispatch. The order of handleKey is the order in which
+// a key is offered: the menu bar, the window keys, access keys, the form,
+// then the focused control's KeyDown, KeyPress and its own handling.
+#include <algorithm>
+
+#include "ui/toolkit/text_box.h"
+#include "ui/screen/text_layout.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace kivoran::ui {
+
+namespace {
+
+// The key code a KeyDown handler sees.
+int keyCodeOf(const KeyEvent& k) {
+  switch (k.key) {
+    case Key::Char:
+      if (k.ch >= U'a' && k.ch <= U'z') return static_cast<int>(k.ch - U'a') + 65;
+      if ((k.ch >= U'A' && k.ch <= U'Z') || (k.ch >= U'0' && k.ch <= U'9') || k.ch == U' ')
+        return static_cast<int>(k.ch);
+      return 0;
+    case Key::Enter: return 13;
+    case Key::Esc: return 27;
+    case Key::Tab: case Key::BackTab: return 9;
+    case Key::Backspace: return 8;
+    case Key::Delete: return 46;
+    case Key::Insert: return 45;
+    case Key::PageUp: return 33;
+    case Key::PageDown: return 34;
+    case Key::End: return 35;
+    case Key::Home: return 36;
+    case Key::Left: return 37;
+    case Key::Up: return 38;
+    case Key::Right: return 39;
+    case Key::Down: return 40;
+    default: return 112 + (static_cast<int>(k.key) - static_cast<int>(Key::F1));
+  }
+}
+
+// The character a key produces for KeyPress, or 0.
+int charCodeOf(const KeyEvent& k) {
+  if (k.alt) return 0;
+  switch (k.key) {
+    case Key::Char:
+      if (k.ctrl) return k.ch >= U'a' && k.ch <= U'z' ? static_cast<int>(k.ch - U'a') + 1 : 0;
+      return static_cast<int>(k.ch);
+    case Key::Enter: return 13;
+    case Key::Esc: return 27;
+    case Key::Backspace: return 8;
+    case Key::Tab: return 9;
+    default: return 0;
+  }
+}
+
+int shiftOf(const KeyEvent& k) { return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0); }
+
+bool plain(const KeyEvent& k) { return !k.ctrl && !k.alt; }
+
+}  // namespace
+
+void Toolkit::handleKey(const KeyEvent& key) {
+  Form* form = windows_.inputForm();
+  if (!windows_.modalUp() && menuBarKey(key)) return;
+  if (!form) return;
+  if (windowKey(*form, key)) return;
+  // A minimized form takes the keys of its control menu alone.
+  if (form->state == WindowState::Minimized) return;
+  if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
+  if (formConsumes(*form, key)) return;
+  controlKey(*form, key);
+}
+
+bool Toolkit::menuBarKey(const KeyEvent& key) {
+  const Form* main = windows_.main();
+  if (!main || !main->visible) return false;
+  Form& owner = *windows_.menuOwner();
+  if (key.ctrl && !key.alt && key.key == Key::Char) {
+    for (std::size_t i = 0; i < owner.menu.size(); ++i) {
+      if (owner.menu[i].shortcut == 0 || static_cast<char32_t>(owner.menu[i].shortcut) != key.ch) continue;
+      bool usable = true;
+      for (int e = static_cast<int>(i); e >= 0; e = owner.menu[static_cast<std::size_t>(e)].parent)
+        usable = usable && owner.menu[static_cast<std::size_t>(e)].visible &&
+                 owner.menu[static_cast<std::size_t>(e)].enabled;
+      if (!usable) continue;
+      raiseMenuClick(owner, static_cast<int>(i));
+      return true;
+    }
+    return false;
+  }
+  int title = -1;
+  if (key.alt && !key.ctrl && key.key == Key::Char) {
+    for (int t : owner.menuChildren(-1)) {
+      const MenuItem& m = owner.menu[static_cast<std::size_t>(t)];
+      if (m.visible && parseAccess(m.caption).accessKey() == lowerAscii(key.ch)) {
+        title = t;
+        break;
+      }
+    }
+    if (title < 0) return false;
+  } else if (key.key == Key::F10 && plain(key)) {
+    for (int t : owner.menuChildren(-1))
+      if (owner.menu[static_cast<std::size_t>(t)].visible) {
+        title = t;
+        break;
+      }
+    if (title < 0) return false;
+    chooseFromMenu(owner, title, false);
+    return true;
+  } else {
+    return false;
+  }
+  if (!owner.menu[static_cast<std::size_t>(title)].enabled) {
+    beep();
+    return true;
+  }
+  chooseFromMenu(owner, title, true);
+  return true;
+}
+
+bool Toolkit::windowKey(Form& form, const KeyEvent& key) {
+  if (!form.framed()) return false;
+  if (key.alt && key.key == Key::Char && key.ch == U' ') {
+    runControlMenu(form);
+    return true;
+  }
+  if (!key.ctrl || key.alt) return false;
+  int command = -1;
+  switch (key.key) {
+    case Key::F5: command = kRestore; break;
+    case Key::F7: command = kMove; break;
+    case Key::F8: command = kSize; break;
+    case Key::F9: command = kMinimize; break;
+    case Key::F10: command = kMaximize; break;
+    case Key::F4: command = kClose; break;
+    case Key::F6: command = kNextWindow; break;
+    default: return false;
+  }
+  runWindowCommand(form, command);
+  return true;
+}
+
+bool Toolkit::accessKey(Form& form, char32_t letter) {
+  char32_t wanted = lowerAscii(letter);
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    Control& c = form.controls[i];
+    if (c.kind == ControlKind::TextBox || !c.enabled || !form.effectivelyVisible(static_cast<int>(i)))
+      continue;
+    if (parseAccess(c.caption).accessKey() != wanted) continue;
+    int at = static_cast<int>(i);
+    switch (c.kind) {
+      case ControlKind::CommandButton:
+        focusControl(form, at);
+        raiseClick(form, at);
+        return true;
+      case ControlKind::OptionButton:
+        focusControl(form, at);
+        if (form.selectOption(at)) raiseClick(form, at);
+        return true;
+      default: {
+        // A label or frame passes the focus to the next control after it.
+        int next = form.nextInTabOrder(at, +1);
+        if (next >= 0) focusControl(form, next);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
+  if (!plain(key)) return false;
+  const Control* focused = form.focus >= 0 ? &form.controls[static_cast<std::size_t>(form.focus)] : nullptr;
+  auto usable = [&](int button) {
+    return button >= 0 && form.controls[static_cast<std::size_t>(button)].enabled &&
+           form.effectivelyVisible(button);
+  };
+  switch (key.key) {
+    case Key::Tab:
+    case Key::BackTab: {
+      int next = form.nextInTabOrder(form.focus, key.key == Key::Tab ? +1 : -1);
+      if (next >= 0) focusControl(form, next);
+      return true;
+    }
+    case Key::Enter:
+      // A focused command button takes Enter itself.
+      if (focused && focused->kind == ControlKind::CommandButton) return false;
+      if (!usable(form.enterButton())) return false;
+      raiseClick(form, form.enterButton());
+      return true;
+    case Key::Esc:
+      if (!usable(form.escButton())) return false;
+      raiseClick(form, form.escButton());
+      return true;
+    case Key::Up:
+    case Key::Left:
+    case Key::Down:
+    case Key::Right:
+      if (!focused || focused->kind != ControlKind::OptionButton) return false;
+      moveOption(form, key.key == Key::Up || key.key == Key::Left ? -1 : +1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Toolkit::moveOption(Form& form, int direction) {
+  auto group = form.optionGroup(form.focus);
+  std::erase_if(group, [&](int g) { return !form.canFocus(g); });
+  auto at = std::find(group.begin(), group.end(), form.focus);
+  if (group.empty() || at == group.end()) return;
+  auto n = static_cast<long>(group.size());
+  long pos = ((at - group.begin()) + direction + n) % n;
+  int next = group[static_cast<std::size_t>(pos)];
+  focusControl(form, next);
+  if (form.selectOption(next)) raiseClick(form, next);
+}
+
+void Toolkit::controlKey(Form& form, const KeyEvent& key) {
+  int focus = form.focus;
+  if (focus < 0) return;
+  std::string name = form.controls[static_cast<std::size_t>(focus)].name;
+  auto stillHere = [&] { return alive(&form) && form.focus == focus && windows_.inputForm() == &form; };
+
+  EventArgs down;
+  down.keyCode = keyCodeOf(key);
+  down.shift = shiftOf(key);
+  if (down.keyCode != 0) {
+    raise(form, name, EventKind::KeyDown, down);
+    if (!stillHere() || down.keyCode == 0) return;
+  }
+  EventArgs press;
+  press.charCode = charCodeOf(key);
+  if (press.charCode != 0) {
+    raise(form, name, EventKind::KeyPress, press);
+    if (!stillHere() || press.charCode == 0) return;
+  }
+  Control& c = form.controls[static_cast<std::size_t>(focus)];
+  switch (c.kind) {
+    case ControlKind::TextBox:
+      editTextBox(c, key, press.charCode);
+      break;
+    case ControlKind::CommandButton:
+      if (press.charCode == 13 || press.charCode == 32) raiseClick(form, focus);
+      break;
+    case ControlKind::OptionButton:
+      if (press.charCode == 32 && form.selectOption(focus)) raiseClick(form, focus);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- pastes -----------------------------------------------------------------
+
+// A paste is text, never keys: it offers the menu bar, the window keys, the
+// access keys and the form nothing. Each of its characters goes to the
+// focused text box's KeyPress as a typed one does, which may change or refuse
+// it (KeyDown is not raised: no key was pressed), and into the box at the
+// caret, which is scrolled to once for the whole part. The paste stops, and
+// the parts still to come of it are dropped, at the first character refused
+// (so a full line sounds its tone once), where a handler moved the focus or
+// closed the form, and when the box is full.
+void Toolkit::handlePaste(const PasteEvent& paste) {
+  if (!paste.continued) pasteStopped_ = false;
+  if (!pasteStopped_ && !pasteIntoFocus(paste.text)) pasteStopped_ = true;
+}
+
+// True when the whole text went in.
+bool Toolkit::pasteIntoFocus(std::u32string_view text) {
+  if (text.empty()) return true;
+  Form* form = windows_.inputForm();
+  const int focus = form && form->state != WindowState::Minimized ? form->focus : -1;
+  if (focus < 0 || form->controls[static_cast<std::size_t>(focus)].kind != ControlKind::TextBox) {
+    beep();  // nothing to paste into
+    return false;
+  }
+  const std::string name = form->controls[static_cast<std::size_t>(focus)].name;
+  auto stillHere = [&] { return alive(form) && form->focus == focus && windows_.inputForm() == form; };
+  bool whole = true;
+  for (char32_t ch : text) {
+    EventArgs press;
+    press.charCode = static_cast<int>(ch);
+    raise(*form, name, EventKind::KeyPress, press);
+    if (!stillHere()) {
+      if (alive(form)) keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+      return false;
+    }
+    Control& box = form->controls[static_cast<std::size_t>(focus)];
+    if (press.charCode == 0) {
+      whole = false;
+      break;
+    }
+    if (!insertsText(box, press.charCode)) continue;
+    if (!insertAtCaret(box, static_cast<char32_t>(press.charCode))) {
+      beep();  // the box is full
+      whole = false;
+      break;
+    }
+  }
+  keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+  return whole;
+}
+
+// --- the mouse ------------------------------------------------------------
+
+void Toolkit::handleMouse(const MouseEvent& mouse) {
+  Form* main = windows_.main();
+  if (mouse.row == 0 && !windows_.modalUp() && main && main->visible && !main->menu.empty()) {
+    Form& owner = *windows_.menuOwner();
+    if (int title = barTitleAt(owner.menu, mouse.column); title >= 0) chooseFromMenu(owner, title, true);
+    return;
+  }
+  Form* form = windows_.formAt(mouse.row, mouse.column);
+  // A borderless form that no control of can take the keyboard (the main
+  // form behind the others) leaves the keyboard where it was.
+  if (!form || (!form->framed() && form->firstInTabOrder() < 0 && form->state != WindowState::Minimized)) return;
+  if (windows_.modalUp() && form != windows_.topModal()) {
+    beep();
+    return;
+  }
+  if (form != windows_.active()) windows_.activate(form);
+  Rect outer = windows_.screenRect(*form);
+  if (form->state == WindowState::Minimized) {
+    form->state = WindowState::Normal;
+    return;
+  }
+  if (form->framed() && mouse.row == outer.top) {
+    const FrameButtons buttons = frameButtons(*form, outer);
+    if (mouse.column == outer.left) {
+      runControlMenu(*form);
+      return;
+    }
+    if (mouse.column == buttons.minimize) {
+      runWindowCommand(*form, kMinimize);
+      return;
+    }
+    if (mouse.column == buttons.maximize) {
+      runWindowCommand(*form, form->state == WindowState::Maximized ? kRestore : kMaximize);
+      return;
+    }
+  }
+  Rect client = windows_.clientScreenRect(*form);
+  int row = mouse.row - client.top, column = mouse.column - client.left;
+  for (std::size_t i = form->controls.size(); i-- > 0;) {
+    int at = static_cast<int>(i);
+    Control& c = form->controls[i];
+    if (!form->canFocus(at) || !form->clientRectOf(at).contains(row, column)) continue;
+    focusControl(*form, at);
+    if (c.kind == ControlKind::CommandButton) {
+      raiseClick(*form, at);
+    } else if (c.kind == ControlKind::OptionButton) {
+      if (form->selectOption(at)) raiseClick(*form, at);
+    } else {
+      Rect r = form->clientRectOf(at);
+      placeCaret(c, row - r.top, column - r.left);
+    }
+    return;
+  }
+}
+
+}  // namespace kivoran::ui

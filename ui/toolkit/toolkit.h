@@ -1,0 +1,200 @@
+#pragma once
+// The forms toolkit: loads forms from their designs, runs the event loop and
+// the nested loops of modal forms, dispatches keys and clicks to the
+// program's handlers, and draws everything into the cell screen that the
+// terminal shows.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/screen/cell_screen.h"
+#include "ui/toolkit/design.h"
+#include "ui/screen/event.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/menu_navigator.h"
+#include "ui/screen/terminal.h"
+#include "ui/toolkit/window_stack.h"
+
+namespace kivoran::ui {
+
+enum class EventKind { Load, Click, KeyDown, KeyPress };
+
+// Arguments of a handler, passed by reference: a KeyPress handler may change
+// charCode (0 swallows the key), a KeyDown handler keyCode.
+struct EventArgs {
+  int index = -1;    // element of a control array
+  int keyCode = 0;   // KeyDown: 35 End, 36 Home, 38 Up, 40 Down, ...
+  int shift = 0;     // KeyDown: 1 Shift, 2 Ctrl, 4 Alt
+  int charCode = 0;  // KeyPress: 13 Enter, 27 Esc, printable characters
+};
+
+using Handler = std::function<void(EventArgs&)>;
+
+// One handler of a form module: the control (or menu entry) it belongs to,
+// empty for the form itself, and the event it answers.
+struct Binding {
+  std::string control;
+  EventKind event;
+  Handler handler;
+};
+
+// Message box styles and the values of its buttons.
+inline constexpr int kOkOnly = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+
+// Appearance settings the program changes.
+inline constexpr int kDesktopFillCharacter = 7;
+inline constexpr int kActiveFrameBackground = 16;
+
+// Thrown by endProgram and caught by run(): unwinds every loop and handler.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// The two appearance settings the painter uses.
+struct Appearance {
+  int fillCharacter = 176;      // the desktop's; 0: the captured screen
+  int activeFrameBackground = 0;
+};
+
+// What is open of the menus while a menu loop runs: the bar menu of `owner`,
+// or the control menu of `controlMenuOf` (then `items` are its commands).
+struct OpenMenu {
+  const Form* owner = nullptr;
+  const Form* controlMenuOf = nullptr;
+  std::span<const MenuItem> items;
+  MenuNavigator navigator;
+};
+
+class Toolkit {
+ public:
+  explicit Toolkit(Terminal& terminal);
+  ~Toolkit();
+  Toolkit(const Toolkit&) = delete;
+  Toolkit& operator=(const Toolkit&) = delete;
+
+  // Declaring the forms of the program with their handlers. The first form
+  // run() starts is the main form. Throws Failure for a binding to a control
+  // or menu entry the design does not have, for an event that control cannot
+  // raise, and for a control and event bound twice.
+  void declare(const FormDesign& design, std::vector<Binding> handlers = {});
+  // Runs the program: loads the start form, shows it if its design says so,
+  // and dispatches events while a form is visible. Returns the exit status:
+  // that of endProgram, 0 when no form is visible any more, 1 after a failure
+  // that no handler caught (its text is then failureText()).
+  int run(std::string_view startForm);
+  const std::string& failureText() const { return failureText_; }
+
+  // Form operations. Any of them but unload loads a form that is not loaded.
+  void load(std::string_view form);
+  void show(std::string_view form);
+  void showModal(std::string_view form);
+  void hide(std::string_view form);
+  void unload(std::string_view form);
+  void setFocus(std::string_view form, std::string_view control = {}, int index = -1);
+  void clear(std::string_view form);
+  bool isLoaded(std::string_view form) const;
+  bool isVisible(std::string_view form) const;
+  std::string activeForm() const;
+  std::string focusedControl() const;  // name of the active form's focused control
+
+  // Properties by form and control name (ignoring case). An empty control
+  // names the form itself. A menu entry is found by its name like a control.
+  std::string caption(std::string_view form, std::string_view control, int index = -1);
+  void setCaption(std::string_view form, std::string_view control, std::string_view value, int index = -1);
+  std::string text(std::string_view form, std::string_view control, int index = -1);
+  void setText(std::string_view form, std::string_view control, std::string_view value, int index = -1);
+  bool value(std::string_view form, std::string_view control, int index = -1);
+  void setValue(std::string_view form, std::string_view control, bool value, int index = -1);
+  bool checked(std::string_view form, std::string_view menuEntry);
+  void setChecked(std::string_view form, std::string_view menuEntry, bool value);
+  bool visible(std::string_view form, std::string_view control, int index = -1);
+  void setVisible(std::string_view form, std::string_view control, bool value, int index = -1);
+  bool enabled(std::string_view form, std::string_view control, int index = -1);
+  void setEnabled(std::string_view form, std::string_view control, bool value, int index = -1);
+
+  // Modal dialogs and services.
+  int messageBox(std::string_view message, int style, std::optional<std::string_view> title = std::nullopt);
+  std::string inputDialog(std::string_view prompt, std::string_view title,
+                          std::string_view defaultText = {});
+  void tone(int hertz, double ticks);
+  void setAppearance(int item, int value);
+  int appearance(int item) const;
+  // Clears the whole screen in the given colours (what the program leaves
+  // on the screen at its end).
+  void clearScreen(int background, int foreground);
+  [[noreturn]] void endProgram(int status = 0);
+  // What SIGTERM, SIGHUP, SIGINT and SIGQUIT do; ends the program with
+  // status 0 by default.
+  void setTerminateHandler(std::function<void()> handler) { onTerminate_ = std::move(handler); }
+
+  // The screen as last drawn (tests read it through the headless terminal).
+  const CellScreen& screen() const { return screen_; }
+
+ private:
+  struct Declared;
+  class DialogScope;
+
+  // The form registry.
+  void undeclare(std::string_view form);
+  Declared& declared(std::string_view form);
+  const Declared* findDeclared(std::string_view form) const;
+  Form& loaded(std::string_view form);  // loads on reference
+  Form* liveForm(std::string_view form) const;
+  Control& control(std::string_view form, std::string_view name, int index);
+  bool alive(const Form* form) const;
+
+  // Events.
+  void raise(Form& form, std::string_view control, EventKind event, EventArgs& args);
+  void raiseClick(Form& form, int control);
+  void raiseMenuClick(Form& form, int entry);
+  void focusControl(Form& form, int control);
+
+  // The loops: one helper runs every nested loop.
+  void runNested(const std::function<bool()>& keepGoing, const std::function<void(const Event&)>& onEvent);
+  void handle(const Event& event);
+  void handleKey(const KeyEvent& key);
+  void handlePaste(const PasteEvent& paste);
+  bool pasteIntoFocus(std::u32string_view text);
+  void handleMouse(const MouseEvent& mouse);
+  bool menuBarKey(const KeyEvent& key);
+  bool windowKey(Form& form, const KeyEvent& key);
+  bool accessKey(Form& form, char32_t letter);
+  bool formConsumes(Form& form, const KeyEvent& key);
+  void controlKey(Form& form, const KeyEvent& key);
+  void moveOption(Form& form, int direction);
+
+  // Menus and window commands.
+  int runMenu(OpenMenu& menu);  // the chosen entry or -1
+  void chooseFromMenu(Form& owner, int title, bool dropped);  // runMenu, then Click on the choice
+  void runControlMenu(Form& form);
+  void runMoveOrSize(Form& form, bool sizing);
+  void runWindowCommand(Form& form, int command);
+  bool windowCommandAllowed(const Form& form, int command) const;
+
+  void draw();
+  void present();
+  void beep() { terminal_.tone(0, 0); }
+
+  Terminal& terminal_;
+  CellScreen screen_;
+  CellScreen desktop_;  // the captured desktop for fill character 0
+  std::vector<std::unique_ptr<Declared>> forms_;
+  WindowStack windows_;
+  OpenMenu* openMenu_ = nullptr;  // while a menu loop runs
+  Appearance appearance_;
+  int dialogCount_ = 0;
+  std::string failureText_;
+  std::function<void()> onTerminate_;
+  std::vector<std::unique_ptr<Form>> unloaded_;  // freed when no handler can still use them
+  int loopDepth_ = 0;
+  bool pasteStopped_ = false;  // the rest of the paste under way is dropped
+};
+
+}  // namespace kivoran::ui
