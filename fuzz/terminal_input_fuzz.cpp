@@ -36,6 +36,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/control_characters.h"
 #include "ui/screen/event.h"
 #include "ui/screen/key_decoder.h"
 #include "ui/screen/terminal_input.h"
@@ -49,7 +50,7 @@ using namespace kivoran::ui;
   ((condition) ? (void)0   \
                : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-constexpr char kEsc = '\x1b';
+using kivoran::kEsc;
 // The decoder holds back at most "[" and seven parameter characters after an
 // Esc; with a held mouse report, that is what a read may settle besides its
 // own bytes.

@@ -3,13 +3,12 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/control_characters.h"
 #include "base/utf8.h"
 
 namespace kivoran::ui {
 
 namespace {
-
-constexpr char32_t kEscByte = 27;
 
 // Esc read just before: the same key with Alt held (letters in lower case).
 std::optional<KeyEvent> withAlt(const RawInput& input) {
@@ -160,11 +159,11 @@ KeyEvent withModifierNumber(Key k, int modifier) {
 
 std::optional<KeyEvent> keyOfCharacter(char32_t ch) {
   switch (ch) {
-    case 8: case 127: return key(Key::Backspace);
-    case 9: return key(Key::Tab);
-    case 10: case 13: return key(Key::Enter);
-    case kEscByte: return key(Key::Esc);
-    case 0: return KeyEvent{Key::Char, U' ', true};  // Ctrl+Space
+    case kBackspace: case kDel: return key(Key::Backspace);
+    case kTab: return key(Key::Tab);
+    case kLf: case kCr: return key(Key::Enter);
+    case kEsc: return key(Key::Esc);
+    case kNul: return KeyEvent{Key::Char, U' ', true};  // Ctrl+Space
     case 28: return KeyEvent{Key::Char, U'\\', true};
     case 29: return KeyEvent{Key::Char, U']', true};
     case 30: return KeyEvent{Key::Char, U'^', true};
@@ -203,7 +202,7 @@ std::vector<KeyEvent> KeyDecoder::feed(const RawInput& input, std::int64_t nowMs
     }
     replayHeldBack(keys);
   }
-  bool isEsc = isChar && input.ch == kEscByte;
+  bool isEsc = isChar && input.ch == kEsc;
   if (escReadAt_) {
     if (isChar && (input.ch == U'[' || input.ch == U'O')) {
       heldBack_ = input.ch;

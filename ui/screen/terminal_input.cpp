@@ -4,11 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "base/control_characters.h"
+
 namespace kivoran::ui {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Button numbers carry Shift 4, Alt 8 and Ctrl 16, a motion 32, a wheel 64.

@@ -43,9 +43,10 @@ class Toolkit::DialogScope {
   std::string name_;
 };
 
-int Toolkit::messageBox(std::string_view message, int style, std::optional<std::string_view> title) {
+MessageBoxAnswer Toolkit::messageBox(std::string_view message, MessageBoxStyle style,
+                                     std::optional<std::string_view> title) {
   const std::u32string characters = toUtf32(message);
-  int buttons = style == kOkCancel ? 2 : 1;
+  int buttons = style == MessageBoxStyle::OkCancel ? 2 : 1;
   int buttonRow = 34 - 12 * (3 - buttons);
   int titleWidth = title ? static_cast<int>(toUtf32(*title).size()) + 2 : 0;
   int inner = std::min(std::max({longestLine(characters), titleWidth, buttonRow}), screen_.columns() - 4);
@@ -70,10 +71,12 @@ int Toolkit::messageBox(std::string_view message, int style, std::optional<std::
   FormDesign design{name, title ? *title : std::string_view{}, box.top, box.left, box.height, box.width,
                     BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack, kCloseAllowed, controls};
   // Closing the box from its control menu counts as its Esc button.
-  int result = buttons == 2 ? kCancel : kOk;
-  std::vector<Binding> handlers{{"OK", EventKind::Click, [&](EventArgs&) { result = kOk; unload(name); }}};
+  MessageBoxAnswer result = buttons == 2 ? MessageBoxAnswer::Cancel : MessageBoxAnswer::Ok;
+  std::vector<Binding> handlers{
+      {"OK", EventKind::Click, [&](EventArgs&) { result = MessageBoxAnswer::Ok; unload(name); }}};
   if (buttons == 2)
-    handlers.push_back({"Cancel", EventKind::Click, [&](EventArgs&) { result = kCancel; unload(name); }});
+    handlers.push_back(
+        {"Cancel", EventKind::Click, [&](EventArgs&) { result = MessageBoxAnswer::Cancel; unload(name); }});
   DialogScope dialog(*this, design, std::move(handlers));
   Form& form = loaded(name);
   form.onScreen = !windows_.anyVisible();

@@ -3,6 +3,8 @@
 // then the focused control's KeyDown, KeyPress and its own handling.
 #include <algorithm>
 
+#include "base/control_characters.h"
+
 #include "ui/toolkit/text_box.h"
 #include "ui/screen/text_layout.h"
 #include "ui/toolkit/toolkit.h"
@@ -12,42 +14,43 @@ namespace kivoran::ui {
 namespace {
 
 // The key code a KeyDown handler sees.
-int keyCodeOf(const KeyEvent& k) {
+KeyCode keyCodeOf(const KeyEvent& k) {
   switch (k.key) {
     case Key::Char:
-      if (k.ch >= U'a' && k.ch <= U'z') return static_cast<int>(k.ch - U'a') + 65;
+      if (k.ch >= U'a' && k.ch <= U'z') return keyCodeOfLetter(static_cast<char>(k.ch - U'a' + U'A'));
       if ((k.ch >= U'A' && k.ch <= U'Z') || (k.ch >= U'0' && k.ch <= U'9') || k.ch == U' ')
-        return static_cast<int>(k.ch);
-      return 0;
-    case Key::Enter: return 13;
-    case Key::Esc: return 27;
-    case Key::Tab: case Key::BackTab: return 9;
-    case Key::Backspace: return 8;
-    case Key::Delete: return 46;
-    case Key::Insert: return 45;
-    case Key::PageUp: return 33;
-    case Key::PageDown: return 34;
-    case Key::End: return 35;
-    case Key::Home: return 36;
-    case Key::Left: return 37;
-    case Key::Up: return 38;
-    case Key::Right: return 39;
-    case Key::Down: return 40;
-    default: return 112 + (static_cast<int>(k.key) - static_cast<int>(Key::F1));
+        return keyCodeOfLetter(static_cast<char>(k.ch));
+      return KeyCode::None;
+    case Key::Enter: return KeyCode::Enter;
+    case Key::Esc: return KeyCode::Esc;
+    case Key::Tab: case Key::BackTab: return KeyCode::Tab;
+    case Key::Backspace: return KeyCode::Backspace;
+    case Key::Delete: return KeyCode::Delete;
+    case Key::Insert: return KeyCode::Insert;
+    case Key::PageUp: return KeyCode::PageUp;
+    case Key::PageDown: return KeyCode::PageDown;
+    case Key::End: return KeyCode::End;
+    case Key::Home: return KeyCode::Home;
+    case Key::Left: return KeyCode::Left;
+    case Key::Up: return KeyCode::Up;
+    case Key::Right: return KeyCode::Right;
+    case Key::Down: return KeyCode::Down;
+    default:
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + static_cast<int>(k.key) - static_cast<int>(Key::F1));
   }
 }
 
 // The character a key produces for KeyPress, or 0.
-int charCodeOf(const KeyEvent& k) {
+char32_t charCodeOf(const KeyEvent& k) {
   if (k.alt) return 0;
   switch (k.key) {
     case Key::Char:
-      if (k.ctrl) return k.ch >= U'a' && k.ch <= U'z' ? static_cast<int>(k.ch - U'a') + 1 : 0;
-      return static_cast<int>(k.ch);
-    case Key::Enter: return 13;
-    case Key::Esc: return 27;
-    case Key::Backspace: return 8;
-    case Key::Tab: return 9;
+      if (k.ctrl) return k.ch >= U'a' && k.ch <= U'z' ? k.ch - U'a' + 1 : 0;
+      return k.ch;
+    case Key::Enter: return kCr;
+    case Key::Esc: return kEsc;
+    case Key::Backspace: return kBackspace;
+    case Key::Tab: return kTab;
     default: return 0;
   }
 }
@@ -224,9 +227,9 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
   EventArgs down;
   down.keyCode = keyCodeOf(key);
   down.shift = shiftOf(key);
-  if (down.keyCode != 0) {
+  if (down.keyCode != KeyCode::None) {
     raise(form, name, EventKind::KeyDown, down);
-    if (!stillHere() || down.keyCode == 0) return;
+    if (!stillHere() || down.keyCode == KeyCode::None) return;
   }
   EventArgs press;
   press.charCode = charCodeOf(key);
@@ -240,10 +243,10 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
       editTextBox(c, key, press.charCode);
       break;
     case ControlKind::CommandButton:
-      if (press.charCode == 13 || press.charCode == 32) raiseClick(form, focus);
+      if (press.charCode == kCr || press.charCode == U' ') raiseClick(form, focus);
       break;
     case ControlKind::OptionButton:
-      if (press.charCode == 32 && form.selectOption(focus)) raiseClick(form, focus);
+      if (press.charCode == U' ' && form.selectOption(focus)) raiseClick(form, focus);
       break;
     default:
       break;
@@ -279,7 +282,7 @@ bool Toolkit::pasteIntoFocus(std::u32string_view text) {
   bool whole = true;
   for (char32_t ch : text) {
     EventArgs press;
-    press.charCode = static_cast<int>(ch);
+    press.charCode = ch;
     raise(*form, name, EventKind::KeyPress, press);
     if (!stillHere()) {
       if (alive(form)) keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
@@ -291,7 +294,7 @@ bool Toolkit::pasteIntoFocus(std::u32string_view text) {
       break;
     }
     if (!insertsText(box, press.charCode)) continue;
-    if (!insertAtCaret(box, static_cast<char32_t>(press.charCode))) {
+    if (!insertAtCaret(box, press.charCode)) {
       beep();  // the box is full
       whole = false;
       break;

@@ -1,5 +1,6 @@
 #include "ui/toolkit/text_box.h"
 
+#include "base/control_characters.h"
 #include "ui/screen/text_layout.h"
 
 #include <algorithm>
@@ -115,8 +116,8 @@ Rect textArea(const Control& box) {
   return r;
 }
 
-bool insertsText(const Control& box, int charCode) {
-  return charCode >= 32 || (box.has(kMultiLine) && charCode == 13);
+bool insertsText(const Control& box, char32_t charCode) {
+  return charCode >= U' ' || (box.has(kMultiLine) && charCode == kCr);
 }
 
 bool insertAtCaret(Control& box, char32_t ch) {
@@ -126,12 +127,12 @@ bool insertAtCaret(Control& box, char32_t ch) {
   return true;
 }
 
-void editTextBox(Control& box, const KeyEvent& key, int charCode) {
+void editTextBox(Control& box, const KeyEvent& key, char32_t charCode) {
   bool multi = box.has(kMultiLine);
   std::size_t size = box.text.size();
   if (insertsText(box, charCode)) {
-    insertAtCaret(box, static_cast<char32_t>(charCode));
-  } else if (charCode == 8 || (charCode == 0 && key.key == Key::Backspace && !key.alt)) {
+    insertAtCaret(box, charCode);
+  } else if (charCode == kBackspace || (charCode == 0 && key.key == Key::Backspace && !key.alt)) {
     if (box.caret > 0) eraseAt(box, box.caret - 1);
   } else if (charCode == 0 && !key.alt) {
     auto page = static_cast<long>(std::max(textArea(box).height, 1));

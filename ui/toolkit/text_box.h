@@ -20,10 +20,10 @@ Rect textArea(const Control& box);
 
 // `charCode` is the character the key produces after the KeyPress handler
 // (0 when it produces none).
-void editTextBox(Control& box, const KeyEvent& key, int charCode);
+void editTextBox(Control& box, const KeyEvent& key, char32_t charCode);
 
 // Whether a KeyPress character code goes into the box as text.
-bool insertsText(const Control& box, int charCode);
+bool insertsText(const Control& box, char32_t charCode);
 // The character at the caret, the caret after it; false, changing nothing,
 // when the box holds kLongestTypedText characters.
 bool insertAtCaret(Control& box, char32_t ch);

@@ -358,20 +358,23 @@ void Toolkit::raiseMenuClick(Form& form, int entry) {
 
 void Toolkit::tone(int hertz, double ticks) { terminal_.tone(hertz, ticks); }
 
-void Toolkit::setAppearance(int item, int v) {
+void Toolkit::setAppearance(AppearanceSetting item, int v) {
   // The whole screen is painted again at the next wait for input, so the
   // settings made in a row during start-up cost one paint.
-  if (item == kDesktopFillCharacter) {
-    appearance_.fillCharacter = v & 0xFF;
-    if (appearance_.fillCharacter == 0) desktop_ = screen_;  // the screen as last drawn becomes the desktop
-  } else if (item == kActiveFrameBackground) {
-    appearance_.activeFrameBackground = v & 15;
+  switch (item) {
+    case AppearanceSetting::DesktopFillCharacter:
+      appearance_.fillCharacter = v & 0xFF;
+      if (appearance_.fillCharacter == 0) desktop_ = screen_;  // the screen as last drawn becomes the desktop
+      break;
+    case AppearanceSetting::ActiveFrameBackground: appearance_.activeFrameBackground = v & 15; break;
   }
 }
 
-int Toolkit::appearance(int item) const {
-  if (item == kDesktopFillCharacter) return appearance_.fillCharacter;
-  if (item == kActiveFrameBackground) return appearance_.activeFrameBackground;
+int Toolkit::appearance(AppearanceSetting item) const {
+  switch (item) {
+    case AppearanceSetting::DesktopFillCharacter: return appearance_.fillCharacter;
+    case AppearanceSetting::ActiveFrameBackground: return appearance_.activeFrameBackground;
+  }
   return 0;
 }
 

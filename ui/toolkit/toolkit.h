@@ -13,6 +13,7 @@
 
 #include "ui/screen/cell_screen.h"
 #include "ui/toolkit/design.h"
+#include "ui/toolkit/events.h"
 #include "ui/screen/event.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/menu_navigator.h"
@@ -21,36 +22,12 @@
 
 namespace kivoran::ui {
 
-enum class EventKind { Load, Click, KeyDown, KeyPress };
+// The buttons of a message box, and the button that ended it.
+enum class MessageBoxStyle : std::uint8_t { OkOnly = 0, OkCancel = 1 };
+enum class MessageBoxAnswer : std::uint8_t { Ok = 1, Cancel = 2 };
 
-// Arguments of a handler, passed by reference: a KeyPress handler may change
-// charCode (0 swallows the key), a KeyDown handler keyCode.
-struct EventArgs {
-  int index = -1;    // element of a control array
-  int keyCode = 0;   // KeyDown: 35 End, 36 Home, 38 Up, 40 Down, ...
-  int shift = 0;     // KeyDown: 1 Shift, 2 Ctrl, 4 Alt
-  int charCode = 0;  // KeyPress: 13 Enter, 27 Esc, printable characters
-};
-
-using Handler = std::function<void(EventArgs&)>;
-
-// One handler of a form module: the control (or menu entry) it belongs to,
-// empty for the form itself, and the event it answers.
-struct Binding {
-  std::string control;
-  EventKind event;
-  Handler handler;
-};
-
-// Message box styles and the values of its buttons.
-inline constexpr int kOkOnly = 0;
-inline constexpr int kOkCancel = 1;
-inline constexpr int kOk = 1;
-inline constexpr int kCancel = 2;
-
-// Appearance settings the program changes.
-inline constexpr int kDesktopFillCharacter = 7;
-inline constexpr int kActiveFrameBackground = 16;
+// The appearance settings the program changes, by their item numbers.
+enum class AppearanceSetting : std::uint8_t { DesktopFillCharacter = 7, ActiveFrameBackground = 16 };
 
 // Thrown by endProgram and caught by run(): unwinds every loop and handler.
 struct ProgramEnd {
@@ -120,12 +97,13 @@ class Toolkit {
   void setEnabled(std::string_view form, std::string_view control, bool value, int index = -1);
 
   // Modal dialogs and services.
-  int messageBox(std::string_view message, int style, std::optional<std::string_view> title = std::nullopt);
+  MessageBoxAnswer messageBox(std::string_view message, MessageBoxStyle style,
+                              std::optional<std::string_view> title = std::nullopt);
   std::string inputDialog(std::string_view prompt, std::string_view title,
                           std::string_view defaultText = {});
   void tone(int hertz, double ticks);
-  void setAppearance(int item, int value);
-  int appearance(int item) const;
+  void setAppearance(AppearanceSetting item, int value);
+  int appearance(AppearanceSetting item) const;
   // Clears the whole screen in the given colours (what the program leaves
   // on the screen at its end).
   void clearScreen(int background, int foreground);
