@@ -104,7 +104,8 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
          Form& form = *liveForm(name);
          int box = form.find("Answer");
          form.focus = box;
-         form.controls[static_cast<std::size_t>(box)].caret = form.controls[static_cast<std::size_t>(box)].text.size();
+         TextBoxState& answerBox = form.controls[static_cast<std::size_t>(box)].textBox();
+         answerBox.caret = answerBox.text.size();
        }},
       {"OK", EventKind::Click, [&](EventArgs&) { answer = text(name, "Answer"); unload(name); }},
       {"Cancel", EventKind::Click, [&](EventArgs&) { answer.clear(); unload(name); }},

@@ -5,8 +5,8 @@
 
 #include "base/control_characters.h"
 
-#include "ui/toolkit/text_box.h"
 #include "ui/screen/text_layout.h"
+#include "ui/toolkit/control_behaviour.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
@@ -146,28 +146,29 @@ bool Toolkit::accessKey(Form& form, char32_t letter) {
   char32_t wanted = lowerAscii(letter);
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     Control& c = form.controls[i];
-    if (c.kind == ControlKind::TextBox || !c.enabled || !form.effectivelyVisible(static_cast<int>(i)))
-      continue;
+    const AccessKeyRule rule = c.behaviour().accessKey();
+    if (rule == AccessKeyRule::Ignored || !c.enabled || !form.effectivelyVisible(static_cast<int>(i))) continue;
     if (parseAccess(c.caption).accessKey() != wanted) continue;
     int at = static_cast<int>(i);
-    switch (c.kind) {
-      case ControlKind::CommandButton:
-        focusControl(form, at);
-        raiseClick(form, at);
-        return true;
-      case ControlKind::OptionButton:
-        focusControl(form, at);
-        if (form.selectOption(at)) raiseClick(form, at);
-        return true;
-      default: {
-        // A label or frame passes the focus to the next control after it.
-        int next = form.nextInTabOrder(at, +1);
-        if (next >= 0) focusControl(form, next);
-        return true;
-      }
+    if (rule == AccessKeyRule::Activates) {
+      focusControl(form, at);
+      react(form, at, c.behaviour().activate(c));
+    } else if (int next = form.nextInTabOrder(at, +1); next >= 0) {
+      focusControl(form, next);
     }
+    return true;
   }
   return false;
+}
+
+void Toolkit::react(Form& form, int control, Reaction reaction) {
+  switch (reaction.action) {
+    case Reaction::Action::None: break;
+    case Reaction::Action::Click: raiseClick(form, control); break;
+    case Reaction::Action::Select:
+      if (form.selectOption(control)) raiseClick(form, control);
+      break;
+  }
 }
 
 bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
@@ -186,7 +187,7 @@ bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
     }
     case Key::Enter:
       // A focused command button takes Enter itself.
-      if (focused && focused->kind == ControlKind::CommandButton) return false;
+      if (focused && focused->behaviour().pushButton()) return false;
       if (!usable(form.enterButton())) return false;
       raiseClick(form, form.enterButton());
       return true;
@@ -198,7 +199,7 @@ bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
     case Key::Left:
     case Key::Down:
     case Key::Right:
-      if (!focused || focused->kind != ControlKind::OptionButton) return false;
+      if (!focused || !focused->behaviour().grouped()) return false;
       moveOption(form, key.key == Key::Up || key.key == Key::Left ? -1 : +1);
       return true;
     default:
@@ -238,19 +239,7 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
     if (!stillHere() || press.charCode == 0) return;
   }
   Control& c = form.controls[static_cast<std::size_t>(focus)];
-  switch (c.kind) {
-    case ControlKind::TextBox:
-      editTextBox(c, key, press.charCode);
-      break;
-    case ControlKind::CommandButton:
-      if (press.charCode == kCr || press.charCode == U' ') raiseClick(form, focus);
-      break;
-    case ControlKind::OptionButton:
-      if (press.charCode == U' ' && form.selectOption(focus)) raiseClick(form, focus);
-      break;
-    default:
-      break;
-  }
+  react(form, focus, c.behaviour().key(c, key, press.charCode));
 }
 
 // --- pastes -----------------------------------------------------------------
@@ -273,34 +262,33 @@ bool Toolkit::pasteIntoFocus(std::u32string_view text) {
   if (text.empty()) return true;
   Form* form = windows_.inputForm();
   const int focus = form && form->state != WindowState::Minimized ? form->focus : -1;
-  if (focus < 0 || form->controls[static_cast<std::size_t>(focus)].kind != ControlKind::TextBox) {
+  if (focus < 0 || !form->controls[static_cast<std::size_t>(focus)].behaviour().takesPaste()) {
     beep();  // nothing to paste into
     return false;
   }
   const std::string name = form->controls[static_cast<std::size_t>(focus)].name;
   auto stillHere = [&] { return alive(form) && form->focus == focus && windows_.inputForm() == form; };
+  auto box = [&]() -> Control& { return form->controls[static_cast<std::size_t>(focus)]; };
   bool whole = true;
   for (char32_t ch : text) {
     EventArgs press;
     press.charCode = ch;
     raise(*form, name, EventKind::KeyPress, press);
     if (!stillHere()) {
-      if (alive(form)) keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+      if (alive(form)) box().behaviour().pasteEnded(box());
       return false;
     }
-    Control& box = form->controls[static_cast<std::size_t>(focus)];
     if (press.charCode == 0) {
       whole = false;
       break;
     }
-    if (!insertsText(box, press.charCode)) continue;
-    if (!insertAtCaret(box, press.charCode)) {
+    if (box().behaviour().paste(box(), press.charCode) == PasteResult::Full) {
       beep();  // the box is full
       whole = false;
       break;
     }
   }
-  keepCaretVisible(form->controls[static_cast<std::size_t>(focus)]);
+  box().behaviour().pasteEnded(box());
   return whole;
 }
 
@@ -347,16 +335,10 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
   for (std::size_t i = form->controls.size(); i-- > 0;) {
     int at = static_cast<int>(i);
     Control& c = form->controls[i];
-    if (!form->canFocus(at) || !form->clientRectOf(at).contains(row, column)) continue;
+    const Rect r = form->clientRectOf(at);
+    if (!form->canFocus(at) || !r.contains(row, column)) continue;
     focusControl(*form, at);
-    if (c.kind == ControlKind::CommandButton) {
-      raiseClick(*form, at);
-    } else if (c.kind == ControlKind::OptionButton) {
-      if (form->selectOption(at)) raiseClick(*form, at);
-    } else {
-      Rect r = form->clientRectOf(at);
-      placeCaret(c, row - r.top, column - r.left);
-    }
+    react(*form, at, c.behaviour().click(c, {row - r.top, column - r.left}));
     return;
   }
 }

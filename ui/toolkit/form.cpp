@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "ui/toolkit/control_behaviour.h"
 
 namespace kivoran::ui {
 
@@ -18,18 +19,13 @@ Form::Form(const FormDesign& design)
     c.kind = d.kind;
     c.rect = {d.top, d.left, d.height, d.width};
     c.tabIndex = d.tabIndex;
-    if (d.kind == ControlKind::TextBox) {
-      c.text = toUtf32(d.caption);
-    } else {
-      c.caption = std::string(d.caption);
-    }
-    c.value = (d.flags & kSelected) != 0;
     c.visible = (d.flags & kHidden) == 0;
     c.enabled = (d.flags & kDisabled) == 0;
-    c.tabStop = c.takesFocus() && (d.flags & kNoTabStop) == 0;
+    c.tabStop = c.behaviour().takesFocus() && (d.flags & kNoTabStop) == 0;
     c.back = d.back;
     c.fore = d.fore;
     c.flags = d.flags;
+    c.behaviour().load(c, d);
     controls.push_back(std::move(c));
   }
   for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -74,16 +70,17 @@ int Form::findMenu(std::string_view wanted) const {
 
 int Form::findFlag(std::uint32_t flag) const {
   for (std::size_t i = 0; i < controls.size(); ++i)
-    if (controls[i].kind == ControlKind::CommandButton && controls[i].has(flag))
+    if (controls[i].behaviour().pushButton() && controls[i].has(flag))
       return static_cast<int>(i);
   return -1;
 }
 
 std::vector<int> Form::optionGroup(int control) const {
   std::vector<int> group;
-  int container = controls[static_cast<std::size_t>(control)].container;
+  const Control& member = controls[static_cast<std::size_t>(control)];
+  if (!member.behaviour().grouped()) return {control};
   for (std::size_t i = 0; i < controls.size(); ++i)
-    if (controls[i].kind == ControlKind::OptionButton && controls[i].container == container)
+    if (controls[i].kind == member.kind && controls[i].container == member.container)
       group.push_back(static_cast<int>(i));
   std::stable_sort(group.begin(), group.end(), [this](int a, int b) {
     return controls[static_cast<std::size_t>(a)].tabIndex < controls[static_cast<std::size_t>(b)].tabIndex;
@@ -93,9 +90,9 @@ std::vector<int> Form::optionGroup(int control) const {
 
 bool Form::selectOption(int control) {
   Control& chosen = controls[static_cast<std::size_t>(control)];
-  if (chosen.value) return false;
-  for (int member : optionGroup(control)) controls[static_cast<std::size_t>(member)].value = false;
-  chosen.value = true;
+  if (chosen.optionButton().selected) return false;
+  for (int member : optionGroup(control)) controls[static_cast<std::size_t>(member)].optionButton().selected = false;
+  chosen.optionButton().selected = true;
   return true;
 }
 
@@ -108,7 +105,7 @@ bool Form::effectivelyVisible(int control) const {
 bool Form::canFocus(int control) const {
   if (control < 0 || control >= static_cast<int>(controls.size())) return false;
   const Control& c = controls[static_cast<std::size_t>(control)];
-  return c.takesFocus() && c.enabled && effectivelyVisible(control);
+  return c.behaviour().takesFocus() && c.enabled && effectivelyVisible(control);
 }
 
 int Form::nextInTabOrder(int from, int direction) const {
@@ -117,10 +114,10 @@ int Form::nextInTabOrder(int from, int direction) const {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const Control& c = controls[i];
     if (!canFocus(static_cast<int>(i)) || !c.tabStop) continue;
-    if (c.kind == ControlKind::OptionButton && !c.value) {
+    if (c.behaviour().grouped() && !c.optionButton().selected) {
       auto group = optionGroup(static_cast<int>(i));
       bool anySelected = std::any_of(group.begin(), group.end(), [this](int g) {
-        return controls[static_cast<std::size_t>(g)].value;
+        return controls[static_cast<std::size_t>(g)].optionButton().selected;
       });
       if (anySelected || group.front() != static_cast<int>(i)) continue;
     }

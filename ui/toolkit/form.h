@@ -7,37 +7,11 @@
 #include <vector>
 
 #include "ui/screen/cell_screen.h"
-#include "ui/toolkit/design.h"
 #include "ui/screen/text_layout.h"
+#include "ui/toolkit/control.h"
+#include "ui/toolkit/design.h"
 
 namespace kivoran::ui {
-
-struct Control {
-  std::string name;
-  int index = -1;  // element of a control array, or -1
-  ControlKind kind = ControlKind::Label;
-  int container = -1;  // position in Form::controls of the frame holding it, or -1
-  Rect rect;           // in the container's client area
-  int tabIndex = 0;
-  std::string caption;
-  std::u32string text;  // text box contents
-  bool value = false;   // option button selected
-  bool visible = true, enabled = true, tabStop = true;
-  int back = kLightGrey, fore = kBlack;
-  std::uint32_t flags = 0;
-  // Editing state of a text box: the caret (a position in text), the first
-  // shown cell column, and the first shown line of a multi-line box.
-  std::size_t caret = 0;
-  std::size_t scroll = 0;
-  std::size_t topLine = 0;
-  mutable CaptionLayout captionLayout;  // the painter's, of caption
-
-  bool takesFocus() const {
-    return kind == ControlKind::CommandButton || kind == ControlKind::OptionButton ||
-           kind == ControlKind::TextBox;
-  }
-  bool has(std::uint32_t flag) const { return (flags & flag) != 0; }
-};
 
 struct MenuItem {
   std::string name;
@@ -64,10 +38,11 @@ class Form {
   // Controls, by name and Index; -1 when there is none.
   int find(std::string_view name, int index = -1) const;
   int findMenu(std::string_view name) const;
-  // The option buttons of the group of `control`, in tab order.
+  // The group of `control` (its kind's controls in its container, when its
+  // kind is grouped: option buttons), in tab order.
   std::vector<int> optionGroup(int control) const;
-  // Selects an option button and clears the rest of its group; false when it
-  // was selected already.
+  // Selects a grouped control and clears the rest of its group; false when
+  // it was selected already.
   bool selectOption(int control);
   // The next control that can take the focus from `from` in tab order
   // (direction +1 or -1, wrapping), or -1.

@@ -1,11 +1,12 @@
 #pragma once
-// A text box's own handling of a key: caret moves, insertion, deletion and
-// scrolling. Characters below 32 are never inserted, except CR in a
-// multi-line box.
+// A text box: its own handling of a key (caret moves, insertion, deletion
+// and scrolling), of a click and of a paste, and its drawing. Characters
+// below 32 are never inserted, except CR in a multi-line box. Its behaviour
+// is textBoxBehaviour() (control_behaviour.h).
 #include <cstddef>
 
 #include "ui/screen/event.h"
-#include "ui/toolkit/form.h"
+#include "ui/toolkit/control.h"
 
 namespace kivoran::ui {
 

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "ui/toolkit/control_behaviour.h"
 
 namespace kivoran::ui {
 
@@ -22,18 +23,6 @@ Toolkit::Toolkit(Terminal& terminal)
 Toolkit::~Toolkit() = default;
 
 namespace {
-
-// The events the toolkit raises on a control of this kind.
-bool raises(ControlKind kind, EventKind event) {
-  switch (kind) {
-    case ControlKind::CommandButton:
-    case ControlKind::OptionButton: return event != EventKind::Load;
-    case ControlKind::TextBox: return event == EventKind::KeyDown || event == EventKind::KeyPress;
-    case ControlKind::Label:
-    case ControlKind::Frame: return false;
-  }
-  return false;
-}
 
 const char* eventName(EventKind event) {
   switch (event) {
@@ -67,7 +56,7 @@ void checkBindings(const FormDesign& design, const std::vector<Binding>& handler
     auto entry = std::find_if(design.menu.begin(), design.menu.end(),
                               [&](const MenuDesign& m) { return equalsIgnoringCase(m.name, b.control); });
     if (control != design.controls.end()) {
-      if (!raises(control->kind, b.event)) refuse(b, "that kind of control does not raise it");
+      if (!behaviourOf(control->kind).raises(b.event)) refuse(b, "that kind of control does not raise it");
     } else if (entry != design.menu.end()) {
       if (b.event != EventKind::Click) refuse(b, "a menu entry raises Click only");
     } else {
@@ -204,11 +193,7 @@ void Toolkit::focusControl(Form& form, int control) {
   if (form.focus == control) return;
   form.focus = control;
   Control& c = form.controls[static_cast<std::size_t>(control)];
-  if (c.kind == ControlKind::TextBox) {
-    // A text box takes the focus with the caret at the start of its text.
-    c.caret = 0;
-    c.scroll = 0;
-  }
+  c.behaviour().focused(c);
 }
 
 // --- properties -------------------------------------------------------------
@@ -239,26 +224,24 @@ void Toolkit::setCaption(std::string_view form, std::string_view name, std::stri
 }
 
 std::string Toolkit::text(std::string_view form, std::string_view name, int index) {
-  return toUtf8(control(form, name, index).text);
+  const Control& c = control(form, name, index);
+  return c.behaviour().text(c);
 }
 
 void Toolkit::setText(std::string_view form, std::string_view name, std::string_view v, int index) {
   Control& c = control(form, name, index);
-  // Text set by the program shows from its first character, caret at the start.
-  c.text = toUtf32(v);
-  c.caret = 0;
-  c.scroll = 0;
-  c.topLine = 0;
+  if (!c.behaviour().setText(c, v)) throw std::logic_error("no Text on " + std::string(name));
 }
 
 bool Toolkit::value(std::string_view form, std::string_view name, int index) {
-  return control(form, name, index).value;
+  const Control& c = control(form, name, index);
+  return c.behaviour().grouped() && c.optionButton().selected;
 }
 
 void Toolkit::setValue(std::string_view form, std::string_view name, bool v, int index) {
   Form& f = loaded(form);
   int c = f.find(name, index);
-  if (c < 0 || f.controls[static_cast<std::size_t>(c)].kind != ControlKind::OptionButton)
+  if (c < 0 || !f.controls[static_cast<std::size_t>(c)].behaviour().grouped())
     throw std::logic_error("no option button " + std::string(name));
   // Setting false, or true on the selected button, does nothing.
   if (v && f.selectOption(c)) raiseClick(f, c);

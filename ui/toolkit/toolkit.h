@@ -22,6 +22,8 @@
 
 namespace kivoran::ui {
 
+struct Reaction;
+
 // The buttons of a message box, and the button that ended it.
 enum class MessageBoxStyle : std::uint8_t { OkOnly = 0, OkCancel = 1 };
 enum class MessageBoxAnswer : std::uint8_t { Ok = 1, Cancel = 2 };
@@ -147,6 +149,8 @@ class Toolkit {
   bool formConsumes(Form& form, const KeyEvent& key);
   void controlKey(Form& form, const KeyEvent& key);
   void moveOption(Form& form, int direction);
+  // Does what a control asked after its own handling of a key or a click.
+  void react(Form& form, int control, Reaction reaction);
 
   // Menus and window commands.
   int runMenu(OpenMenu& menu);  // the chosen entry or -1
