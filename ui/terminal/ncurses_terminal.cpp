@@ -28,11 +28,11 @@
 
 #include "base/failure.h"
 #include "ui/screen/key_decoder.h"
+#include "ui/screen/terminal_input.h"
 #include "ui/terminal/ncurses_codes.h"
 #include "ui/terminal/ncurses_keys.h"
 #include "ui/terminal/screen_writer.h"
 #include "ui/terminal/signals.h"
-#include "ui/screen/terminal_input.h"
 
 // Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".
 #include <term.h>

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ui/toolkit/menu_navigator.h"
-#include "ui/toolkit/control_behaviour.h"
 #include "ui/screen/text_layout.h"
+#include "ui/toolkit/control_behaviour.h"
+#include "ui/toolkit/menu_navigator.h"
 
 namespace kivoran::ui {
 

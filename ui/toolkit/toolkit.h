@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ui/screen/cell_screen.h"
+#include "ui/screen/event.h"
+#include "ui/screen/terminal.h"
 #include "ui/toolkit/design.h"
 #include "ui/toolkit/events.h"
-#include "ui/screen/event.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/menu_navigator.h"
-#include "ui/screen/terminal.h"
 #include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
