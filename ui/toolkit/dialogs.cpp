@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "ui/screen/text_layout.h"
+#include "ui/toolkit/form.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
@@ -52,7 +54,7 @@ MessageBoxAnswer Toolkit::messageBox(std::string_view message, MessageBoxStyle s
   int inner = std::min(std::max({longestLine(characters), titleWidth, buttonRow}), screen_.columns() - 4);
   // Counted as the label wraps them, so that no line is left out.
   int lines = static_cast<int>(wrapText(characters, inner).size());
-  Rect area = windows_.availableArea();
+  Rect area = windows_->availableArea();
   lines = std::max(1, std::min(lines, area.height - 7));
   Rect box{(area.height - 7 - lines) / 2, 40 - (inner + 4) / 2, lines + 7, inner + 4};
   int clientWidth = box.width - 2;
@@ -79,14 +81,14 @@ MessageBoxAnswer Toolkit::messageBox(std::string_view message, MessageBoxStyle s
         {"Cancel", EventKind::Click, [&](EventArgs&) { result = MessageBoxAnswer::Cancel; unload(name); }});
   DialogScope dialog(*this, design, std::move(handlers));
   Form& form = loaded(name);
-  form.onScreen = !windows_.anyVisible();
+  form.onScreen = !windows_->anyVisible();
   form.centred = true;
   showModal(name);
   return result;
 }
 
 std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title, std::string_view defaultText) {
-  Rect area = windows_.availableArea();
+  Rect area = windows_->availableArea();
   std::string name = "InputDialog#" + std::to_string(++dialogCount_);
   std::string promptText(prompt), defaultValue(defaultText);
   const ControlDesign controls[] = {
@@ -111,7 +113,7 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
       {"Cancel", EventKind::Click, [&](EventArgs&) { answer.clear(); unload(name); }},
   });
   Form& form = loaded(name);
-  form.onScreen = !windows_.anyVisible();
+  form.onScreen = !windows_->anyVisible();
   form.centred = true;
   showModal(name);
   return answer;

@@ -6,8 +6,12 @@
 #include "base/control_characters.h"
 
 #include "ui/screen/text_layout.h"
+#include "ui/screen/terminal.h"
 #include "ui/toolkit/control_behaviour.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/menu_navigator.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
@@ -62,8 +66,8 @@ bool plain(const KeyEvent& k) { return !k.ctrl && !k.alt; }
 }  // namespace
 
 void Toolkit::handleKey(const KeyEvent& key) {
-  Form* form = windows_.inputForm();
-  if (!windows_.modalUp() && menuBarKey(key)) return;
+  Form* form = windows_->inputForm();
+  if (!windows_->modalUp() && menuBarKey(key)) return;
   if (!form) return;
   if (windowKey(*form, key)) return;
   // A minimized form takes the keys of its control menu alone.
@@ -74,9 +78,9 @@ void Toolkit::handleKey(const KeyEvent& key) {
 }
 
 bool Toolkit::menuBarKey(const KeyEvent& key) {
-  const Form* main = windows_.main();
+  const Form* main = windows_->main();
   if (!main || !main->visible) return false;
-  Form& owner = *windows_.menuOwner();
+  Form& owner = *windows_->menuOwner();
   if (key.ctrl && !key.alt && key.key == Key::Char) {
     for (std::size_t i = 0; i < owner.menu.size(); ++i) {
       if (owner.menu[i].shortcut == 0 || static_cast<char32_t>(owner.menu[i].shortcut) != key.ch) continue;
@@ -223,7 +227,7 @@ void Toolkit::controlKey(Form& form, const KeyEvent& key) {
   int focus = form.focus;
   if (focus < 0) return;
   std::string name = form.controls[static_cast<std::size_t>(focus)].name;
-  auto stillHere = [&] { return alive(&form) && form.focus == focus && windows_.inputForm() == &form; };
+  auto stillHere = [&] { return alive(&form) && form.focus == focus && windows_->inputForm() == &form; };
 
   EventArgs down;
   down.keyCode = keyCodeOf(key);
@@ -260,14 +264,14 @@ void Toolkit::handlePaste(const PasteEvent& paste) {
 // True when the whole text went in.
 bool Toolkit::pasteIntoFocus(std::u32string_view text) {
   if (text.empty()) return true;
-  Form* form = windows_.inputForm();
+  Form* form = windows_->inputForm();
   const int focus = form && form->state != WindowState::Minimized ? form->focus : -1;
   if (focus < 0 || !form->controls[static_cast<std::size_t>(focus)].behaviour().takesPaste()) {
     beep();  // nothing to paste into
     return false;
   }
   const std::string name = form->controls[static_cast<std::size_t>(focus)].name;
-  auto stillHere = [&] { return alive(form) && form->focus == focus && windows_.inputForm() == form; };
+  auto stillHere = [&] { return alive(form) && form->focus == focus && windows_->inputForm() == form; };
   auto box = [&]() -> Control& { return form->controls[static_cast<std::size_t>(focus)]; };
   bool whole = true;
   for (char32_t ch : text) {
@@ -295,22 +299,22 @@ bool Toolkit::pasteIntoFocus(std::u32string_view text) {
 // --- the mouse ------------------------------------------------------------
 
 void Toolkit::handleMouse(const MouseEvent& mouse) {
-  Form* main = windows_.main();
-  if (mouse.row == 0 && !windows_.modalUp() && main && main->visible && !main->menu.empty()) {
-    Form& owner = *windows_.menuOwner();
+  Form* main = windows_->main();
+  if (mouse.row == 0 && !windows_->modalUp() && main && main->visible && !main->menu.empty()) {
+    Form& owner = *windows_->menuOwner();
     if (int title = barTitleAt(owner.menu, mouse.column); title >= 0) chooseFromMenu(owner, title, true);
     return;
   }
-  Form* form = windows_.formAt(mouse.row, mouse.column);
+  Form* form = windows_->formAt(mouse.row, mouse.column);
   // A borderless form that no control of can take the keyboard (the main
   // form behind the others) leaves the keyboard where it was.
   if (!form || (!form->framed() && form->firstInTabOrder() < 0 && form->state != WindowState::Minimized)) return;
-  if (windows_.modalUp() && form != windows_.topModal()) {
+  if (windows_->modalUp() && form != windows_->topModal()) {
     beep();
     return;
   }
-  if (form != windows_.active()) windows_.activate(form);
-  Rect outer = windows_.screenRect(*form);
+  if (form != windows_->active()) windows_->activate(form);
+  Rect outer = windows_->screenRect(*form);
   if (form->state == WindowState::Minimized) {
     form->state = WindowState::Normal;
     return;
@@ -330,7 +334,7 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
       return;
     }
   }
-  Rect client = windows_.clientScreenRect(*form);
+  Rect client = windows_->clientScreenRect(*form);
   int row = mouse.row - client.top, column = mouse.column - client.left;
   for (std::size_t i = form->controls.size(); i-- > 0;) {
     int at = static_cast<int>(i);

@@ -98,4 +98,13 @@ class MenuNavigator {
   int subEntry_ = -1;
 };
 
+// What is open of the menus while a menu loop runs: the bar menu of `owner`,
+// or the control menu of `controlMenuOf` (then `items` are its commands).
+struct OpenMenu {
+  const Form* owner = nullptr;
+  const Form* controlMenuOf = nullptr;
+  std::span<const MenuItem> items;
+  MenuNavigator navigator;
+};
+
 }  // namespace kivoran::ui

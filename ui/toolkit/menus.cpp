@@ -5,6 +5,7 @@
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/menu_navigator.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
@@ -53,9 +54,9 @@ void Toolkit::runControlMenu(Form& form) {
   const std::vector<MenuItem> items = controlMenuItems(allowed);
   // Below the form's corner, or above it where it would leave the screen
   // (the icon of a minimized form on the last row).
-  Rect outer = windows_.screenRect(form);
+  Rect outer = windows_->screenRect(form);
   int top = outer.top + 1;
-  if (top + controlMenuBox(top, outer.left).height > windows_.rows()) top = outer.top - controlMenuBox(0, 0).height;
+  if (top + controlMenuBox(top, outer.left).height > windows_->rows()) top = outer.top - controlMenuBox(0, 0).height;
   OpenMenu menu{nullptr, &form, items, MenuNavigator::popUp(items, std::max(top, 0), outer.left)};
   // Entry 0 is the menu's title; entry 1 + c is command c.
   int chosen = runMenu(menu);
@@ -70,7 +71,7 @@ bool Toolkit::windowCommandAllowed(const Form& form, int command) const {
     case kMinimize: return form.minimizeAllowed() && form.state != WindowState::Minimized;
     case kMaximize: return form.maximizeAllowed() && form.state != WindowState::Maximized;
     case kClose: return form.closeAllowed();
-    case kNextWindow: return !windows_.modalUp();
+    case kNextWindow: return !windows_->modalUp();
     default: return false;
   }
 }
@@ -86,16 +87,16 @@ void Toolkit::runWindowCommand(Form& form, int command) {
     case kSize: runMoveOrSize(form, true); break;
     case kMinimize:
       form.state = WindowState::Minimized;
-      windows_.activateTopmost();
+      windows_->activateTopmost();
       break;
     case kMaximize: form.state = WindowState::Maximized; break;
     case kClose: unload(form.name()); break;
     case kNextWindow: {
       std::vector<Form*> others;
-      for (Form* f : windows_.backToFront())
-        if (f->visible && f != windows_.main()) others.push_back(f);
+      for (Form* f : windows_->backToFront())
+        if (f->visible && f != windows_->main()) others.push_back(f);
       if (others.size() > 1) {
-        windows_.activate(others.front());
+        windows_->activate(others.front());
         if (others.front()->state == WindowState::Minimized) others.front()->state = WindowState::Normal;
       }
       break;
@@ -106,7 +107,7 @@ void Toolkit::runWindowCommand(Form& form, int command) {
 
 void Toolkit::runMoveOrSize(Form& form, bool sizing) {
   const Rect original = form.rect;
-  const Rect limits = windows_.main() ? windows_.clientScreenRect(*windows_.main()) : windows_.screen();
+  const Rect limits = windows_->main() ? windows_->clientScreenRect(*windows_->main()) : windows_->screen();
   bool done = false;
   runNested([&] { return !done && alive(&form); },
             [&](const Event& event) {

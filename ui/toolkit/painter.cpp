@@ -16,7 +16,9 @@ Rect offset(Rect r, Rect by) { return {r.top + by.top, r.left + by.left, r.heigh
 
 }  // namespace
 
-void Toolkit::draw() { Painter(screen_, windows_, appearance_, desktop_, openMenu_).paint(); }
+void Toolkit::draw() {
+  Painter(screen_, *windows_, {fillCharacter_, activeFrameBackground_}, desktop_, openMenu_).paint();
+}
 
 void Painter::paint() {
   desktop();

@@ -5,13 +5,21 @@
 // rectangle: its form's client area, and the inside of the frame that holds it.
 #include "ui/screen/text_layout.h"
 #include "ui/toolkit/canvas.h"
+#include "ui/toolkit/menu_navigator.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
+// The two appearance settings the painter uses.
+struct Appearance {
+  int fillCharacter = 176;  // the desktop's; 0: the captured screen
+  int activeFrameBackground = 0;
+};
+
 class Painter {
  public:
-  Painter(CellScreen& screen, const WindowStack& windows, const Appearance& appearance,
+  Painter(CellScreen& screen, const WindowStack& windows, Appearance appearance,
           const CellScreen& capturedDesktop, const OpenMenu* openMenu)
       : screen_(screen),
         canvas_(screen),
@@ -37,7 +45,7 @@ class Painter {
   CellScreen& screen_;
   Canvas canvas_;  // all drawing but the desktop's and the cursor's
   const WindowStack& windows_;
-  const Appearance& appearance_;
+  Appearance appearance_;
   const CellScreen& capturedDesktop_;
   const OpenMenu* openMenu_;
 };

@@ -7,7 +7,11 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "ui/screen/terminal.h"
 #include "ui/toolkit/control_behaviour.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/menu_navigator.h"
+#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
@@ -18,7 +22,10 @@ struct Toolkit::Declared {
 };
 
 Toolkit::Toolkit(Terminal& terminal)
-    : terminal_(terminal), screen_(terminal.rows()), desktop_(terminal.rows()), windows_(terminal.rows()) {}
+    : terminal_(terminal),
+      screen_(terminal.rows()),
+      desktop_(terminal.rows()),
+      windows_(std::make_unique<WindowStack>(terminal.rows())) {}
 
 Toolkit::~Toolkit() = default;
 
@@ -105,7 +112,7 @@ Form& Toolkit::loaded(std::string_view name) {
   if (d.live) return *d.live;
   d.live = std::make_unique<Form>(*d.design);
   Form* form = d.live.get();
-  windows_.add(*form);
+  windows_->add(*form);
   EventArgs args;
   raise(*form, {}, EventKind::Load, args);
   if (!alive(form)) throw std::logic_error("form unloaded during its Load: " + std::string(name));
@@ -121,12 +128,12 @@ bool Toolkit::isVisible(std::string_view form) const {
 }
 
 std::string Toolkit::activeForm() const {
-  const Form* active = windows_.active();
+  const Form* active = windows_->active();
   return active ? std::string(active->name()) : std::string();
 }
 
 std::string Toolkit::focusedControl() const {
-  const Form* active = windows_.active();
+  const Form* active = windows_->active();
   if (!active || active->focus < 0) return {};
   return active->controls[static_cast<std::size_t>(active->focus)].name;
 }
@@ -135,26 +142,26 @@ void Toolkit::show(std::string_view name) {
   Form& form = loaded(name);
   form.visible = true;
   if (form.state == WindowState::Minimized) form.state = WindowState::Normal;
-  windows_.raise(form);
+  windows_->raise(form);
   if (form.focus < 0 || !form.canFocus(form.focus)) {
     form.focus = -1;
     if (int first = form.firstInTabOrder(); first >= 0) focusControl(form, first);
   }
   // The main form stays behind its children: showing it activates it only
   // when no other form is active.
-  const Form* active = windows_.active();
-  if (&form != windows_.main() || !active || !active->visible) windows_.activate(&form);
+  const Form* active = windows_->active();
+  if (&form != windows_->main() || !active || !active->visible) windows_->activate(&form);
 }
 
 void Toolkit::showModal(std::string_view name) {
   Form& form = loaded(name);
-  windows_.pushModal(form);
+  windows_->pushModal(form);
   Form* formPtr = &form;
   struct PopModal {
     WindowStack& windows;
     Form* form;
     ~PopModal() { windows.popModal(*form); }
-  } pop{windows_, formPtr};
+  } pop{*windows_, formPtr};
   show(name);
   runNested([this, formPtr] { return alive(formPtr) && formPtr->visible; },
             [this](const Event& event) { handle(event); });
@@ -163,13 +170,13 @@ void Toolkit::showModal(std::string_view name) {
 void Toolkit::hide(std::string_view name) {
   Form& form = loaded(name);
   form.visible = false;
-  if (windows_.active() == &form) windows_.activateTopmost();
+  if (windows_->active() == &form) windows_->activateTopmost();
 }
 
 void Toolkit::unload(std::string_view name) {
   Declared* d = const_cast<Declared*>(findDeclared(name));
   if (!d || !d->live) return;
-  windows_.remove(*d->live);
+  windows_->remove(*d->live);
   unloaded_.push_back(std::move(d->live));
 }
 
@@ -181,7 +188,7 @@ void Toolkit::setFocus(std::string_view name, std::string_view controlName, int 
     if (!form.visible) throw std::logic_error("cannot focus a control of a hidden form");
     focusControl(form, c);
   }
-  windows_.activate(&form);
+  windows_->activate(&form);
 }
 
 void Toolkit::clear(std::string_view name) {
@@ -340,23 +347,24 @@ void Toolkit::raiseMenuClick(Form& form, int entry) {
 // --- services ---------------------------------------------------------------
 
 void Toolkit::tone(int hertz, double ticks) { terminal_.tone(hertz, ticks); }
+void Toolkit::beep() { terminal_.tone(0, 0); }
 
 void Toolkit::setAppearance(AppearanceSetting item, int v) {
   // The whole screen is painted again at the next wait for input, so the
   // settings made in a row during start-up cost one paint.
   switch (item) {
     case AppearanceSetting::DesktopFillCharacter:
-      appearance_.fillCharacter = v & 0xFF;
-      if (appearance_.fillCharacter == 0) desktop_ = screen_;  // the screen as last drawn becomes the desktop
+      fillCharacter_ = v & 0xFF;
+      if (fillCharacter_ == 0) desktop_ = screen_;  // the screen as last drawn becomes the desktop
       break;
-    case AppearanceSetting::ActiveFrameBackground: appearance_.activeFrameBackground = v & 15; break;
+    case AppearanceSetting::ActiveFrameBackground: activeFrameBackground_ = v & 15; break;
   }
 }
 
 int Toolkit::appearance(AppearanceSetting item) const {
   switch (item) {
-    case AppearanceSetting::DesktopFillCharacter: return appearance_.fillCharacter;
-    case AppearanceSetting::ActiveFrameBackground: return appearance_.activeFrameBackground;
+    case AppearanceSetting::DesktopFillCharacter: return fillCharacter_;
+    case AppearanceSetting::ActiveFrameBackground: return activeFrameBackground_;
   }
   return 0;
 }
@@ -403,11 +411,11 @@ void Toolkit::handle(const Event& event) {
     handleMouse(*m);
   } else if (auto* r = std::get_if<ResizeEvent>(&event)) {
     screen_.resize(r->rows);
-    windows_.setRows(r->rows);
+    windows_->setRows(r->rows);
     if (desktop_.rows() != r->rows) desktop_.resize(r->rows);
-    for (Form* form : windows_.backToFront()) {
+    for (Form* form : windows_->backToFront()) {
       if (!form->centred) continue;
-      const Rect area = form->onScreen ? windows_.screen() : windows_.availableArea();
+      const Rect area = form->onScreen ? windows_->screen() : windows_->availableArea();
       form->rect.top = std::max((area.height - form->rect.height) / 2, 0);
     }
   } else if (std::holds_alternative<TerminateEvent>(event)) {
@@ -420,7 +428,7 @@ int Toolkit::run(std::string_view startForm) {
   try {
     Form& start = loaded(startForm);
     if (start.design().flags & kVisibleAtDesign) show(startForm);
-    runNested([this] { return windows_.anyVisible(); }, [this](const Event& event) { handle(event); });
+    runNested([this] { return windows_->anyVisible(); }, [this](const Event& event) { handle(event); });
     return 0;
   } catch (const ProgramEnd& end) {
     return end.status;

@@ -3,6 +3,10 @@
 // the nested loops of modal forms, dispatches keys and clicks to the
 // program's handlers, and draws everything into the cell screen that the
 // terminal shows.
+//
+// The toolkit's public header: with design.h, events.h and list_source.h
+// the only ones of ui/toolkit/ that the form modules include (the layers
+// test refuses the others), and it includes no other header of the toolkit.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,15 +17,17 @@
 
 #include "ui/screen/cell_screen.h"
 #include "ui/screen/event.h"
-#include "ui/screen/terminal.h"
 #include "ui/toolkit/design.h"
 #include "ui/toolkit/events.h"
-#include "ui/toolkit/form.h"
-#include "ui/toolkit/menu_navigator.h"
-#include "ui/toolkit/window_stack.h"
 
 namespace kivoran::ui {
 
+// The toolkit's own, kept out of this header.
+class Form;
+class Terminal;
+class WindowStack;
+struct Control;
+struct OpenMenu;
 struct Reaction;
 
 // The buttons of a message box, and the button that ended it.
@@ -34,21 +40,6 @@ enum class AppearanceSetting : std::uint8_t { DesktopFillCharacter = 7, ActiveFr
 // Thrown by endProgram and caught by run(): unwinds every loop and handler.
 struct ProgramEnd {
   int status = 0;
-};
-
-// The two appearance settings the painter uses.
-struct Appearance {
-  int fillCharacter = 176;      // the desktop's; 0: the captured screen
-  int activeFrameBackground = 0;
-};
-
-// What is open of the menus while a menu loop runs: the bar menu of `owner`,
-// or the control menu of `controlMenuOf` (then `items` are its commands).
-struct OpenMenu {
-  const Form* owner = nullptr;
-  const Form* controlMenuOf = nullptr;
-  std::span<const MenuItem> items;
-  MenuNavigator navigator;
 };
 
 class Toolkit {
@@ -162,15 +153,16 @@ class Toolkit {
 
   void draw();
   void present();
-  void beep() { terminal_.tone(0, 0); }
+  void beep();
 
   Terminal& terminal_;
   CellScreen screen_;
   CellScreen desktop_;  // the captured desktop for fill character 0
   std::vector<std::unique_ptr<Declared>> forms_;
-  WindowStack windows_;
+  std::unique_ptr<WindowStack> windows_;
   OpenMenu* openMenu_ = nullptr;  // while a menu loop runs
-  Appearance appearance_;
+  int fillCharacter_ = 176;       // the desktop's; 0: the captured screen
+  int activeFrameBackground_ = 0;
   int dialogCount_ = 0;
   std::string failureText_;
   std::function<void()> onTerminate_;
