@@ -1,8 +1,10 @@
 # The layers of the program, bottom first. Each is a library of the files
 # listed (paths from the source folder, globs allowed) and may include from
-# itself and from the layers it uses, directly or through them, only. The
-# linker keeps calls from going upward; cmake/CheckLayers.cmake (a test)
-# keeps includes from doing so.
+# itself and from the layers it uses, directly or through them, only. A
+# layer that lists PUBLIC headers keeps the rest of its headers to itself:
+# another layer may include only those, and they include no other header of
+# their own layer. The linker keeps calls from going upward;
+# cmake/CheckLayers.cmake (a test) keeps includes from doing so.
 set(KIVORAN_LAYERS base screen toolkit engine forms program backend commands main testsupport)
 
 set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
@@ -13,6 +15,9 @@ set(KIVORAN_LAYER_screen_USES base)
 
 set(KIVORAN_LAYER_toolkit_FILES ui/toolkit/*.h ui/toolkit/*.cpp)
 set(KIVORAN_LAYER_toolkit_USES screen)
+# What a form module may include: the toolkit, the design types and what a
+# handler is given. Forms, controls, the painter and the rest are private.
+set(KIVORAN_LAYER_toolkit_PUBLIC ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h)
 
 set(KIVORAN_LAYER_engine_FILES
     records/people_record.* records/people_table.* records/sqlite_statement.* records/card_identities.*
@@ -60,6 +65,17 @@ function(kivoran_layer_files layer root out)
     list(APPEND files ${matched})
   endforeach()
   list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The public headers of a layer, as absolute paths, into OUT; nothing when
+# the layer lists none (then every header of it is public).
+function(kivoran_layer_public_headers layer root out)
+  set(files)
+  foreach(pattern ${KIVORAN_LAYER_${layer}_PUBLIC})
+    file(GLOB matched ${root}/${pattern})
+    list(APPEND files ${matched})
+  endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
