@@ -155,7 +155,8 @@ bool Names::saveOverShownRecord() {
   using Meanwhile = records::PeopleTable::Meanwhile;
   Meanwhile found = state_.people.updateCurrentChecked(state_.peopleRecord);
   if (found == Meanwhile::kChanged) {
-    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), MessageBoxStyle::OkCancel, "SAVE?") == MessageBoxAnswer::Cancel)
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), MessageBoxStyle::OkCancel, "SAVE?") ==
+        MessageBoxAnswer::Cancel)
       return false;
     found = state_.people.updateCurrentChecked(state_.peopleRecord, true);
   }
@@ -174,7 +175,9 @@ void Names::add() {
 
 void Names::remove() {
   if (state_.people.holdsMoreThanOneRecord()) {
-    if (ui_.messageBox("Remove Current Record?", MessageBoxStyle::OkCancel, "Delete Record") == MessageBoxAnswer::Cancel) return;
+    if (ui_.messageBox("Remove Current Record?", MessageBoxStyle::OkCancel, "Delete Record") ==
+        MessageBoxAnswer::Cancel)
+      return;
     if (!removeShownRecord()) return;
   } else if (state_.people.hasCurrent() &&
              state_.people.currentMeanwhile() == records::PeopleTable::Meanwhile::kDeleted) {
@@ -190,7 +193,8 @@ bool Names::removeShownRecord() {
   using Meanwhile = records::PeopleTable::Meanwhile;
   Meanwhile found = state_.people.deleteCurrentChecked();
   if (found == Meanwhile::kChanged) {
-    if (ui_.messageBox(kChangedMeanwhile + std::string(" Delete it?"), MessageBoxStyle::OkCancel, "Delete Record") == MessageBoxAnswer::Cancel)
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Delete it?"), MessageBoxStyle::OkCancel,
+                       "Delete Record") == MessageBoxAnswer::Cancel)
       return false;
     found = state_.people.deleteCurrentChecked(true);
   }

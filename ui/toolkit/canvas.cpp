@@ -98,7 +98,8 @@ int scrollThumbRow(Rect area, std::size_t first, std::size_t total) {
   return std::min(thumb, area.bottom() - 2);
 }
 
-void Canvas::verticalScrollBar(int column, Rect area, std::size_t first, std::size_t total, std::uint8_t attr) {
+void Canvas::verticalScrollBar(int column, Rect area, std::size_t first, std::size_t total,
+                               std::uint8_t attr) {
   for (int row = area.top; row < area.bottom(); ++row) put(row, column, U'░', attr);
   put(area.top, column, U'▲', attr);
   put(area.bottom() - 1, column, U'▼', attr);

@@ -16,7 +16,9 @@ const ControlBehaviour& behaviourOf(ControlKind kind) {
 
 const ControlBehaviour& Control::behaviour() const { return behaviourOf(kind); }
 
-void ControlBehaviour::load(Control& c, const ControlDesign& design) const { c.caption = std::string(design.caption); }
+void ControlBehaviour::load(Control& c, const ControlDesign& design) const {
+  c.caption = std::string(design.caption);
+}
 
 std::uint8_t controlAttr(const Control& c) { return attribute(c.back, c.enabled ? c.fore : kDarkGrey); }
 

@@ -39,8 +39,10 @@ KeyCode keyCodeOf(const KeyEvent& k) {
     case Key::Up: return KeyCode::Up;
     case Key::Right: return KeyCode::Right;
     case Key::Down: return KeyCode::Down;
-    default:
-      return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + static_cast<int>(k.key) - static_cast<int>(Key::F1));
+    default: {
+      const int function = static_cast<int>(k.key) - static_cast<int>(Key::F1);
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + function);
+    }
   }
 }
 
@@ -151,9 +153,9 @@ bool Toolkit::accessKey(Form& form, char32_t letter) {
   for (std::size_t i = 0; i < form.controls.size(); ++i) {
     Control& c = form.controls[i];
     const AccessKeyRule rule = c.behaviour().accessKey();
-    if (rule == AccessKeyRule::Ignored || !c.enabled || !form.effectivelyVisible(static_cast<int>(i))) continue;
+    const int at = static_cast<int>(i);
+    if (rule == AccessKeyRule::Ignored || !c.enabled || !form.effectivelyVisible(at)) continue;
     if (parseAccess(c.caption).accessKey() != wanted) continue;
-    int at = static_cast<int>(i);
     if (rule == AccessKeyRule::Activates) {
       focusControl(form, at);
       react(form, at, c.behaviour().activate(c));

@@ -91,7 +91,8 @@ std::vector<int> Form::optionGroup(int control) const {
 bool Form::selectOption(int control) {
   Control& chosen = controls[static_cast<std::size_t>(control)];
   if (chosen.optionButton().selected) return false;
-  for (int member : optionGroup(control)) controls[static_cast<std::size_t>(member)].optionButton().selected = false;
+  for (int member : optionGroup(control))
+    controls[static_cast<std::size_t>(member)].optionButton().selected = false;
   chosen.optionButton().selected = true;
   return true;
 }

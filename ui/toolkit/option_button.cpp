@@ -32,7 +32,8 @@ class OptionButton : public ControlBehaviour {
     canvas.fill(r, U' ', attr);
     int row = r.top + (r.height - 1) / 2;
     canvas.write(row, r.left, c.optionButton().selected ? U"(•)" : U"( )", attr, r.width);
-    if (r.width > 4) canvas.writeAccess(row, r.left + 4, c.captionLayout.access(c.caption), attr, r.width - 4);
+    if (r.width > 4)
+      canvas.writeAccess(row, r.left + 4, c.captionLayout.access(c.caption), attr, r.width - 4);
   }
   std::optional<ControlCell> caret(const Control& c) const override {
     return ControlCell{(c.rect.height - 1) / 2, 1};

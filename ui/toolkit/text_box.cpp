@@ -219,7 +219,9 @@ namespace {
 class TextBox : public ControlBehaviour {
  public:
   bool takesFocus() const override { return true; }
-  bool raises(EventKind event) const override { return event == EventKind::KeyDown || event == EventKind::KeyPress; }
+  bool raises(EventKind event) const override {
+    return event == EventKind::KeyDown || event == EventKind::KeyPress;
+  }
   AccessKeyRule accessKey() const override { return AccessKeyRule::Ignored; }
 
   // The design's caption is the text the box starts with.
