@@ -348,6 +348,21 @@ TEST_F(NcursesTerminalTest, ReadsKeysAndClicksAsTheTerminalSendsThem) {
   EXPECT_EQ(events, expected);
 }
 
+// The wheel as xterm reports it (buttons 64 and 65), on the screen's
+// columns only, like a click.
+TEST_F(NcursesTerminalTest, ReadsTheWheelOnTheScreensColumns) {
+  if (!terminal_) return;
+  terminal_->present(sampleScreen());
+  std::vector<Event> events;
+  type("\033[<64;10;5M\033[<65;81;5M\033[<65;1;2M");
+  while (terminal_->inputPending()) events.push_back(terminal_->nextEvent());
+
+  finish();
+
+  const std::vector<Event> expected = {WheelEvent{4, 9, -1}, WheelEvent{1, 0, +1}};
+  EXPECT_EQ(events, expected);
+}
+
 // ---------------------------------------------------------------------------
 // What goes out, write by write.
 

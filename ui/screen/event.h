@@ -28,6 +28,14 @@ struct MouseEvent {
   bool operator==(const MouseEvent&) const = default;
 };
 
+// The mouse wheel turned over a screen cell, by one notch: -1 up (away from
+// the user), +1 down.
+struct WheelEvent {
+  int row = 0, column = 0;
+  int notches = 0;
+  bool operator==(const WheelEvent&) const = default;
+};
+
 // The terminal changed size; the backend reports the new rows.
 struct ResizeEvent {
   int rows = 25;
@@ -49,7 +57,7 @@ struct PasteEvent {
   bool operator==(const PasteEvent&) const = default;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, TerminateEvent, PasteEvent>;
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, TerminateEvent, PasteEvent, WheelEvent>;
 
 // Shorthands for tests and key tables.
 constexpr KeyEvent key(Key k) { return KeyEvent{k}; }

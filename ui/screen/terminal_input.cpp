@@ -12,8 +12,10 @@ namespace {
 
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-// Button numbers carry Shift 4, Alt 8 and Ctrl 16, a motion 32, a wheel 64.
+// Button numbers carry Shift 4, Alt 8 and Ctrl 16, a motion 32, a wheel 64
+// (64 up, 65 down).
 constexpr int kModifierBits = 4 | 8 | 16;
+constexpr int kWheelUp = 64, kWheelDown = 65;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -40,22 +42,28 @@ std::optional<std::array<int, 3>> reportNumbers(std::string_view text) {
   return numbers;
 }
 
-std::optional<MouseEvent> leftPress(int button, int column, int row) {
-  if ((button & ~kModifierBits) != 0 || column < 1 || row < 1) return std::nullopt;
-  return MouseEvent{row - 1, column - 1};
+// A press of `button` on the cell at column, row (from 1).
+std::optional<Event> pressOf(int button, int column, int row) {
+  if (column < 1 || row < 1) return std::nullopt;
+  switch (button & ~kModifierBits) {
+    case 0: return MouseEvent{row - 1, column - 1};
+    case kWheelUp: return WheelEvent{row - 1, column - 1, -1};
+    case kWheelDown: return WheelEvent{row - 1, column - 1, +1};
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
 
-std::optional<MouseEvent> pressOfMouseReport(std::string_view report) {
+std::optional<Event> eventOfMouseReport(std::string_view report) {
   if (report.size() == 4 && report[0] == 'M') {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(report[i]) - 32; };
-    return leftPress(byte(1), byte(2), byte(3));
+    return pressOf(byte(1), byte(2), byte(3));
   }
   if (report.size() < 2 || report[0] != '<' || report.back() != 'M') return std::nullopt;
   const std::optional<std::array<int, 3>> numbers = reportNumbers(report.substr(1, report.size() - 2));
   if (!numbers) return std::nullopt;
-  return leftPress((*numbers)[0], (*numbers)[1], (*numbers)[2]);
+  return pressOf((*numbers)[0], (*numbers)[1], (*numbers)[2]);
 }
 
 // Of two keys with the same bytes, the first listed is kept.
@@ -160,7 +168,7 @@ void TerminalInput::report(std::vector<Event>& out) {
   const std::string report = std::exchange(held_, {}).substr(2);
   // A waiting Esc is the Esc key before the click.
   append(out, decoder_.flush());
-  if (std::optional<MouseEvent> press = pressOfMouseReport(report)) out.emplace_back(*press);
+  if (std::optional<Event> press = eventOfMouseReport(report)) out.push_back(*press);
 }
 
 void TerminalInput::release(std::vector<Event>& out) {

@@ -3,7 +3,8 @@
 // begin with Esc are held while they may still be one of the terminal's key
 // sequences (the table the backend reads from the terminal's description), a
 // mouse report (xterm's "Esc [ < b ; x ; y M" and the older "Esc [ M" with
-// three bytes) or a paste marker; a whole one becomes its key or click.
+// three bytes) or a paste marker; a whole one becomes its key, click or
+// turn of the wheel.
 // Everything else goes on, as UTF-8 characters, to the key decoder, which
 // gives control bytes, Alt with Esc and the xterm sequences a description
 // may lack their meaning.
@@ -94,8 +95,9 @@ class TerminalInput {
   std::int64_t pasteLast_ = 0;  // when the paste's last byte came
 };
 
-// The left-button press of a mouse report (the bytes after Esc [), on the
-// cell it names; nothing for a release, another button, a motion or a wheel.
-std::optional<MouseEvent> pressOfMouseReport(std::string_view report);
+// The event of a mouse report (the bytes after Esc [), on the cell it names:
+// a left-button press, or a notch of the wheel (buttons 64 up and 65 down);
+// nothing for a release, another button or a motion. Modifiers are ignored.
+std::optional<Event> eventOfMouseReport(std::string_view report);
 
 }  // namespace kivoran::ui

@@ -255,11 +255,14 @@ void NcursesTerminal::State::takeNewSize() {
   queue(ResizeEvent{});
 }
 
-// Keys as they come; a click only on the columns of the screen.
+// Keys as they come; a click or a turn of the wheel only on the columns of
+// the screen.
 void NcursesTerminal::State::queueInput(const std::vector<Event>& events) {
   for (const Event& event : events) {
     const auto* click = std::get_if<MouseEvent>(&event);
-    if (click == nullptr || click->column < CellScreen::kColumns) pending.push_back(event);
+    const auto* wheel = std::get_if<WheelEvent>(&event);
+    const int column = click ? click->column : wheel ? wheel->column : 0;
+    if (column < CellScreen::kColumns) pending.push_back(event);
   }
 }
 

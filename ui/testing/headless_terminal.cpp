@@ -21,6 +21,11 @@ HeadlessTerminal& HeadlessTerminal::click(int row, int column) {
   return *this;
 }
 
+HeadlessTerminal& HeadlessTerminal::wheel(int row, int column, int notches) {
+  script_.emplace_back(std::in_place_type<Event>, WheelEvent{row, column, notches});
+  return *this;
+}
+
 HeadlessTerminal& HeadlessTerminal::resize(int rows) {
   script_.emplace_back(std::in_place_type<Event>, ResizeEvent{rows});
   return *this;

@@ -34,6 +34,7 @@ class HeadlessTerminal : public Terminal {
   HeadlessTerminal& press(Key key) { return press(KeyEvent{key}); }
   HeadlessTerminal& type(std::string_view utf8);  // one key per character
   HeadlessTerminal& click(int row, int column);
+  HeadlessTerminal& wheel(int row, int column, int notches);  // notches < 0: up
   HeadlessTerminal& resize(int rows);
   HeadlessTerminal& terminate();
   // Bytes as a terminal sends them, all there at once (a paste, say): the

@@ -88,8 +88,8 @@ class ControlBehaviour {
   virtual Reaction key(Control&, const KeyEvent&, char32_t /*charCode*/) const { return Reaction::none(); }
   // A click on a cell of its rectangle; it has the focus by then.
   virtual Reaction click(Control& c, ControlCell) const { return activate(c); }
-  // The mouse wheel over it: rows to scroll, negative upward.
-  virtual void wheel(Control&, int /*rows*/) const {}
+  // The mouse wheel turned over it by notches, negative upward.
+  virtual void wheel(Control&, int /*notches*/) const {}
   // Pasted text, one character at a time after its KeyPress handler, then
   // pasteEnded() once for the part.
   virtual bool takesPaste() const { return false; }

@@ -349,4 +349,21 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
   }
 }
 
+// The wheel scrolls the control under the pointer, on the form that takes
+// input, and leaves the focus where it is; anywhere else it does nothing.
+void Toolkit::handleWheel(const WheelEvent& wheel) {
+  Form* form = windows_->inputForm();
+  if (!form || form->state == WindowState::Minimized) return;
+  if (windows_->formAt(wheel.row, wheel.column) != form) return;
+  const Rect client = windows_->clientScreenRect(*form);
+  const int row = wheel.row - client.top, column = wheel.column - client.left;
+  for (std::size_t i = form->controls.size(); i-- > 0;) {
+    const int at = static_cast<int>(i);
+    Control& c = form->controls[i];
+    if (!form->clientRectOf(at).contains(row, column) || !c.enabled || !form->effectivelyVisible(at)) continue;
+    c.behaviour().wheel(c, wheel.notches);
+    return;
+  }
+}
+
 }  // namespace kivoran::ui

@@ -25,8 +25,10 @@ int Toolkit::runMenu(OpenMenu& menu) {
                 outcome = menu.navigator.key(menu.items, *key);
               } else if (auto* mouse = std::get_if<MouseEvent>(&event)) {
                 outcome = menu.navigator.click(menu.items, mouse->row, mouse->column);
-              } else if (!std::holds_alternative<PasteEvent>(event)) {
-                handle(event);  // a paste has no box to go into while a menu is open
+              } else if (!std::holds_alternative<PasteEvent>(event) &&
+                         !std::holds_alternative<WheelEvent>(event)) {
+                // While a menu is open a paste has no box to go into, nor the wheel a list.
+                handle(event);
               }
               switch (outcome.action) {
                 case MenuNavigator::Action::Stay: break;
@@ -113,8 +115,9 @@ void Toolkit::runMoveOrSize(Form& form, bool sizing) {
             [&](const Event& event) {
               auto* key = std::get_if<KeyEvent>(&event);
               if (!key) {
-                // A click or a paste does nothing while the form moves.
-                if (!std::holds_alternative<MouseEvent>(event) && !std::holds_alternative<PasteEvent>(event))
+                // A click, a paste or the wheel does nothing while the form moves.
+                if (!std::holds_alternative<MouseEvent>(event) && !std::holds_alternative<PasteEvent>(event) &&
+                    !std::holds_alternative<WheelEvent>(event))
                   handle(event);
                 return;
               }

@@ -409,6 +409,8 @@ void Toolkit::handle(const Event& event) {
     handlePaste(*p);
   } else if (auto* m = std::get_if<MouseEvent>(&event)) {
     handleMouse(*m);
+  } else if (auto* w = std::get_if<WheelEvent>(&event)) {
+    handleWheel(*w);
   } else if (auto* r = std::get_if<ResizeEvent>(&event)) {
     screen_.resize(r->rows);
     windows_->setRows(r->rows);

@@ -134,6 +134,7 @@ class Toolkit {
   void handlePaste(const PasteEvent& paste);
   bool pasteIntoFocus(std::u32string_view text);
   void handleMouse(const MouseEvent& mouse);
+  void handleWheel(const WheelEvent& wheel);
   bool menuBarKey(const KeyEvent& key);
   bool windowKey(Form& form, const KeyEvent& key);
   bool accessKey(Form& form, char32_t letter);
