@@ -15,9 +15,11 @@ set(KIVORAN_LAYER_screen_USES base)
 
 set(KIVORAN_LAYER_toolkit_FILES ui/toolkit/*.h ui/toolkit/*.cpp)
 set(KIVORAN_LAYER_toolkit_USES screen)
-# What a form module may include: the toolkit, the design types and what a
-# handler is given. Forms, controls, the painter and the rest are private.
-set(KIVORAN_LAYER_toolkit_PUBLIC ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h)
+# What a form module may include: the toolkit, the design types, what a
+# handler is given and what a list's rows come from. Forms, controls, the
+# painter and the rest are private.
+set(KIVORAN_LAYER_toolkit_PUBLIC
+    ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h ui/toolkit/list_source.h)
 
 set(KIVORAN_LAYER_engine_FILES
     records/people_record.* records/people_table.* records/sqlite_statement.* records/card_identities.*

@@ -26,7 +26,8 @@ class Canvas {
   // a wide character takes two cells, a combining mark goes on the cell of
   // the character before it, and a byte that was not UTF-8 shows as U+FFFD.
   // Returns the cells written.
-  int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20, int skip = 0);
+  int write(int row, int column, std::u32string_view text, std::uint8_t attr, int width = 1 << 20,
+            int skip = 0);
   // Writes a caption with its access character highlighted.
   void writeAccess(int row, int column, const AccessText& caption, std::uint8_t attr, int width);
   // Colours the access character of a caption written at row, column.

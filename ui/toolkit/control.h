@@ -4,12 +4,15 @@
 // does with it is its ControlBehaviour's (control_behaviour.h).
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "ui/screen/cell_screen.h"
 #include "ui/screen/text_layout.h"
 #include "ui/toolkit/design.h"
+#include "ui/toolkit/list_source.h"
 
 namespace kivoran::ui {
 
@@ -28,8 +31,19 @@ struct OptionButtonState {
   bool selected = false;
 };
 
+// A list's rows are its source's: it keeps their count, the selected row
+// (while there is a row), the first row shown, and the texts of the rows it
+// drew last, so that a paint asks the source only for rows newly shown.
+struct ListBoxState {
+  std::shared_ptr<ListSource> source;
+  RowCount count;
+  std::size_t selected = 0;
+  std::size_t top = 0;
+  mutable std::map<std::size_t, std::string> shownRows;
+};
+
 // Labels, frames and command buttons keep nothing of their own.
-using ControlState = std::variant<std::monostate, TextBoxState, OptionButtonState>;
+using ControlState = std::variant<std::monostate, TextBoxState, OptionButtonState, ListBoxState>;
 
 struct Control {
   std::string name;
@@ -54,6 +68,8 @@ struct Control {
   const TextBoxState& textBox() const { return std::get<TextBoxState>(state); }
   OptionButtonState& optionButton() { return std::get<OptionButtonState>(state); }
   const OptionButtonState& optionButton() const { return std::get<OptionButtonState>(state); }
+  ListBoxState& listBox() { return std::get<ListBoxState>(state); }
+  const ListBoxState& listBox() const { return std::get<ListBoxState>(state); }
 };
 
 }  // namespace kivoran::ui

@@ -10,6 +10,7 @@ const ControlBehaviour& behaviourOf(ControlKind kind) {
     case ControlKind::Label: return labelBehaviour();
     case ControlKind::OptionButton: return optionButtonBehaviour();
     case ControlKind::TextBox: return textBoxBehaviour();
+    case ControlKind::ListBox: return listBoxBehaviour();
   }
   return labelBehaviour();
 }

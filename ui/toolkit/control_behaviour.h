@@ -23,14 +23,16 @@ namespace kivoran::ui {
 class Canvas;
 
 // What a control asks of its form after it handled a key, a click or its
-// access key itself: nothing, Click raised on it, or being selected in its
-// group (which raises Click when the selection changed).
+// access key itself: nothing, Click raised on it (with the row of a list),
+// or being selected in its group (which raises Click when the selection
+// changed).
 struct Reaction {
   enum class Action : std::uint8_t { None, Click, Select };
   Action action = Action::None;
+  std::size_t row = 0;
 
   static constexpr Reaction none() { return {}; }
-  static constexpr Reaction click() { return {Action::Click}; }
+  static constexpr Reaction click(std::size_t row = 0) { return {Action::Click, row}; }
   static constexpr Reaction select() { return {Action::Select}; }
   bool operator==(const Reaction&) const = default;
 };
@@ -111,6 +113,7 @@ const ControlBehaviour& behaviourOf(ControlKind kind);
 const ControlBehaviour& commandButtonBehaviour();
 const ControlBehaviour& frameBehaviour();
 const ControlBehaviour& labelBehaviour();
+const ControlBehaviour& listBoxBehaviour();
 const ControlBehaviour& optionButtonBehaviour();
 const ControlBehaviour& textBoxBehaviour();
 

@@ -10,7 +10,7 @@
 
 namespace kivoran::ui {
 
-enum class ControlKind : std::uint8_t { CommandButton, Frame, Label, OptionButton, TextBox };
+enum class ControlKind : std::uint8_t { CommandButton, Frame, Label, OptionButton, TextBox, ListBox };
 
 // Design flags of a control. A control is visible, enabled and (if it can
 // take the focus) a tab stop unless a flag says otherwise.
@@ -22,9 +22,9 @@ enum ControlFlag : std::uint32_t {
   kEnterButton = 1u << 4,  // command button activated by Enter anywhere in the form
   kEscButton = 1u << 5,    // command button activated by Esc
   kMultiLine = 1u << 6,    // text box
-  kBordered = 1u << 7,     // text box with a single-line border
+  kBordered = 1u << 7,     // text box or list with a single-line border
   kHScroll = 1u << 8,      // multi-line text box scroll bars
-  kVScroll = 1u << 9,
+  kVScroll = 1u << 9,      // (the vertical one also a list's)
   kAlignRight = 1u << 10,  // label alignment (left by default)
   kAlignCentre = 1u << 11,
   kLiteral = 1u << 12,     // label shows "&" as it is (a message box's text)

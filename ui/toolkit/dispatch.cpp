@@ -170,7 +170,7 @@ bool Toolkit::accessKey(Form& form, char32_t letter) {
 void Toolkit::react(Form& form, int control, Reaction reaction) {
   switch (reaction.action) {
     case Reaction::Action::None: break;
-    case Reaction::Action::Click: raiseClick(form, control); break;
+    case Reaction::Action::Click: raiseClick(form, control, reaction.row); break;
     case Reaction::Action::Select:
       if (form.selectOption(control)) raiseClick(form, control);
       break;

@@ -1,6 +1,7 @@
 #pragma once
 // The events the toolkit raises on a form module's handlers, and what a
 // handler is given with them.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -22,12 +23,13 @@ constexpr KeyCode keyCodeOfLetter(char upperOrDigit) { return static_cast<KeyCod
 // Arguments of a handler, passed by reference: a KeyPress handler may change
 // charCode (0 swallows the key), a KeyDown handler keyCode.
 struct EventArgs {
-  int index = -1;                // element of a control array
+  int index = -1;                   // element of a control array
   KeyCode keyCode = KeyCode::None;  // KeyDown
-  int shift = 0;                 // KeyDown: 1 Shift, 2 Ctrl, 4 Alt
+  int shift = 0;                    // KeyDown: 1 Shift, 2 Ctrl, 4 Alt
   // KeyPress: the character the key makes, Enter as kCr, Esc as kEsc,
   // Tab as kTab, Backspace as kBackspace (base/control_characters.h).
   char32_t charCode = 0;
+  std::size_t row = 0;  // Click on a list: the row clicked
 };
 
 using Handler = std::function<void(EventArgs&)>;

@@ -10,6 +10,7 @@
 #include "ui/screen/terminal.h"
 #include "ui/toolkit/control_behaviour.h"
 #include "ui/toolkit/form.h"
+#include "ui/toolkit/list_box.h"
 #include "ui/toolkit/menu_navigator.h"
 #include "ui/toolkit/window_stack.h"
 
@@ -254,6 +255,34 @@ void Toolkit::setValue(std::string_view form, std::string_view name, bool v, int
   if (v && f.selectOption(c)) raiseClick(f, c);
 }
 
+Control& Toolkit::list(std::string_view form, std::string_view name, int index) {
+  Control& c = control(form, name, index);
+  if (!std::holds_alternative<ListBoxState>(c.state)) throw std::logic_error("no list " + std::string(name));
+  return c;
+}
+
+void Toolkit::setListSource(std::string_view form, std::string_view name, std::shared_ptr<ListSource> source,
+                            int index) {
+  ui::setListSource(list(form, name, index), std::move(source));
+}
+
+void Toolkit::refreshList(std::string_view form, std::string_view name, int index) {
+  ui::refreshList(list(form, name, index));
+}
+
+std::size_t Toolkit::listCount(std::string_view form, std::string_view name, int index) {
+  return list(form, name, index).listBox().count.rows;
+}
+
+std::optional<std::size_t> Toolkit::listIndex(std::string_view form, std::string_view name, int index) {
+  return selectedRow(list(form, name, index));
+}
+
+void Toolkit::setListIndex(std::string_view form, std::string_view name, std::size_t row, int index) {
+  if (!selectRow(list(form, name, index), row))
+    throw std::logic_error("no row " + std::to_string(row) + " in " + std::string(name));
+}
+
 bool Toolkit::checked(std::string_view form, std::string_view entry) {
   Form& f = loaded(form);
   int m = f.findMenu(entry);
@@ -330,10 +359,11 @@ void Toolkit::raise(Form& form, std::string_view controlName, EventKind event, E
   }
 }
 
-void Toolkit::raiseClick(Form& form, int control) {
+void Toolkit::raiseClick(Form& form, int control, std::size_t row) {
   EventArgs args;
   const Control& c = form.controls[static_cast<std::size_t>(control)];
   args.index = c.index;
+  args.row = row;
   std::string name = c.name;
   raise(form, name, EventKind::Click, args);
 }

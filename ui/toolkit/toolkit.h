@@ -19,6 +19,7 @@
 #include "ui/screen/event.h"
 #include "ui/toolkit/design.h"
 #include "ui/toolkit/events.h"
+#include "ui/toolkit/list_source.h"
 
 namespace kivoran::ui {
 
@@ -89,6 +90,20 @@ class Toolkit {
   bool enabled(std::string_view form, std::string_view control, int index = -1);
   void setEnabled(std::string_view form, std::string_view control, bool value, int index = -1);
 
+  // Lists. Their rows come from a source of the form module's, given to the
+  // list in its form's Load for instance and kept while the form is loaded;
+  // the list starts at the first row, selected.
+  void setListSource(std::string_view form, std::string_view list, std::shared_ptr<ListSource> source,
+                     int index = -1);
+  // The source's rows changed: the list asks for their count again and reads
+  // the rows it shows anew, keeping its selection where the rows still reach.
+  void refreshList(std::string_view form, std::string_view list, int index = -1);
+  // The rows the list knows of, and the selected one (nothing while it has none).
+  std::size_t listCount(std::string_view form, std::string_view list, int index = -1);
+  std::optional<std::size_t> listIndex(std::string_view form, std::string_view list, int index = -1);
+  // Selects a row below listCount and scrolls it into view; raises no Click.
+  void setListIndex(std::string_view form, std::string_view list, std::size_t row, int index = -1);
+
   // Modal dialogs and services.
   MessageBoxAnswer messageBox(std::string_view message, MessageBoxStyle style,
                               std::optional<std::string_view> title = std::nullopt);
@@ -119,11 +134,12 @@ class Toolkit {
   Form& loaded(std::string_view form);  // loads on reference
   Form* liveForm(std::string_view form) const;
   Control& control(std::string_view form, std::string_view name, int index);
+  Control& list(std::string_view form, std::string_view name, int index);
   bool alive(const Form* form) const;
 
   // Events.
   void raise(Form& form, std::string_view control, EventKind event, EventArgs& args);
-  void raiseClick(Form& form, int control);
+  void raiseClick(Form& form, int control, std::size_t row = 0);
   void raiseMenuClick(Form& form, int entry);
   void focusControl(Form& form, int control);
 
