@@ -256,9 +256,16 @@ void NcursesTerminal::State::takeNewSize() {
 }
 
 // Keys as they come; a click or a turn of the wheel only on the columns of
-// the screen.
+// the screen. Ctrl+Z is the terminal's suspend key, which the raw mode
+// hands over as a key: it stops the program there and then, as the
+// terminal itself would (the keys read after it wait for the program to
+// continue), and goes no further.
 void NcursesTerminal::State::queueInput(const std::vector<Event>& events) {
   for (const Event& event : events) {
+    if (const auto* k = std::get_if<KeyEvent>(&event); k && *k == ctrl('z')) {
+      terminal_signals::suspend();
+      continue;
+    }
     const auto* click = std::get_if<MouseEvent>(&event);
     const auto* wheel = std::get_if<WheelEvent>(&event);
     const int column = click ? click->column : wheel ? wheel->column : 0;

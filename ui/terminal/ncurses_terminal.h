@@ -2,10 +2,10 @@
 // The real terminal: curses sets it up and names the keys of its
 // description; the bytes it sends are read here and made keys and clicks by
 // TerminalInput; the cell screen goes out through the screen writer, in one
-// write per present. SIGTERM/SIGHUP become a TerminateEvent, a stop hands the terminal
-// to the shell until the program continues, and the terminal is put back in
-// order on every way out (destructor, fatal signal, std::terminate). Only
-// one can exist at a time.
+// write per present. SIGTERM/SIGHUP become a TerminateEvent, a stop (SIGTSTP
+// or Ctrl+Z, the suspend key) hands the terminal to the shell until the
+// program continues, and the terminal is put back in order on every way out
+// (destructor, fatal signal, std::terminate). Only one can exist at a time.
 #include <memory>
 
 #include "ui/screen/terminal.h"

@@ -262,6 +262,8 @@ void drainWakeups() {
   }
 }
 
+void suspend() { raise(SIGTSTP); }
+
 bool terminateRequested() { return gTerminateRequested != 0; }
 
 bool takeResized() {

@@ -30,6 +30,11 @@ void uninstall();
 int wakeFd();
 void drainWakeups();
 
+// Stops the program as SIGTSTP from the terminal would (the suspend key):
+// the shell has the terminal until the program is continued, and then
+// takeContinued() is true. Returns once continued.
+void suspend();
+
 // A terminate signal arrived since installBeforeStart().
 bool terminateRequested();
 // The program was continued after a stop since the last call; clears the note.
