@@ -335,5 +335,17 @@ TEST(TerminalCodesTest, PaddingIsRemoved) {
   for (const Case& c : cases) EXPECT_EQ(withoutPadding(c.capability), c.expected) << c.capability;
 }
 
+// NO_COLOR, as the no-color.org convention reads it: set to anything but the
+// empty string, it turns colours off.
+TEST(TerminalCodesTest, NoColorTurnsColoursOffWhenSetAndNotEmpty) {
+  struct Case {
+    const char* value;
+    bool colours;
+  };
+  const Case cases[] = {{nullptr, true}, {"", true}, {"1", false}, {"0", false}, {" ", false}, {"no", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(coloursWanted(c.value), c.colours) << "NO_COLOR=" << (c.value ? c.value : "(not set)");
+}
+
 }  // namespace
 }  // namespace kivoran::ui

@@ -95,7 +95,9 @@ std::string withoutPadding(std::string_view capability) {
   return result;
 }
 
-TerminalCodes terminalCodes(bool utf8) {
+bool coloursWanted(const char* noColor) { return noColor == nullptr || *noColor == '\0'; }
+
+TerminalCodes terminalCodes(bool utf8, bool colours) {
   TerminalCodes codes;
   std::string cup = text("cup");
   codes.moveTo = [cup](int row, int column) { return withParameters(cup, row, column); };
@@ -113,7 +115,7 @@ TerminalCodes terminalCodes(bool utf8) {
     codes.bold = text("bold");
     codes.reverse = text("rev");
   }
-  chooseColours(codes);
+  if (colours) chooseColours(codes);  // else Monochrome, as a new TerminalCodes has it
 
   codes.hideCursor = text("civis");
   codes.showCursor = text("cnorm");

@@ -46,8 +46,14 @@ inline constexpr std::array<int, 16> kAnsiSlotOfPcColour = {0, 4,  2,  6,  1, 5,
 std::string withoutPadding(std::string_view capability);
 
 // The current terminal's sequences for the screen writer; utf8 when the
-// locale's characters are UTF-8.
-TerminalCodes terminalCodes(bool utf8);
+// locale's characters are UTF-8. Without colours the screen is drawn as on
+// a terminal that has none (ColourMode::Monochrome), whatever this one has.
+TerminalCodes terminalCodes(bool utf8, bool colours = true);
+
+// Whether to draw in colour, given the value of NO_COLOR (nullptr where it
+// is not set): not where it is set to anything but the empty string, as
+// the no-color.org convention asks.
+bool coloursWanted(const char* noColor);
 
 // The bytes that undo what the program set up: mouse reports, keypad mode,
 // attributes, the hidden cursor and the alternate screen.

@@ -352,7 +352,7 @@ NcursesTerminal::NcursesTerminal() {
   refresh();
   terminal_signals::writeToTerminal(kBracketedPasteOn);
   terminal_signals::saveProgramModes();
-  state->writer.emplace(terminalCodes(localeIsUtf8()));
+  state->writer.emplace(terminalCodes(localeIsUtf8(), coloursWanted(std::getenv("NO_COLOR"))));
   state->input.emplace(descriptionKeySequences());
   state->consoleSpeaker = isVirtualConsole(STDIN_FILENO);
   terminal_signals::setRestoreBytes(restoreBytes());
