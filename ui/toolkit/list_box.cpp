@@ -61,10 +61,8 @@ void scrollBy(Control& list, Row rows) {
 // The text of a shown row: kept from the last paint, else asked of the source.
 const std::string& rowText(const ListBoxState& s, std::size_t row, std::map<std::size_t, std::string>& kept) {
   auto known = s.shownRows.find(row);
-  auto [at, added] =
-      kept.emplace(row, known != s.shownRows.end() ? std::move(known->second) : s.source->rowText(row));
-  (void)added;
-  return at->second;
+  return kept.emplace(row, known != s.shownRows.end() ? std::move(known->second) : s.source->rowText(row))
+      .first->second;
 }
 
 class ListBox : public ControlBehaviour {
