@@ -12,9 +12,9 @@ ui::Handler FormModule::reporting(ui::Handler command) {
     try {
       command(args);
     } catch (const Failure& failure) {
-      ui_.messageBox(std::string("Error: ") + failure.what(), ui::kOkOnly, "Error!");
+      ui_.messageBox(std::string("Error: ") + failure.what(), ui::MessageBoxStyle::OkOnly, "Error!");
     } catch (const std::bad_alloc&) {
-      ui_.messageBox("Error: " + standardText(error::kOutOfMemory), ui::kOkOnly, "Error!");
+      ui_.messageBox("Error: " + standardText(error::kOutOfMemory), ui::MessageBoxStyle::OkOnly, "Error!");
     }
   };
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran {
 

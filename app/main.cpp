@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "base/failure.h"
 #include "commands/command_line.h"
-#include "ui/ncurses_terminal.h"
+#include "ui/terminal/ncurses_terminal.h"
 
 namespace {
 

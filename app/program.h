@@ -7,8 +7,8 @@
 #include "app/form_module.h"
 #include "app/program_state.h"
 #include "shell/settings.h"
-#include "ui/terminal.h"
-#include "ui/toolkit.h"
+#include "ui/screen/terminal.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran {
 

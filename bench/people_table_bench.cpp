@@ -25,7 +25,7 @@
 #include "bench/generated_tables.h"
 #include "records/people_table.h"
 #include "records/text_compare.h"
-#include "ui/headless_terminal.h"
+#include "ui/testing/headless_terminal.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 # Fails when a file includes a header of a layer its own layer may not use,
-# or when a program file belongs to no layer or to two.
+# or a private header of another layer (one its PUBLIC list leaves out), when
+# a public header includes a private one of its own layer, or when a program
+# file belongs to no layer or to two.
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
@@ -14,6 +16,16 @@ foreach(layer ${KIVORAN_LAYERS})
       message(SEND_ERROR "${relative} is in two layers: ${layer_of_${key}} and ${layer}")
     endif()
     set(layer_of_${key} ${layer})
+  endforeach()
+  # public_of_<header>: the header may be included from outside its layer.
+  kivoran_layer_public_headers(${layer} ${SOURCE_DIR} public)
+  if(KIVORAN_LAYER_${layer}_PUBLIC)
+    set(has_public_${layer} TRUE)
+  endif()
+  foreach(file ${public})
+    file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
+    string(MAKE_C_IDENTIFIER "${relative}" key)
+    set(public_of_${key} TRUE)
   endforeach()
 endforeach()
 
@@ -42,6 +54,15 @@ foreach(relative ${program_files})
     elseif(NOT layer_of_${header_key} IN_LIST reach)
       message(SEND_ERROR "${relative} (layer ${layer}) includes \"${header}\" of layer "
                          "${layer_of_${header_key}}, which ${layer} does not use")
+      math(EXPR failures "${failures} + 1")
+    elseif(NOT layer_of_${header_key} STREQUAL layer AND has_public_${layer_of_${header_key}}
+           AND NOT public_of_${header_key})
+      message(SEND_ERROR "${relative} (layer ${layer}) includes \"${header}\", a private header of layer "
+                         "${layer_of_${header_key}}: only its public ones may be included from outside it")
+      math(EXPR failures "${failures} + 1")
+    elseif(public_of_${key} AND layer_of_${header_key} STREQUAL layer AND NOT public_of_${header_key})
+      message(SEND_ERROR "${relative}, a public header of layer ${layer}, includes \"${header}\", "
+                         "a private one of it")
       math(EXPR failures "${failures} + 1")
     endif()
   endforeach()

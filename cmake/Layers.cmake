@@ -1,23 +1,25 @@
 # The layers of the program, bottom first. Each is a library of the files
 # listed (paths from the source folder, globs allowed) and may include from
-# itself and from the layers it uses, directly or through them, only. The
-# linker keeps calls from going upward; cmake/CheckLayers.cmake (a test)
-# keeps includes from doing so.
+# itself and from the layers it uses, directly or through them, only. A
+# layer that lists PUBLIC headers keeps the rest of its headers to itself:
+# another layer may include only those, and they include no other header of
+# their own layer. The linker keeps calls from going upward;
+# cmake/CheckLayers.cmake (a test) keeps includes from doing so.
 set(KIVORAN_LAYERS base screen toolkit engine forms program backend commands main testsupport)
 
 set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
 set(KIVORAN_LAYER_base_USES)
 
-set(KIVORAN_LAYER_screen_FILES
-    ui/cell_screen.* ui/text_layout.* ui/event.h ui/terminal.h ui/key_decoder.*
-    ui/terminal_input.*)
+set(KIVORAN_LAYER_screen_FILES ui/screen/*.h ui/screen/*.cpp)
 set(KIVORAN_LAYER_screen_USES base)
 
-set(KIVORAN_LAYER_toolkit_FILES
-    ui/design.h ui/form.* ui/toolkit.* ui/dispatch.cpp ui/menus.cpp ui/menu_state.h
-    ui/menu_navigator.* ui/window_stack.* ui/dialogs.cpp ui/painter.*
-    ui/text_box.*)
+set(KIVORAN_LAYER_toolkit_FILES ui/toolkit/*.h ui/toolkit/*.cpp)
 set(KIVORAN_LAYER_toolkit_USES screen)
+# What a form module may include: the toolkit, the design types, what a
+# handler is given and what a list's rows come from. Forms, controls, the
+# painter and the rest are private.
+set(KIVORAN_LAYER_toolkit_PUBLIC
+    ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h ui/toolkit/list_source.h)
 
 set(KIVORAN_LAYER_engine_FILES
     records/people_record.* records/people_table.* records/sqlite_statement.* records/card_identities.* records/search_index.* records/matching_records.* records/sync_rule.* records/kept_card.* records/sync_state.*
@@ -37,7 +39,7 @@ set(KIVORAN_LAYER_forms_USES toolkit engine)
 set(KIVORAN_LAYER_program_FILES app/program.h app/program.cpp)
 set(KIVORAN_LAYER_program_USES forms)
 
-set(KIVORAN_LAYER_backend_FILES ui/ncurses_*)
+set(KIVORAN_LAYER_backend_FILES ui/terminal/*.h ui/terminal/*.cpp)
 set(KIVORAN_LAYER_backend_USES screen)
 
 # The sub-commands that work on the files without a terminal: export, import,
@@ -50,7 +52,7 @@ set(KIVORAN_LAYER_main_USES program backend commands)
 
 # The headless terminal: linked by the tests and the benchmarks, never by
 # the program.
-set(KIVORAN_LAYER_testsupport_FILES ui/headless_terminal.*)
+set(KIVORAN_LAYER_testsupport_FILES ui/testing/*.h ui/testing/*.cpp)
 set(KIVORAN_LAYER_testsupport_USES screen)
 
 # The files of a layer, as absolute paths, into OUT.
@@ -65,6 +67,17 @@ function(kivoran_layer_files layer root out)
     list(APPEND files ${matched})
   endforeach()
   list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The public headers of a layer, as absolute paths, into OUT; nothing when
+# the layer lists none (then every header of it is public).
+function(kivoran_layer_public_headers layer root out)
+  set(files)
+  foreach(pattern ${KIVORAN_LAYER_${layer}_PUBLIC})
+    file(GLOB matched ${root}/${pattern})
+    list(APPEND files ${matched})
+  endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 

@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "ui/key_decoder.h"
+#include "base/control_characters.h"
+#include "ui/screen/key_decoder.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ using namespace kivoran::ui;
   ((condition) ? (void)0   \
                : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-constexpr char32_t kEsc = 27;
+using kivoran::kEsc;
 constexpr int kKeyCount = static_cast<int>(Key::F12) + 1;
 
 class Script {

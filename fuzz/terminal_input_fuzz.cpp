@@ -36,9 +36,10 @@
 #include <variant>
 #include <vector>
 
-#include "ui/event.h"
-#include "ui/key_decoder.h"
-#include "ui/terminal_input.h"
+#include "base/control_characters.h"
+#include "ui/screen/event.h"
+#include "ui/screen/key_decoder.h"
+#include "ui/screen/terminal_input.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ using namespace kivoran::ui;
   ((condition) ? (void)0   \
                : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-constexpr char kEsc = '\x1b';
+using kivoran::kEsc;
 // The decoder holds back at most "[" and seven parameter characters after an
 // Esc; with a held mouse report, that is what a read may settle besides its
 // own bytes.
@@ -134,8 +135,10 @@ struct Run {
   void count(const std::vector<Event>& events) {
     for (const Event& event : events) {
       require(std::holds_alternative<KeyEvent>(event) || std::holds_alternative<MouseEvent>(event) ||
-              std::holds_alternative<PasteEvent>(event));
+              std::holds_alternative<WheelEvent>(event) || std::holds_alternative<PasteEvent>(event));
       if (const auto* click = std::get_if<MouseEvent>(&event)) require(click->row >= 0 && click->column >= 0);
+      if (const auto* wheel = std::get_if<WheelEvent>(&event))
+        require(wheel->row >= 0 && wheel->column >= 0 && (wheel->notches == -1 || wheel->notches == 1));
       if (const auto* k = std::get_if<KeyEvent>(&event)) require(k->key <= Key::F12 && k->ch <= 0x10FFFF);
       if (const auto* paste = std::get_if<PasteEvent>(&event))
         require(!paste->text.empty() && std::ranges::all_of(paste->text, isTextCharacter));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/control_characters.h"
 #include "help/help_file.h"
 #include "help/help_topic.h"
 #include "printing/printouts.h"
@@ -26,8 +27,6 @@ const MenuDesign kMenu[] = {
 
 const FormDesign kDesign{Docs::kForm, "Information", 4, 3, 21, 71, BorderStyle::SingleSizable, WindowState::Normal,
                          kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton, kControls, kMenu};
-
-constexpr int kEsc = 27;
 
 // The help file where it is found; else its bare name, which then fails to
 // open with the system's error.
@@ -65,7 +64,7 @@ void Docs::load() {
 // not printed. A help file that cannot be read ends the printout silently.
 void Docs::printTopic() {
   if (state_.helpTopic == kInvoiceTopic &&
-      ui_.messageBox("Print Blank Invoice?", kOkCancel, "Print? ") != kOk)
+      ui_.messageBox("Print Blank Invoice?", MessageBoxStyle::OkCancel, "Print? ") != MessageBoxAnswer::Ok)
     return;
   PrinterChannel& printer = state_.printer;
   runPrintout(ui_, printer, [&] {

@@ -6,15 +6,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/control_characters.h"
 #include "base/failure.h"
 
 namespace kivoran {
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
 constexpr char kEndOfFile = '\x1A';
 constexpr char kStartMark = '<';
 constexpr char kEndMark = '>';
@@ -52,7 +50,7 @@ class ReadOnlyFile {
 
 HelpLineEnd helpLineEndOf(std::string_view fileBytes) {
   const std::string_view read = fileBytes.substr(0, fileBytes.find(kEndOfFile));
-  return read.find(kCr) == std::string_view::npos ? HelpLineEnd::kLf : HelpLineEnd::kCr;
+  return read.find(kCr) == std::string_view::npos ? HelpLineEnd::kAtLf : HelpLineEnd::kAtCr;
 }
 
 HelpTopicReader::HelpTopicReader(int topic, TopicLineSink sink, HelpLineEnd lineEnd)
@@ -66,7 +64,7 @@ bool HelpTopicReader::feed(std::string_view bytes) {
       break;
     }
     if (byte == kNul) continue;
-    if (lineEnd_ == HelpLineEnd::kLf) {
+    if (lineEnd_ == HelpLineEnd::kAtLf) {
       if (byte == kLf) {
         endLine();
       } else {
@@ -130,11 +128,11 @@ TopicEnd readHelpTopicFile(const std::filesystem::path& path, int topic, const T
   ReadOnlyFile file(path);
   std::string buffer(kPieceSize, '\0');
   // A first pass looks for a CR before the end of the text.
-  HelpLineEnd lineEnd = HelpLineEnd::kLf;
+  HelpLineEnd lineEnd = HelpLineEnd::kAtLf;
   for (std::string_view piece = file.read(buffer); !piece.empty(); piece = file.read(buffer)) {
     const std::size_t end = piece.find(kEndOfFile);
     if (piece.substr(0, end).find(kCr) != std::string_view::npos) {
-      lineEnd = HelpLineEnd::kCr;
+      lineEnd = HelpLineEnd::kAtCr;
       break;
     }
     if (end != std::string_view::npos) break;

@@ -33,10 +33,10 @@ enum class TopicEnd {
 };
 
 // What ends a line of a help file.
-enum class HelpLineEnd { kCr, kLf };
+enum class HelpLineEnd { kAtCr, kAtLf };
 
-// kLf for bytes without a CR before their end (byte 26 or the last byte),
-// else kCr. Pure.
+// kAtLf for bytes without a CR before their end (byte 26 or the last byte),
+// else kAtCr. Pure.
 HelpLineEnd helpLineEndOf(std::string_view fileBytes);
 
 // Receives each text line of the topic, without its line end. The view is
@@ -58,7 +58,7 @@ TopicEnd readHelpTopicFile(const std::filesystem::path& path, int topic, const T
 // The reader behind both: takes the file's bytes in pieces of any size.
 class HelpTopicReader {
  public:
-  HelpTopicReader(int topic, TopicLineSink sink, HelpLineEnd lineEnd = HelpLineEnd::kCr);
+  HelpTopicReader(int topic, TopicLineSink sink, HelpLineEnd lineEnd = HelpLineEnd::kAtCr);
 
   // Whether more bytes can change the outcome: false once the end line or
   // byte 26 was read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "base/control_characters.h"
 #include "base/utf8.h"
 #include "records/names_form.h"
 #include "shell/kivmain_form.h"
@@ -33,14 +34,13 @@ static_assert(std::ranges::all_of(Dspinp::kLineBox, [](auto n) { return hasContr
 
 const MenuDesign kMenu[] = {{"exitmnu", 0, "&Quit"}};
 
-constexpr int kTab = 9, kEnter = 13, kEsc = 27;
 // A line takes characters while it holds at most 24, trailing spaces not
 // counted; from 25 on the limit refuses codes up to 124, from 33 in line 1
 // (so a space still goes in there) and from 10 in the other lines.
 constexpr std::size_t kFullLength = 25;
-constexpr int kHighestRefused = 124;
-constexpr int kLowestRefusedInFirstLine = 33;
-constexpr int kLowestRefusedInOtherLines = 10;
+constexpr char32_t kHighestRefused = 124;
+constexpr char32_t kLowestRefusedInFirstLine = 33;
+constexpr char32_t kLowestRefusedInOtherLines = 10;
 constexpr int kRefusedHertz = 100;
 constexpr double kRefusedTicks = 1;
 
@@ -75,12 +75,12 @@ void Dspinp::lineKeyPress(std::size_t line, EventArgs& args) {
     ui_.unload(kForm);
     return;
   }
-  if (args.charCode == kEnter) {
+  if (args.charCode == kCr) {  // Enter
     // In the last line the Tab goes on to the box, which does not insert it.
     args.charCode = kTab;
     if (line + 1 < kLineBox.size()) ui_.setFocus(kForm, kLineBox[line + 1]);
   }
-  const int lowestRefused = first ? kLowestRefusedInFirstLine : kLowestRefusedInOtherLines;
+  const char32_t lowestRefused = first ? kLowestRefusedInFirstLine : kLowestRefusedInOtherLines;
   if (args.charCode >= lowestRefused && args.charCode <= kHighestRefused &&
       lengthWithoutTrailingSpaces(ui_.text(kForm, kLineBox[line])) >= kFullLength) {
     ui_.tone(kRefusedHertz, kRefusedTicks);

@@ -41,7 +41,7 @@ void runPrintout(ui::Toolkit& ui, PrinterChannel& channel, const std::function<v
     }
     if (!isPrinterCondition(failure.number())) return;
     ui.tone(kPrinterFaultHertz, kPrinterFaultTicks);
-    ui.messageBox(kPrinterNotReady, ui::kOkOnly, kPrinterErrorTitle);
+    ui.messageBox(kPrinterNotReady, ui::MessageBoxStyle::OkOnly, kPrinterErrorTitle);
   }
 }
 

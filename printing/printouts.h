@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/program_state.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran {
 

@@ -102,7 +102,7 @@ void Kivsrch::search() {
     showFound();
     return;
   }
-  ui_.messageBox(kNotFound, kOkOnly, ui_.caption(kForm, {}));
+  ui_.messageBox(kNotFound, MessageBoxStyle::OkOnly, ui_.caption(kForm, {}));
   // The record form shows the table's current record again; the dialog
   // stays open with its key and operator.
   recordForm_.showFirstRecord();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/ascii.h"
+#include "base/control_characters.h"
 #include "base/file_lookup.h"
 #include "base/failure.h"
 #include "records/kivsrch_form.h"
@@ -107,7 +108,7 @@ void Names::load() {
     if (!state_.people.first()) state_.people.insert(records::PeopleRecord{});
     ShowFirstRecord();
   } catch (const Failure& failure) {
-    ui_.messageBox(std::string("Error: ") + failure.what(), kOkOnly);
+    ui_.messageBox(std::string("Error: ") + failure.what(), MessageBoxStyle::OkOnly);
     ui_.unload(kForm);
     ui_.endProgram(1);
   }
@@ -124,10 +125,10 @@ void Names::openOrCreate() {
   // folder at the root gets no doubled one).
   std::error_code ignored;
   std::string newFile = (std::filesystem::current_path(ignored) / records::kDataFileName).string();
-  ui_.setAppearance(kDesktopFillCharacter, 0);
+  ui_.setAppearance(AppearanceSetting::DesktopFillCharacter, 0);
   ui_.messageBox("'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + newFile +
                      ".\r\r  This will take a moment. . .",
-                 kOkOnly, "Creating New Data File");
+                 MessageBoxStyle::OkOnly, "Creating New Data File");
   people.create(fileForName(records::kDataFileName));
 }
 
@@ -154,12 +155,13 @@ bool Names::saveOverShownRecord() {
   using Meanwhile = records::PeopleTable::Meanwhile;
   Meanwhile found = state_.people.updateCurrentChecked(state_.peopleRecord);
   if (found == Meanwhile::kChanged) {
-    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), kOkCancel, "SAVE?") == kCancel)
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), MessageBoxStyle::OkCancel, "SAVE?") ==
+        MessageBoxAnswer::Cancel)
       return false;
     found = state_.people.updateCurrentChecked(state_.peopleRecord, true);
   }
   if (found == Meanwhile::kDeleted) {
-    ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
+    ui_.messageBox(kDeletedMeanwhile, MessageBoxStyle::OkOnly, "Error!");
     return false;
   }
   return true;
@@ -173,11 +175,13 @@ void Names::add() {
 
 void Names::remove() {
   if (state_.people.holdsMoreThanOneRecord()) {
-    if (ui_.messageBox("Remove Current Record?", kOkCancel, "Delete Record") == kCancel) return;
+    if (ui_.messageBox("Remove Current Record?", MessageBoxStyle::OkCancel, "Delete Record") ==
+        MessageBoxAnswer::Cancel)
+      return;
     if (!removeShownRecord()) return;
   } else if (state_.people.hasCurrent() &&
              state_.people.currentMeanwhile() == records::PeopleTable::Meanwhile::kDeleted) {
-    ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
+    ui_.messageBox(kDeletedMeanwhile, MessageBoxStyle::OkOnly, "Error!");
   }
   ShowFirstRecord();
   ui_.setFocus(kForm, fieldBox(1));
@@ -189,11 +193,12 @@ bool Names::removeShownRecord() {
   using Meanwhile = records::PeopleTable::Meanwhile;
   Meanwhile found = state_.people.deleteCurrentChecked();
   if (found == Meanwhile::kChanged) {
-    if (ui_.messageBox(kChangedMeanwhile + std::string(" Delete it?"), kOkCancel, "Delete Record") == kCancel)
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Delete it?"), MessageBoxStyle::OkCancel,
+                       "Delete Record") == MessageBoxAnswer::Cancel)
       return false;
     found = state_.people.deleteCurrentChecked(true);
   }
-  if (found == Meanwhile::kDeleted) ui_.messageBox(kDeletedMeanwhile, kOkOnly, "Error!");
+  if (found == Meanwhile::kDeleted) ui_.messageBox(kDeletedMeanwhile, MessageBoxStyle::OkOnly, "Error!");
   return true;
 }
 
@@ -201,7 +206,7 @@ void Names::next() {
   state_.people.next();
   if (state_.people.atEnd()) {
     state_.people.last();
-    ui_.messageBox("No more Records", kOkOnly, "End of File");
+    ui_.messageBox("No more Records", MessageBoxStyle::OkOnly, "End of File");
   }
   ShowCurrentRecord();
 }
@@ -210,7 +215,7 @@ void Names::previous() {
   state_.people.previous();
   if (state_.people.atStart()) {
     state_.people.first();
-    ui_.messageBox("No more Records", kOkOnly, "Start of File");
+    ui_.messageBox("No more Records", MessageBoxStyle::OkOnly, "Start of File");
   }
   ShowCurrentRecord();
 }
@@ -221,31 +226,31 @@ void Names::sortBy(int field) {
 }
 
 void Names::enterToNextBox(int field, EventArgs& args) {
-  if (args.charCode != 13) return;
-  args.charCode = 9;
+  if (args.charCode != kCr) return;
+  args.charCode = kTab;
   ui_.setFocus(kForm, fieldBox(field + 1));
 }
 
 void Names::enterAsksToSave(EventArgs& args) {
-  if (args.charCode != 13) return;
-  args.charCode = 9;
-  if (ui_.messageBox("Save record?", kOkCancel, "SAVE?") == kOk) save();
+  if (args.charCode != kCr) return;
+  args.charCode = kTab;
+  if (ui_.messageBox("Save record?", MessageBoxStyle::OkCancel, "SAVE?") == MessageBoxAnswer::Ok) save();
 }
 
 void Names::RecordKeyDown(EventArgs& args) {
   switch (args.keyCode) {
-    case 38: next(); break;      // Up steps forward
-    case 40: previous(); break;  // Down steps back
+    case KeyCode::Up: next(); break;      // Up steps forward
+    case KeyCode::Down: previous(); break;  // Down steps back
     // Home and End move to a record, not the caret: the box shows the new
     // record from its first character, as after Up and Down.
-    case 35:
+    case KeyCode::End:
       state_.people.last();
       ShowCurrentRecord();
-      args.keyCode = 0;
+      args.keyCode = KeyCode::None;
       break;
-    case 36:
+    case KeyCode::Home:
       ShowFirstRecord();
-      args.keyCode = 0;
+      args.keyCode = KeyCode::None;
       break;
     default: break;
   }

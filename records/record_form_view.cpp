@@ -2,7 +2,7 @@
 
 #include "app/program_state.h"
 #include "records/names_form.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran {
 

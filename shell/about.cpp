@@ -32,11 +32,11 @@ std::vector<Binding> About::bindings() {
 void About::load() {
   try {
     // The desktop keeps what the screen shows now; active frames turn magenta.
-    ui_.setAppearance(kDesktopFillCharacter, 0);
-    ui_.setAppearance(kActiveFrameBackground, 5);
+    ui_.setAppearance(AppearanceSetting::DesktopFillCharacter, 0);
+    ui_.setAppearance(AppearanceSetting::ActiveFrameBackground, 5);
     settings_.load();
   } catch (const Failure&) {
-    ui_.messageBox("Setup file corrupted", kOkOnly, "Message");
+    ui_.messageBox("Setup file corrupted", MessageBoxStyle::OkOnly, "Message");
   }
 }
 

@@ -109,11 +109,11 @@ void Kivmain::showHelp(int topic) {
       ui_.show(DocsForm::kForm);
     } catch (const Failure& failure) {
       ui_.unload(DocsForm::kForm);
-      ui_.messageBox("Error: " + state_.helpFile + ": " + failure.reason(), kOkOnly, "Error!");
+      ui_.messageBox("Error: " + state_.helpFile + ": " + failure.reason(), MessageBoxStyle::OkOnly, "Error!");
     }
     return;
   }
-  ui_.messageBox(state_.helpFile + " not found", kOkOnly, "Error!");
+  ui_.messageBox(state_.helpFile + " not found", MessageBoxStyle::OkOnly, "Error!");
   ui_.unload(DocsForm::kForm);
 }
 

@@ -59,13 +59,13 @@ void Settings::load() {
     applyNames(kDefaultFieldNames);
     state_.printerPort = "LPT1";
     if (state_.configNoticeShown == 0) {
-      ui_.messageBox("No Setup 'KIVORAN.CFG' file found", kOkOnly, "Message");
+      ui_.messageBox("No Setup 'KIVORAN.CFG' file found", MessageBoxStyle::OkOnly, "Message");
       state_.configNoticeShown = 1;
     }
     return;
   }
-  ui_.setAppearance(kDesktopFillCharacter, 219);
-  ui_.setAppearance(kActiveFrameBackground, 5);
+  ui_.setAppearance(AppearanceSetting::DesktopFillCharacter, 219);
+  ui_.setAppearance(AppearanceSetting::ActiveFrameBackground, 5);
   SettingsValues values = readSettingsFile(*file);
   state_.printerPort = values[6];
   if (state_.printerPort.empty()) state_.printerPort = "LPT1";
@@ -88,7 +88,7 @@ void Settings::setupFieldNames() {
   try {
     replaceFileContents(settingsPath(), writeSettingsLine(names, state_.printerPort));
   } catch (const Failure& failure) {
-    ui_.messageBox(failure.what(), kOkOnly, "Message");
+    ui_.messageBox(failure.what(), MessageBoxStyle::OkOnly, "Message");
     return;
   }
   applyNames(names);
@@ -101,7 +101,7 @@ void Settings::savePrinterPort() {
     // Too few values are reported as the start-up reports them; the file
     // is left as it was either way.
     const bool corrupted = failure.number() == error::kInputPastEnd;
-    ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), kOkOnly, "Message");
+    ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), MessageBoxStyle::OkOnly, "Message");
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "app/program_state.h"
 #include "records/record_form_view.h"
-#include "ui/toolkit.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/control_characters.h"
 #include "base/failure.h"
 #include "base/files.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
 
 // Reads settings values one after another from the start of the bytes.
 class ValueReader {

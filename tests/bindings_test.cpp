@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "ui/headless_terminal.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {

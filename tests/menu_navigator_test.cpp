@@ -1,7 +1,7 @@
 // The menu navigator as a table: a row per sequence of keys or clicks, from
 // a starting selection, with the outcome of the last one and the selection
 // it leaves.
-#include "ui/menu_navigator.h"
+#include "ui/toolkit/menu_navigator.h"
 
 #include <gtest/gtest.h>
 

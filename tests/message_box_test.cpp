@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ui/headless_terminal.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {
@@ -21,7 +21,7 @@ TEST(MessageBox, ALongPathThatWrapsAtBlanksKeepsTheLastLine) {
   const std::string message = "'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + folder +
                               "/KIVORAN.MDB.\r\r  This will take a moment. . .";
   const FormDesign hidden{"Hidden", "", 0, 0, 1, 1, BorderStyle::None, WindowState::Normal, kBlack, kBlack, 0};
-  ui.declare(hidden, {{"", EventKind::Load, [&](EventArgs&) { ui.messageBox(message, kOkOnly, "Creating"); }}});
+  ui.declare(hidden, {{"", EventKind::Load, [&](EventArgs&) { ui.messageBox(message, MessageBoxStyle::OkOnly, "Creating"); }}});
   bool checked = false;
   t.then([&] {
     checked = true;

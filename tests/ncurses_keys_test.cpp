@@ -1,4 +1,4 @@
-#include "ui/ncurses_keys.h"
+#include "ui/terminal/ncurses_keys.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/key_decoder.h"
+#include "ui/screen/key_decoder.h"
 
 namespace kivoran::ui {
 namespace {

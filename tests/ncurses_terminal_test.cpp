@@ -4,7 +4,7 @@
 // enlarge request, the colours of each kind of terminal, and
 // inputPending(). The test's own stdin and stdout are the pseudo-terminal
 // while the terminal exists, so each test checks only after finish().
-#include "ui/ncurses_terminal.h"
+#include "ui/terminal/ncurses_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -86,6 +86,9 @@ class NcursesTerminalTest : public ::testing::Test {
   // What a test may choose before the terminal starts.
   virtual const char* terminalType() const { return "xterm-256color"; }
   virtual const char* locale() const { return "C.UTF-8"; }
+  // NO_COLOR as the terminal starts: empty, colours on, whatever the
+  // environment the tests run in says.
+  virtual const char* noColor() const { return ""; }
   // stdout a packet socket instead of the tty, so that each write() the
   // terminal makes arrives as one packet (curses then keeps the tty modes
   // on stderr, which stays the tty).
@@ -94,6 +97,7 @@ class NcursesTerminalTest : public ::testing::Test {
   void SetUp() override {
     term_.emplace("TERM", terminalType());
     localeVariable_.emplace("LC_ALL", locale());
+    noColor_.emplace("NO_COLOR", noColor());
     savedLocale_ = std::setlocale(LC_ALL, nullptr);
     winsize size{};
     size.ws_row = 25;
@@ -196,7 +200,7 @@ class NcursesTerminalTest : public ::testing::Test {
   std::optional<NcursesTerminal> terminal_;
 
  private:
-  std::optional<ScopedEnvironment> term_, localeVariable_;
+  std::optional<ScopedEnvironment> term_, localeVariable_, noColor_;
   int master_ = -1, slave_ = -1, packetReader_ = -1, savedIn_ = -1, savedOut_ = -1, savedError_ = -1;
   std::string savedLocale_;
   std::string setUpFailure_;
@@ -348,6 +352,21 @@ TEST_F(NcursesTerminalTest, ReadsKeysAndClicksAsTheTerminalSendsThem) {
   EXPECT_EQ(events, expected);
 }
 
+// The wheel as xterm reports it (buttons 64 and 65), on the screen's
+// columns only, like a click.
+TEST_F(NcursesTerminalTest, ReadsTheWheelOnTheScreensColumns) {
+  if (!terminal_) return;
+  terminal_->present(sampleScreen());
+  std::vector<Event> events;
+  type("\033[<64;10;5M\033[<65;81;5M\033[<65;1;2M");
+  while (terminal_->inputPending()) events.push_back(terminal_->nextEvent());
+
+  finish();
+
+  const std::vector<Event> expected = {WheelEvent{4, 9, -1}, WheelEvent{1, 0, +1}};
+  EXPECT_EQ(events, expected);
+}
+
 // ---------------------------------------------------------------------------
 // What goes out, write by write.
 
@@ -444,6 +463,7 @@ TEST_F(NcursesTerminalWithoutUtf8Test, LinesUseTheAlternateSetAndWideCharactersQ
 struct ColourCase {
   const char* term;
   std::vector<std::string> sequences;  // each must be in the output
+  const char* noColor = "";
 };
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.term; }
 
@@ -451,6 +471,7 @@ class NcursesTerminalColourTest : public NcursesTerminalTest,
                                   public ::testing::WithParamInterface<ColourCase> {
  protected:
   const char* terminalType() const override { return GetParam().term; }
+  const char* noColor() const override { return GetParam().noColor; }
 };
 
 TEST_P(NcursesTerminalColourTest, WhiteOnBlue) {
@@ -477,9 +498,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, NcursesTerminalColourTest,
                              // 8 colours: white as bold light grey.
                              ColourCase{"xterm", {"\033[1m", "\033[37;44mWWWWW"}},
                              // No colours: blue as reverse video, white as bold.
-                             ColourCase{"xterm-mono", {"\033[1m", "\033[7mWWWWW"}}),
+                             ColourCase{"xterm-mono", {"\033[1m", "\033[7mWWWWW"}},
+                             // NO_COLOR set: the same on a terminal that has colours.
+                             ColourCase{"xterm-256color", {"\033[1m", "\033[7mWWWWW"}, "1"}),
                          [](const ::testing::TestParamInfo<ColourCase>& param) {
                            std::string name = param.param.term;
+                           if (*param.param.noColor != '\0') name += "-NO_COLOR";
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ui/headless_terminal.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {
@@ -74,9 +74,9 @@ TEST(Painter, DesktopFillCharacterAndCapture) {
   Toolkit ui(t);
   const FormDesign hidden{"Hidden", "", 0, 0, 1, 1, BorderStyle::None, WindowState::Normal, kBlack, kBlack, 0};
   ui.declare(hidden, {{"", EventKind::Load, [&](EventArgs&) {
-                         ui.messageBox("x", kOkOnly);
-                         ui.setAppearance(kDesktopFillCharacter, 219);
-                         ui.messageBox("y", kOkOnly);
+                         ui.messageBox("x", MessageBoxStyle::OkOnly);
+                         ui.setAppearance(AppearanceSetting::DesktopFillCharacter, 219);
+                         ui.messageBox("y", MessageBoxStyle::OkOnly);
                        }}});
   int checksRun = 0;
   t.then([&] {

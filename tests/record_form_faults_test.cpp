@@ -14,7 +14,7 @@
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"
 #include "support/trimmed.h"
-#include "ui/text_box.h"
+#include "ui/toolkit/text_box.h"
 
 namespace kivoran {
 namespace {

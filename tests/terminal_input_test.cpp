@@ -1,4 +1,4 @@
-#include "ui/terminal_input.h"
+#include "ui/screen/terminal_input.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,9 @@ std::string describe(char32_t ch) {
 std::string describe(const Event& event) {
   if (const auto* mouse = std::get_if<MouseEvent>(&event))
     return "click " + std::to_string(mouse->row) + "," + std::to_string(mouse->column);
+  if (const auto* wheel = std::get_if<WheelEvent>(&event))
+    return std::string(wheel->notches < 0 ? "wheel-up " : "wheel-down ") + std::to_string(wheel->row) + "," +
+           std::to_string(wheel->column);
   // A part after the first of a paste is "+paste[...]".
   if (const auto* paste = std::get_if<PasteEvent>(&event)) {
     std::string text = paste->continued ? "+paste[" : "paste[";
@@ -103,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KeyListedTwice", {{"\x1bOB", 0}}, "Down"},
         Case{"SgrPress", {{"\x1b[<0;10;3M", 0}}, "click 2,9"},
         Case{"SgrPressWithShift", {{"\x1b[<4;1;1M", 0}}, "click 0,0"},
-        Case{"SgrReleaseAndOtherButtons", {{"\x1b[<0;10;3m\x1b[<2;4;4M\x1b[<64;4;4M\x1b[<32;4;4M", 0}}, ""},
+        Case{"SgrReleaseAndOtherButtons", {{"\x1b[<0;10;3m\x1b[<2;4;4M\x1b[<66;4;4M\x1b[<32;4;4M", 0}}, ""},
+        Case{"SgrWheel", {{"\x1b[<64;4;2M\x1b[<65;5;3M\x1b[<81;1;1M\x1b[<64;1;1m", 0}},
+             "wheel-up 1,3 wheel-down 2,4 wheel-down 0,0"},
+        Case{"X10Wheel", {{"\x1b[M`!#\x1b[Ma!#", 0}}, "wheel-up 2,0 wheel-down 2,0"},
         Case{"SgrReportSplitAcrossReads", {{"\x1b[<0;1", 0}, {"2;7M", 3}}, "click 6,11"},
         Case{"X10Press", {{"\x1b[M !#", 0}}, "click 2,0"},
         Case{"X10Release", {{"\x1b[M#!#", 0}}, ""},

@@ -1,4 +1,4 @@
-#include "ui/text_layout.h"
+#include "ui/screen/text_layout.h"
 
 #include <gtest/gtest.h>
 

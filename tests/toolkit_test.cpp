@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "support/case_name.h"
-#include "ui/headless_terminal.h"
-#include "ui/text_box.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/text_box.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(Fixture, WithoutAnEnterButtonEnterReachesTheControl) {
   std::vector<std::string> seen;
   t.press(Key::Enter);
   ui.declare(kMain, {{"", EventKind::Load, [this](EventArgs&) { ui.show("Plain"); }}});
-  ui.declare(kPlain, {{"Box", EventKind::KeyDown, [&](EventArgs& a) { seen.push_back("down" + std::to_string(a.keyCode)); }},
+  ui.declare(kPlain, {{"Box", EventKind::KeyDown, [&](EventArgs& a) { seen.push_back("down" + std::to_string(static_cast<int>(a.keyCode))); }},
                       {"Box", EventKind::KeyPress, [&](EventArgs& a) { seen.push_back("press" + std::to_string(a.charCode)); }}});
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(seen, (std::vector<std::string>{"down13", "press13"}));
@@ -305,7 +305,7 @@ TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
 struct BoxCase {
   const char* what;
   std::string message;
-  int style;
+  MessageBoxStyle style;
   std::optional<std::string> title;
   bool formVisible;
   Rect expected;  // on the screen
@@ -342,43 +342,44 @@ TEST_P(MessageBoxGeometry, IsSizedAndCentredAsDesigned) {
     ui.run("Main");
   } catch (const ScriptExhausted&) {
   }
-  EXPECT_EQ(found, c.expected) << "message \"" << c.message << "\" style " << c.style << "\n" << t.dump();
+  EXPECT_EQ(found, c.expected) << "message \"" << c.message << "\" style " << static_cast<int>(c.style) << "\n" << t.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageBoxGeometry,
     ::testing::Values(
         // One short line, OK alone: inner width 10 (the button row), 14 wide, 8 high.
-        BoxCase{"one line, OK alone", "Hi", kOkOnly, std::nullopt, false, {8, 33, 8, 14}},
+        BoxCase{"one line, OK alone", "Hi", MessageBoxStyle::OkOnly, std::nullopt, false, {8, 33, 8, 14}},
         // Under the menu bar when a form is visible: rows count from row 1.
-        BoxCase{"under the menu bar", "Hi", kOkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
+        BoxCase{"under the menu bar", "Hi", MessageBoxStyle::OkOnly, std::nullopt, true, {1 + 8, 33, 8, 14}},
         // Two buttons: inner width 22.
-        BoxCase{"two buttons", "Hi", kOkCancel, std::string("T"), false, {8, 27, 8, 26}},
+        BoxCase{"two buttons", "Hi", MessageBoxStyle::OkCancel, std::string("T"), false, {8, 27, 8, 26}},
         // The title widens the box: 20 + 2.
-        BoxCase{"long title", "Hi", kOkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
+        BoxCase{"long title", "Hi", MessageBoxStyle::OkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
         // CR separated lines: three lines, 10 high.
-        BoxCase{"three lines", "one\rtwo\rthree", kOkOnly, std::nullopt, false, {7, 33, 10, 14}},
+        BoxCase{"three lines", "one\rtwo\rthree", MessageBoxStyle::OkOnly, std::nullopt, false, {7, 33, 10, 14}},
         // An 80-character line continues on the next: two lines, 76 wide inside.
-        BoxCase{"eighty characters wrap", std::string(40, 'a') + " " + std::string(39, 'b'), kOkOnly, std::nullopt, false,
+        BoxCase{"eighty characters wrap", std::string(40, 'a') + " " + std::string(39, 'b'), MessageBoxStyle::OkOnly, std::nullopt, false,
                 {8, 0, 9, 80}}),
     testing::CaseName());
 
 TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
   declareAll("");
-  std::vector<int> results;
-  t.then([&] { results.push_back(ui.messageBox("a", kOkOnly)); });
+  std::vector<MessageBoxAnswer> results;
+  t.then([&] { results.push_back(ui.messageBox("a", MessageBoxStyle::OkOnly)); });
   t.press(Key::Esc);
-  t.then([&] { results.push_back(ui.messageBox("b", kOkCancel)); });
+  t.then([&] { results.push_back(ui.messageBox("b", MessageBoxStyle::OkCancel)); });
   t.press(Key::Esc);
-  t.then([&] { results.push_back(ui.messageBox("c", kOkCancel)); });
+  t.then([&] { results.push_back(ui.messageBox("c", MessageBoxStyle::OkCancel)); });
   t.press(Key::Enter);
-  t.then([&] { results.push_back(ui.messageBox("d", kOkCancel)); });
+  t.then([&] { results.push_back(ui.messageBox("d", MessageBoxStyle::OkCancel)); });
   t.press(Key::Tab).press(Key::Enter);
-  t.then([&] { results.push_back(ui.messageBox("e", kOkCancel)); });
+  t.then([&] { results.push_back(ui.messageBox("e", MessageBoxStyle::OkCancel)); });
   t.press(alt(' ')).press(character(U'c'));
   t.then([] {});
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(results, (std::vector<int>{kOk, kCancel, kOk, kCancel, kCancel}));
+  EXPECT_EQ(results, (std::vector<MessageBoxAnswer>{MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel, MessageBoxAnswer::Ok,
+                                                   MessageBoxAnswer::Cancel, MessageBoxAnswer::Cancel}));
 }
 
 TEST_F(Fixture, InputDialogReturnsTheAnswerOrNothingOnCancel) {
@@ -397,7 +398,7 @@ TEST_F(Fixture, InputDialogReturnsTheAnswerOrNothingOnCancel) {
 
 TEST_F(Fixture, WhileAModalDialogIsUpTheMenuBarTakesNoKeys) {
   declareAll("");
-  t.then([&] { ui.messageBox("modal", kOkOnly); });
+  t.then([&] { ui.messageBox("modal", MessageBoxStyle::OkOnly); });
   t.press(ctrl('o')).press(alt('q')).press(Key::Enter).then([] {});
   EXPECT_EQ(run(), -1);
   EXPECT_TRUE(log.empty());

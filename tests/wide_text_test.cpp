@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/headless_terminal.h"
-#include "ui/toolkit.h"
+#include "ui/testing/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace kivoran::ui {
 namespace {

@@ -133,6 +133,8 @@ e2e_prepare() {
   [ -z "$E2E_DIR" ] || return 0
   command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed; the end-to-end tests need it" >&2; exit 1; }
   unset TMUX
+  # The program's colours as the tests expect them, whatever the user's NO_COLOR.
+  unset NO_COLOR
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp -d failed" >&2; exit 1; }
   E2E_WORK_DIR=$E2E_DIR/work
   mkdir "$E2E_WORK_DIR"

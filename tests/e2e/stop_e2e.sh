@@ -1,7 +1,9 @@
 # A stop (SIGTSTP, as a job-control shell's Ctrl+Z sends it) hands the
 # terminal back to the shell while the program is stopped: its screen, a
 # visible cursor, no mouse reports or keypad mode. After fg the program takes the terminal again, draws its whole screen and
-# takes keys. The program runs under an interactive bash, so that it is a
+# takes keys. Ctrl+Z typed on the form, which the raw terminal hands over as
+# a key, stops it the same way, and what is typed at the shell meanwhile goes
+# to the shell. The program runs under an interactive bash, so that it is a
 # job that can stop (in an orphaned process group a stop does nothing).
 # Usage: bash stop_e2e.sh <path-to-kivoran>
 case $0 in */*) e2e_scripts=${0%/*} ;; *) e2e_scripts=. ;; esac
@@ -66,6 +68,25 @@ e2e_send M-a
 e2e_send -l "Continued"
 e2e_wait_for "Continued"
 e2e_pass "after SIGCONT the program redraws its screen and takes keys"
+
+program_stopped() { [ "$(ps -o stat= -p "$pid" | cut -c 1)" = "T" ]; }
+e2e_send C-z
+e2e_wait_until "Ctrl+Z to stop the program" program_stopped
+e2e_wait_until "the shell's terminal modes" pane_flags_are "alternate=0 cursor=1 mouse=0 keypad=0"
+e2e_row_matches 0 'EXit' && e2e_fail "the program's screen shows while it is stopped"
+e2e_send -l 'echo typed-at-$((6 * 7))'
+e2e_send Enter
+e2e_wait_until "the shell to run the line typed" e2e_pane_has "typed-at-42"
+e2e_pass "Ctrl+Z stops the program and gives the shell its terminal and the lines typed"
+
+e2e_send -l "fg"
+e2e_send Enter
+e2e_wait_row 0 'EXit +Print +Help +Options +Configure'
+e2e_wait_for "Kivoran v1.3"
+e2e_wait_name_box "Continued"
+e2e_send -l "Again"
+e2e_wait_name_box "ContinuedAgain"
+e2e_pass "after Ctrl+Z and fg the program redraws whole, its boxes as they were, and takes keys"
 
 e2e_send M-x
 program_gone() { [ -z "$(program_pid)" ]; }

@@ -6,7 +6,7 @@
 
 #include "app/program.h"
 #include "support/temp_folder.h"
-#include "ui/headless_terminal.h"
+#include "ui/testing/headless_terminal.h"
 
 namespace kivoran::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
-#include "ui/headless_terminal.h"
+#include "ui/testing/headless_terminal.h"
 
 namespace kivoran::testing {
 

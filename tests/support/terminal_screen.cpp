@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/control_characters.h"
 #include "base/utf8.h"
 
 namespace kivoran::testing {
 
 namespace {
-
-constexpr unsigned char kEsc = 0x1B;
 
 // The line-drawing set as plain characters: corners and crossings as "+",
 // lines as "-" and "|"; other letters of the set stand for themselves.
