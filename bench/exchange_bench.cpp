@@ -72,7 +72,7 @@ void BM_Export(benchmark::State& state) {
   std::ostream out(&discard);
   std::size_t records = 0;
   for (auto _ : state) {
-    records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1}, out).records;
+    records = kivoran::commands::exportContacts(ContactFolder(folder), {Format, 1, std::nullopt}, out).records;
   }
   fs::remove_all(folder);
   state.counters["records/s"] =

@@ -1,6 +1,7 @@
 // kivoran export: every record to standard output, as CSV or vCard.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <sstream>
 
 #include "base/ascii.h"
@@ -11,6 +12,8 @@
 namespace kivoran::commands {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class ExportCommand : public Subcommand {
  public:
@@ -24,18 +27,37 @@ class ExportCommand : public Subcommand {
     command.add_option("--sort", options_.sortField, "In the order of field N (field 1 unless given)")
         ->type_name("1-6")
         ->check(CLI::Range(1, 6).description(""));
+    command
+        .add_option("--vdir", vdir_,
+                    "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
+                    "them) instead of standard output")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory.description(""));
   }
 
   int run(const CommandContext& context) override {
     options_.format = equalsIgnoringCase(format_, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
-    const ExportOutcome outcome = exportContacts(ContactFolder(context.folder), options_, context.streams.out);
-    std::istringstream notes(replacementNotes(outcome.replaced));
+    const ContactFolder folder(context.folder);
+    ExportOutcome outcome;
+    if (vdir_.empty()) {
+      outcome = exportContacts(folder, options_, context.streams.out);
+    } else {
+      // A relative folder is taken from the -C folder, as if started there.
+      options_.vdir = context.folder == "." ? fs::path(vdir_) : fs::path(context.folder) / vdir_;
+      outcome = exportToVdir(folder, options_);
+      context.streams.out << "Exported " << outcome.records << " record" << (outcome.records == 1 ? "" : "s")
+                          << " to " << vdir_ << ": " << outcome.filesWritten << " file"
+                          << (outcome.filesWritten == 1 ? "" : "s") << " written, " << outcome.filesRemoved
+                          << " removed.\n";
+    }
+    std::istringstream notes(replacementNotes(outcome));
     for (std::string note; std::getline(notes, note);) context.streams.err << "kivoran: " << note << "\n";
     return kDone;
   }
 
  private:
   std::string format_ = "csv";
+  std::string vdir_;
   ExportOptions options_;
 };
 

@@ -2,6 +2,8 @@
 // kivoran export: every record of the table as CSV or as vCards, in the
 // order of one field.
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -14,6 +16,9 @@ namespace kivoran::commands {
 struct ExportOptions {
   ContactFormat format = ContactFormat::kCsv;
   int sortField = 1;  // 1..6: the records in the order of this field
+  // When set: one vCard file per record in this folder, instead of the
+  // standard output (see exportToVdir).
+  std::optional<std::filesystem::path> vdir;
 };
 
 // What an export wrote: the count of records, and what it had to replace
@@ -21,24 +26,48 @@ struct ExportOptions {
 struct ExportOutcome {
   std::size_t records = 0;
   records::OutgoingCounts replaced;
+  // Records that had no UID and got one for this export only: the data file
+  // may not be written, so the next export gives them other UIDs.
+  std::size_t passingUids = 0;
+  // A vdir: the files written, those removed, and those left because they
+  // were changed after this program wrote them.
+  std::size_t filesWritten = 0, filesRemoved = 0, filesLeft = 0;
 };
 
 // Writes every record of the folder's data file: CSV with a header of the
-// six field names, or one vCard 4.0 per record, values without their
-// trailing spaces, lines ending CR LF. What goes out is well-formed UTF-8
-// without control characters other than the line ends: each name and value
-// is made so by outgoingText (a byte that is not UTF-8 becomes U+FFFD, a
-// control character a space), so that what the other side reads is text
-// and a terminal shown the export takes no escape sequence from it. The
-// records are those of one moment (one query), in the text order of the
-// sort field, equal values in the order they were added; the whole text is
-// made in memory before it is written. Throws Failure when the folder has
-// no data file, the settings file is corrupted, the table fails or out
-// cannot be written.
+// six field names, or one vCard per record, values without their trailing
+// spaces, lines ending CR LF. What goes out is well-formed UTF-8 without
+// control characters other than the line ends: each name and value is made
+// so by outgoingText (a byte that is not UTF-8 becomes U+FFFD, a control
+// character a space), so that what the other side reads is text and a
+// terminal shown the export takes no escape sequence from it. The records
+// are those of one moment (one query), in the text order of the sort field,
+// equal values in the order they were added; the whole text is made in
+// memory before it is written.
+//
+// Every card has a UID: a record that has none gets a fresh one, kept in the
+// data file, the first time it leaves as a card (for this export only when
+// the file may not be written). A record that came as a card goes out as
+// that card, whole, with the fields changed since written into it
+// (kept_card.h); what it then is, is kept, so that the next export gives
+// the same bytes.
+//
+// Throws Failure when the folder has no data file, the settings file is
+// corrupted, the table fails or out cannot be written.
 ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out);
 
+// Writes one file per record to a folder of cards (a vdir, as khard and
+// vdirsyncer keep them): <uid>.vcf (vdirFileName), each a temporary first,
+// flushed and renamed, so a reader never sees half a card; a file that
+// holds its card already is not written. A file this program wrote there
+// for a record now deleted is removed, when it is as it was written; any
+// other file is left alone. What was written is kept in the data file per
+// folder (sync_state.h); a data file that may not be written gets the cards
+// all the same, but nothing removed.
+ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& options);
+
 // What the export replaced, a sentence a line ("3 bytes that were not UTF-8
-// went out as U+FFFD"); empty when it replaced nothing.
-std::string replacementNotes(const records::OutgoingCounts& replaced);
+// went out as U+FFFD"), and what it could not keep; empty when nothing.
+std::string replacementNotes(const ExportOutcome& outcome);
 
 }  // namespace kivoran::commands

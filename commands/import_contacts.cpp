@@ -17,6 +17,7 @@
 #include "records/people_table.h"
 #include "records/card_identities.h"
 #include "records/kept_card.h"
+#include "records/sync_state.h"
 #include "records/vcard.h"
 
 namespace kivoran::commands {
@@ -171,7 +172,18 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
   }
   const records::CardSource& source = *imported.source;
   records::CardIdentity identity;
-  identity.uid = source.uid.empty() ? records::newCardUid() : source.uid;
+  std::optional<std::int64_t> known;
+  if (source.uid.empty()) {
+    // A card without a UID (as many phones write them) is known again by
+    // its content: importing the same file twice adds nothing.
+    identity.sourceDigest = records::contentDigest(records::keptCardText(source.card, ""));
+    known = table ? table->cards().recordOfSource(identity.sourceDigest) : std::nullopt;
+    std::optional<records::CardIdentity> had = known ? table->cards().of(*known) : std::nullopt;
+    identity.uid = had ? had->uid : records::newCardUid();
+  } else {
+    identity.uid = source.uid;
+    known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
+  }
   identity.card = records::keptCardText(source.card, identity.uid);
   if (identity.card.size() > records::kMaximumKeptCardBytes) {
     throw records::FormatError(source.card.line, "the card that begins here is longer than " +
@@ -181,7 +193,6 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
   for (std::size_t f = 0; f < identity.shaped.size(); ++f)
     identity.shaped[f] = std::string(withoutTrailingSpaces(imported.values[f]));
   identity.origins = source.origins;
-  const std::optional<std::int64_t> known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
   if (known) {
     updateKnown(*table, records::RecordId{*known}, record, identity, outcome, write);
     return;

@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kCreate =
     "CREATE TABLE KivoranCards (record INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, card TEXT, "
-    "shaped1 TEXT, shaped2 TEXT, shaped3 TEXT, shaped4 TEXT, shaped5 TEXT, shaped6 TEXT, origins TEXT)";
+    "shaped1 TEXT, shaped2 TEXT, shaped3 TEXT, shaped4 TEXT, shaped5 TEXT, shaped6 TEXT, origins TEXT, "
+    "source_digest TEXT); "
+    "CREATE INDEX KivoranCardsBySource ON KivoranCards (source_digest) WHERE source_digest IS NOT NULL";
 
 std::string originsText(const std::array<int, 6>& origins) {
   std::string text;
@@ -89,8 +91,8 @@ std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(
       of_,
-      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins FROM KivoranCards WHERE "
-      "record = ?1");
+      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
+      "KivoranCards WHERE record = ?1");
   bindInteger(query, 1, record);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
@@ -99,7 +101,17 @@ std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   identity.card = columnText(query, 1);
   for (int n = 0; n < 6; ++n) identity.shaped[static_cast<std::size_t>(n)] = columnText(query, 2 + n);
   identity.origins = originsOf(columnText(query, 8));
+  identity.sourceDigest = columnText(query, 9);
   return identity;
+}
+
+std::optional<std::int64_t> CardIdentities::recordOfSource(std::string_view digest) const {
+  if (!exists() || digest.empty()) return std::nullopt;
+  sqlite3_stmt* query = statement(recordOfSource_, "SELECT record FROM KivoranCards WHERE source_digest = ?1");
+  bindText(query, 1, digest);
+  ResetOnExit reset(query);
+  if (!stepRow(query)) return std::nullopt;
+  return sqlite3_column_int64(query, 0);
 }
 
 std::optional<std::int64_t> CardIdentities::recordOf(std::string_view uid) const {
@@ -119,12 +131,13 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
     failDatabase("UID " + identity.uid + " belongs to another record");
   sqlite3_stmt* insert = statement(keep_,
                                    "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
-                                   "shaped3, shaped4, shaped5, shaped6, origins) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-                                   "?7, ?8, ?9, ?10)");
+                                   "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
+                                   "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   ResetOnExit reset(insert);
   check(sqlite3_clear_bindings(insert), db_);
   bindInteger(insert, 1, record);
   bindText(insert, 2, identity.uid);
+  if (!identity.sourceDigest.empty()) bindText(insert, 11, identity.sourceDigest);
   if (!identity.card.empty()) {
     bindText(insert, 3, identity.card);
     for (int n = 0; n < 6; ++n) bindText(insert, 4 + n, identity.shaped[static_cast<std::size_t>(n)]);
@@ -151,8 +164,8 @@ std::size_t CardIdentities::giveUidsToAll() {
   }
   sqlite3_stmt* insert = statement(keep_,
                                    "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
-                                   "shaped3, shaped4, shaped5, shaped6, origins) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-                                   "?7, ?8, ?9, ?10)");
+                                   "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
+                                   "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   for (const std::int64_t record : without) {
     ResetOnExit reset(insert);
     check(sqlite3_clear_bindings(insert), db_);
@@ -187,6 +200,7 @@ void CardIdentities::forgetWhatWasLearnt() {
   exists_ = false;
   of_.reset();
   recordOf_.reset();
+  recordOfSource_.reset();
   keep_.reset();
   forget_.reset();
 }

@@ -39,6 +39,9 @@ struct CardIdentity {
   // For each field, the index among the card's properties of the one it
   // took its value from; -1 for none.
   std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
+  // For a card that came without a UID, a digest of it as it came: the same
+  // card imported again is known by it.
+  std::string sourceDigest;
 
   bool operator==(const CardIdentity&) const = default;
 };
@@ -60,6 +63,8 @@ class CardIdentities {
 
   std::optional<CardIdentity> of(std::int64_t record) const;
   std::optional<std::int64_t> recordOf(std::string_view uid) const;
+  // The record that came from a card without a UID of this digest.
+  std::optional<std::int64_t> recordOfSource(std::string_view digest) const;
   // Keeps the identity of a record, replacing the one it had. A UID that
   // another record has fails.
   void keep(std::int64_t record, const CardIdentity& identity);
@@ -84,7 +89,7 @@ class CardIdentities {
 
   sqlite3* db_;
   mutable bool exists_ = false;
-  mutable sqlite::Statement existsQuery_, of_, recordOf_, keep_, forget_;
+  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, forget_;
 };
 
 }  // namespace kivoran::records

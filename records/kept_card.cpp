@@ -88,12 +88,13 @@ void appendLine(std::string& out, const std::string& version, const OutLine& lin
 std::string keptCardText(const VcardCard& card, std::string_view uid) {
   const std::string version = card.version.empty() ? "4.0" : card.version;
   std::string text = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n";
-  if (!hasUid(card)) text += contentLineOf({"", "UID", {}, {std::string(uid)}}) + "\r\n";
   for (std::size_t i = 0; i < card.properties.size(); ++i) {
     const bool raw = i < card.rawLines.size() && keepsAsWritten(card.rawLines[i]);
     text += raw ? card.rawLines[i] : contentLineFor(version, card.properties[i]);
     text += kCrLf;
   }
+  // Last, so that the properties keep their places: fields name them by it.
+  if (!uid.empty() && !hasUid(card)) text += contentLineOf({"", "UID", {}, {std::string(uid)}}) + "\r\n";
   return text + "END:VCARD\r\n";
 }
 

@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaximumKeptCardBytes = std::size_t{1} << 20;
 // the file held it, END, each line ending CR LF and none folded. A line
 // that is not well-formed UTF-8 or holds a control character (but a tab and
 // the line breaks of a quoted-printable value) is written from its decoded
-// property instead. A card without a UID gets the uid given, after VERSION.
+// property instead. A card without a UID gets the uid given (unless empty),
+// as its last line, so that every other property keeps its place.
 std::string keptCardText(const VcardCard& card, std::string_view uid);
 
 // The card of a record kept whole: the kept card, in which every field

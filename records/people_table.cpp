@@ -16,6 +16,7 @@
 #include "base/stop_request.h"
 #include "records/card_identities.h"
 #include "records/search_index.h"
+#include "records/sync_state.h"
 #include "records/sqlite_statement.h"
 #include "records/text_compare.h"
 
@@ -360,6 +361,7 @@ struct PeopleTable::Impl {
   ReadAhead readAhead;
   std::unique_ptr<CardIdentities> cards;  // on db
   std::unique_ptr<SearchIndex> search;    // on db
+  std::unique_ptr<SyncState> syncState;   // on db
 
   // Whether a change of a record is more than the statement on People.
   bool keepsCompanions() const { return cards->exists() || search->exists(); }
@@ -526,6 +528,7 @@ void PeopleTable::close() {
   impl_->mainFile = nullptr;
   impl_->cards.reset();
   impl_->search.reset();
+  impl_->syncState.reset();
   impl_->readOnly = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
@@ -551,6 +554,7 @@ void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
   impl_->db = std::move(db);
   impl_->cards = std::make_unique<CardIdentities>(impl_->db.get());
   impl_->search = std::make_unique<SearchIndex>(impl_->db.get());
+  impl_->syncState = std::make_unique<SyncState>(impl_->db.get());
   impl_->readOnly = readOnly;
   impl_->mainFile = mainFileOf(impl_->db.get());
   try {
@@ -844,6 +848,11 @@ CardIdentities& PeopleTable::cards() {
 SearchIndex& PeopleTable::search() {
   impl_->handle();
   return *impl_->search;
+}
+
+SyncState& PeopleTable::syncState() {
+  impl_->handle();
+  return *impl_->syncState;
 }
 
 std::string PeopleTable::integrityCheck() {

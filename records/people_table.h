@@ -46,6 +46,7 @@ namespace kivoran::records {
 
 class CardIdentities;
 class SearchIndex;
+class SyncState;
 
 inline constexpr std::string_view kDataFileName = "KIVORAN.MDB";
 inline constexpr std::string_view kPeopleTableName = "People";
@@ -218,6 +219,8 @@ class PeopleTable {
   // Finding records by any part of any field (search_index.h), kept in step
   // with every insert, update and delete once it is built.
   SearchIndex& search();
+  // What folders of cards held at their last export or sync (sync_state.h).
+  SyncState& syncState();
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.

@@ -61,7 +61,7 @@ TEST_F(CardIdentitiesTest, AreKeptAndFoundBothWays) {
   EXPECT_FALSE(table_.cards().exists()) << "an older file opens as it is";
   const RecordId adams = idOf("Adams");
   EXPECT_EQ(table_.cards().of(adams.value), std::nullopt);
-  const CardIdentity card{"urn:uuid:1", "BEGIN:VCARD\r\nFN:Adams\r\nEND:VCARD", {"Adams", "", "", "", "", ""}};
+  const CardIdentity card{"urn:uuid:1", "BEGIN:VCARD\r\nFN:Adams\r\nEND:VCARD", {"Adams", "", "", "", "", ""}, {0, -1, -1, -1, -1, -1}, ""};
   table_.cards().keep(adams.value, card);
   EXPECT_TRUE(table_.cards().exists());
   EXPECT_EQ(table_.cards().of(adams.value), card);
@@ -69,8 +69,8 @@ TEST_F(CardIdentitiesTest, AreKeptAndFoundBothWays) {
   EXPECT_EQ(table_.cards().recordOf("urn:uuid:2"), std::nullopt);
 
   const RecordId baker = idOf("Baker");
-  EXPECT_THROW(table_.cards().keep(baker.value, {"urn:uuid:1", "", {}}), Failure) << "one UID, one record";
-  table_.cards().keep(baker.value, {"urn:uuid:2", "", {}});
+  EXPECT_THROW(table_.cards().keep(baker.value, {"urn:uuid:1", "", {}, {-1, -1, -1, -1, -1, -1}, ""}), Failure) << "one UID, one record";
+  table_.cards().keep(baker.value, {"urn:uuid:2", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   EXPECT_EQ(table_.cards().of(baker.value)->card, "") << "a record that never came from a card";
 
   // Save keeps the UID; so does a change by another program.
@@ -82,7 +82,7 @@ TEST_F(CardIdentitiesTest, AreKeptAndFoundBothWays) {
 
 TEST_F(CardIdentitiesTest, ADeletedRecordTakesItsUidAndANewOneNeverInheritsIt) {
   const RecordId baker = idOf("Baker");  // the last rowid, which SQLite gives out again
-  table_.cards().keep(baker.value, {"urn:uuid:baker", "", {}});
+  table_.cards().keep(baker.value, {"urn:uuid:baker", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   table_.deleteCurrent();
   EXPECT_EQ(table_.cards().recordOf("urn:uuid:baker"), std::nullopt);
   const RecordId young = table_.insert(named("Young"));
@@ -91,7 +91,7 @@ TEST_F(CardIdentitiesTest, ADeletedRecordTakesItsUidAndANewOneNeverInheritsIt) {
 
   // Deleted by another program, the record leaves its UID behind; a record
   // added here at that rowid still starts without one.
-  table_.cards().keep(young.value, {"urn:uuid:young", "", {}});
+  table_.cards().keep(young.value, {"urn:uuid:young", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   runSql(file_, "DELETE FROM People WHERE Nam = 'Young'");
   EXPECT_EQ(table_.insert(named("Zed")), young);
   EXPECT_EQ(table_.cards().of(young.value), std::nullopt);
@@ -99,7 +99,7 @@ TEST_F(CardIdentitiesTest, ADeletedRecordTakesItsUidAndANewOneNeverInheritsIt) {
 
 TEST_F(CardIdentitiesTest, ADeleteThatFailsKeepsTheRecordWithItsUid) {
   const RecordId adams = idOf("Adams");
-  table_.cards().keep(adams.value, {"urn:uuid:a", "", {}});
+  table_.cards().keep(adams.value, {"urn:uuid:a", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   EXPECT_THROW(table_.inOneTransaction([&] {
     table_.deleteCurrent();
     throw Failure(error::kDiskFull);
@@ -110,8 +110,8 @@ TEST_F(CardIdentitiesTest, ADeleteThatFailsKeepsTheRecordWithItsUid) {
 }
 
 TEST_F(CardIdentitiesTest, CheckFindsUidsOfDeletedRecordsAndRepairRemovesThem) {
-  table_.cards().keep(idOf("Adams").value, {"urn:uuid:a", "", {}});
-  table_.cards().keep(idOf("Baker").value, {"urn:uuid:b", "", {}});
+  table_.cards().keep(idOf("Adams").value, {"urn:uuid:a", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
+  table_.cards().keep(idOf("Baker").value, {"urn:uuid:b", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   table_.close();
   runSql(file_, "DELETE FROM People WHERE Nam = 'Baker'");
   const std::string dir = folder_.path().string();

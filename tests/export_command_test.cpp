@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,9 +164,14 @@ TEST(ExportCommand, WritesAHeaderOfTheFieldNamesAndOneCrLfRowPerRecord) {
             "Name,Phone,Notes,City,Company,E-mail\r\n"
             "Brown,,,,,b@example.com\r\n"
             "\"Lee, Ann\",555,,,,\r\n");
-  EXPECT_EQ(exportOf(folder, {"--format", "vcard", "--sort", "2"}),
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Brown\r\nEMAIL:b@example.com\r\nEND:VCARD\r\n"
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lee\\, Ann\r\nTEL:555\r\nEND:VCARD\r\n");
+  // Every card has a UID, made the first time it leaves and the same ever
+  // after.
+  const std::string cards = exportOf(folder, {"--format", "vcard", "--sort", "2"});
+  const std::regex uid("UID:urn:uuid:[0-9a-f-]{36}\r\n");
+  EXPECT_EQ(std::regex_replace(cards, uid, "UID\r\n"),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Brown\r\nUID\r\nEMAIL:b@example.com\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lee\\, Ann\r\nUID\r\nTEL:555\r\nEND:VCARD\r\n");
+  EXPECT_EQ(exportOf(folder, {"--format", "vcard", "--sort", "2"}), cards);
 }
 
 TEST(ExportCommand, SortsByTheTextOrderOfTheFieldChosenEqualValuesInTheOrderAdded) {
