@@ -1,0 +1,185 @@
+// kivoran sync DIR over a folder of cards: each row of the two-way rule as
+// a story on real files, conflicts, and the files it cannot read.
+#include "commands/sync_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "commands/vdir_folder.h"
+#include "records/people_table.h"
+#include "support/contact_tables.h"
+#include "support/temp_folder.h"
+
+namespace kivoran::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::Records;
+using testing::recordsIn;
+using testing::runKivoran;
+using testing::TempFolder;
+
+constexpr std::string_view kSettings = "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
+
+class SyncFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("KIVORAN.CFG", kSettings);
+    testing::makeTable(folder_.path(), {{"Adams", "1"}, {"Baker", "2"}, {"Clark", "3"}});
+    fs::create_directory(vdir_);
+  }
+  testing::CommandRun sync(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-C", folder_.path().string(), "sync", vdir_.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return runKivoran(args);
+  }
+  std::vector<std::string> files() const { return vdirCardFiles(vdir_); }
+  std::string cardOf(std::string_view name) const {
+    for (const std::string& file : files()) {
+      const std::string card = *readCardFile(vdir_ / file, 1 << 20);
+      if (card.find("FN:" + std::string(name) + "\r\n") != std::string::npos) return file;
+    }
+    return {};
+  }
+  std::string read(const std::string& file) const { return *readCardFile(vdir_ / file, 1 << 20); }
+  void write(const std::string& file, const std::string& bytes) const {
+    std::ofstream(vdir_ / file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& record : recordsIn(folder_.path())) found.push_back(record[0]);
+    return found;
+  }
+  void renameRecord(std::string_view from, std::string_view to) {
+    records::PeopleTable table;
+    table.open(folder_ / "KIVORAN.MDB");
+    table.selectOrder(1);
+    ASSERT_TRUE(table.seekEqual(from));
+    records::PeopleRecord record;
+    table.read(record);
+    record.setField(1, to);
+    table.updateCurrent(record);
+  }
+
+  TempFolder folder_;
+  fs::path vdir_ = folder_ / "cards";
+};
+
+TEST_F(SyncFolder, WritesTheRecordsThenNothingWhenNothingChanged) {
+  testing::CommandRun run = sync();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("3 cards to the folder, 0 cards from it"));
+  EXPECT_EQ(files().size(), 3u);
+  for (int round = 0; round < 3; ++round) {
+    run = sync();
+    EXPECT_THAT(run.out, HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
+  }
+}
+
+// A phone changes a card (a new name, a second number); the record follows.
+// Then the record changes; the card gets the new field and keeps the rest.
+TEST_F(SyncFolder, ChangesGoBothWaysAndTheCardKeepsWhatTheRecordCannotHold) {
+  ASSERT_EQ(sync().status, 0);
+  const std::string file = cardOf("Baker");
+  ASSERT_FALSE(file.empty());
+  std::string card = read(file);
+  card = std::regex_replace(card, std::regex("FN:Baker"), "FN:Baker-Smith");
+  card.insert(card.find("END:VCARD"), "TEL;TYPE=work:+1 555 0199\r\n");
+  write(file, card);
+  testing::CommandRun run = sync();
+  EXPECT_THAT(run.out, HasSubstr("0 cards to the folder, 1 card from it"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Adams", "Baker-Smith", "Clark"}));
+
+  renameRecord("Baker-Smith", "Baker-Jones");
+  run = sync();
+  EXPECT_THAT(run.out, HasSubstr("1 card to the folder, 0 cards from it"));
+  const std::string after = read(file);
+  EXPECT_THAT(after, HasSubstr("FN:Baker-Jones\r\n"));
+  EXPECT_THAT(after, HasSubstr("TEL;TYPE=work:+1 555 0199\r\n")) << "the second TEL stays";
+  EXPECT_THAT(sync().out, HasSubstr("0 cards to the folder, 0 cards from it"));
+}
+
+TEST_F(SyncFolder, DeletionsReachTheOtherSide) {
+  ASSERT_EQ(sync().status, 0);
+  fs::remove(vdir_ / cardOf("Adams"));
+  testing::CommandRun run = sync();
+  EXPECT_THAT(run.out, HasSubstr("1 deleted here"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Baker", "Clark"}));
+  {
+    records::PeopleTable table;
+    table.open(folder_ / "KIVORAN.MDB");
+    table.selectOrder(1);
+    ASSERT_TRUE(table.seekEqual("Clark"));
+    table.deleteCurrent();
+  }
+  run = sync();
+  EXPECT_THAT(run.out, HasSubstr("1 removed there"));
+  EXPECT_EQ(files().size(), 1u);
+  EXPECT_FALSE(cardOf("Baker").empty());
+}
+
+TEST_F(SyncFolder, BothSidesChangedIsAConflictThatAPreferenceSettles) {
+  ASSERT_EQ(sync().status, 0);
+  const std::string file = cardOf("Adams");
+  write(file, std::regex_replace(read(file), std::regex("FN:Adams"), "FN:Adams There"));
+  renameRecord("Adams", "Adams Here");
+  testing::CommandRun run = sync();
+  EXPECT_EQ(run.status, 3);
+  EXPECT_THAT(run.out, HasSubstr("1 in conflict"));
+  EXPECT_THAT(run.out, HasSubstr("(Adams Here): changed here, changed in the folder"));
+  EXPECT_EQ(names()[0], "Adams Here") << "neither side changed";
+  EXPECT_THAT(read(file), HasSubstr("FN:Adams There"));
+  run = sync({"--prefer", "remote"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(names()[0], "Adams There");
+  EXPECT_EQ(sync().status, 0);
+}
+
+TEST_F(SyncFolder, BothChangedAlikeIsNoConflict) {
+  ASSERT_EQ(sync().status, 0);
+  const std::string file = cardOf("Adams");
+  write(file, std::regex_replace(read(file), std::regex("FN:Adams"), "FN:Ann Adams"));
+  renameRecord("Adams", "Ann Adams");
+  const testing::CommandRun run = sync();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("0 in conflict"));
+  EXPECT_THAT(sync().out, HasSubstr("0 cards to the folder, 0 cards from it"));
+}
+
+TEST_F(SyncFolder, NewCardsComeInAndFilesItCannotUseAreNamed) {
+  write("phone.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nFN:Dana\r\nTEL:555\r\nEND:VCARD\r\n");
+  write("nouid.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nobody\r\nEND:VCARD\r\n");
+  write("broken.vcf", "not a card\r\n");
+  write("twice-a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dup\r\nFN:A\r\nEND:VCARD\r\n");
+  write("twice-b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dup\r\nFN:B\r\nEND:VCARD\r\n");
+  const testing::CommandRun run = sync();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("3 cards to the folder, 1 card from it"));
+  EXPECT_THAT(run.out, HasSubstr("nouid.vcf: has no UID"));
+  EXPECT_THAT(run.out, HasSubstr("broken.vcf: not a vCard"));
+  EXPECT_THAT(run.out, HasSubstr("UID dup is in more than one file: twice-a.vcf, twice-b.vcf"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Adams", "Baker", "Clark", "Dana"}));
+  EXPECT_TRUE(fs::exists(vdir_ / "broken.vcf"));
+  // A card renamed with the same UID is the same card.
+  fs::rename(vdir_ / "phone.vcf", vdir_ / "renamed.vcf");
+  EXPECT_THAT(sync().out, HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
+}
+
+TEST_F(SyncFolder, ADryRunTellsAndWritesNothing) {
+  const std::string before = folder_.read("KIVORAN.MDB");
+  const testing::CommandRun run = sync({"--dry-run"});
+  EXPECT_THAT(run.out, HasSubstr("Would sync with"));
+  EXPECT_THAT(run.out, HasSubstr("3 cards to the folder"));
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(folder_.read("KIVORAN.MDB"), before);
+}
+
+}  // namespace
+}  // namespace kivoran::commands
