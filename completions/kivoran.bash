@@ -11,7 +11,7 @@ _kivoran_command() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -C) ((i++)) ;;  # its folder, whatever it is called
-      export | import | check)
+      export | import | check | sync)
         printf '%s' "${COMP_WORDS[i]}"
         return
         ;;
@@ -22,9 +22,10 @@ _kivoran_command() {
 # The options of a sub-command (none: of kivoran itself).
 _kivoran_options() {
   case $1 in
-    export) echo "--format --sort -C -h --help" ;;
+    export) echo "--format --sort --vdir -C -h --help" ;;
     import) echo "--dry-run -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
+    sync) echo "--prefer --dry-run -C -h --help" ;;
     *) echo "-C -h --help --version" ;;
   esac
 }
@@ -89,13 +90,25 @@ _kivoran() {
       [ "$command" = export ] && _kivoran_reply -W "1 2 3 4 5 6" -- "$cur"
       return
       ;;
+    --vdir)
+      compopt -o filenames 2>/dev/null
+      [ "$command" = export ] && _kivoran_reply -d -- "$cur"
+      return
+      ;;
+    --prefer)
+      [ "$command" = sync ] && _kivoran_reply -W "local remote" -- "$cur"
+      return
+      ;;
     --version | -h | --help) return ;;
   esac
 
   if [[ $cur == -* ]]; then
     _kivoran_reply -W "$(_kivoran_options "$command")" -- "$cur"
   elif [ -z "$command" ]; then
-    _kivoran_reply -W "export import check" -- "$cur"
+    _kivoran_reply -W "export import check sync" -- "$cur"
+  elif [ "$command" = sync ]; then
+    compopt -o filenames 2>/dev/null
+    _kivoran_reply -d -- "$cur"
   elif [ "$command" = import ] && ! _kivoran_has_file; then
     compopt -o filenames 2>/dev/null
     local folder

@@ -38,12 +38,14 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "check|export|import" kivoran ""
+check "check|export|import|sync" kivoran ""
 check "export" kivoran e
 check "--help|--version|-C|-h" kivoran -
 check "" kivoran --version ""
 # The options of each sub-command and their values.
-check "--format|--help|--sort" kivoran export --
+check "--format|--help|--sort|--vdir" kivoran export --
+check "--dry-run|--help|--prefer" kivoran sync --
+check "local|remote" kivoran sync --prefer ""
 check "csv|vcard" kivoran export --format ""
 check "vcard" kivoran export --format v
 check "csv|vcard" kivoran export --format =
@@ -59,8 +61,8 @@ check "" kivoran --format ""
 check "cards|old stuff" kivoran -C ""
 check "old stuff" kivoran -C o
 check "cards" kivoran export -C c
-check "check|export|import" kivoran -C cards ""
-check "check|export|import" kivoran -C export ""
+check "check|export|import|sync" kivoran -C cards ""
+check "check|export|import|sync" kivoran -C export ""
 check "1|2|3|4|5|6" kivoran -C cards export --sort ""
 # One file for import, "-" (standard input) counting as one; a relative
 # name is of the -C folder, as kivoran takes it.

@@ -45,10 +45,10 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "kivoran " "check|export|import"
+check "kivoran " "check|export|import|sync"
 check "kivoran -" "--help|--version|-C|-h"
 # The options of each sub-command and their values, = or a blank between.
-check "kivoran export -" "--format|--help|--sort|-C|-h"
+check "kivoran export -" "--format|--help|--sort|--vdir|-C|-h"
 check "kivoran export --format v" "vcard"
 check "kivoran export --format=" "csv|vcard"
 check "kivoran export --sort " "1|2|3|4|5|6"
@@ -57,7 +57,7 @@ check "kivoran check --" "--help|--repair"
 # Folders for -C, before or after the sub-command.
 check "kivoran -C " 'cards|old\ stuff'
 check "kivoran export -C c" "cards"
-check "kivoran -C cards " "check|export|import"
+check "kivoran -C cards " "check|export|import|sync"
 # A file for import; a relative name is of the -C folder, as kivoran takes it.
 check "kivoran import " 'cards|old\ stuff|phone.vcf|sheet.csv'
 check "kivoran import --dry-run s" "sheet.csv"
