@@ -135,6 +135,7 @@ class Sync {
     }
     readRecords();
     cards_ = readFolder(dir_, byFile_, outcome_.skipped);
+    refuseAnEmptiedFolder();
     decide();
     if (!options_.dryRun) write();
     return outcome_;
@@ -160,6 +161,25 @@ class Sync {
       side.digest = records::contentDigest(side.card);
       records_.emplace(uid, std::move(side));
     });
+  }
+
+  // A folder that holds none of the cards it held at the last sync was
+  // most likely emptied by mistake (a wrong path, a failed mount): every
+  // record would go. Refused, as vdirsyncer refuses an empty storage;
+  // --prefer remote deletes them all the same, --prefer local writes the
+  // cards again.
+  void refuseAnEmptiedFolder() {
+    if (!cards_.empty() || state_.empty() || records_.empty()) return;
+    if (options_.prefer == records::Preference::kLocal) {
+      for (const auto& [uid, ignored] : state_) forget_.push_back(uid);
+      state_.clear();
+      return;
+    }
+    if (options_.prefer == records::Preference::kRemote) return;
+    throw Failure(error::kFileNotFound,
+                  dir_.string() + " holds none of the " + std::to_string(state_.size()) +
+                      " cards it held at the last sync: nothing was changed. --prefer remote deletes their "
+                      "records, --prefer local writes the cards again");
   }
 
   void decide() {

@@ -40,7 +40,10 @@ struct SyncOutcome {
 
 // Syncs the folder's data file with the folder of cards dir. Throws Failure
 // when either cannot be read or written (nothing of the table changed then),
-// FormatError never: a card that cannot be read is skipped and named.
+// and when dir holds none of the cards it held at the last sync (an emptied
+// folder would delete every record: --prefer remote lets it, --prefer local
+// writes the cards again); FormatError never: a card that cannot be read is
+// skipped and named.
 SyncOutcome syncWithFolder(const ContactFolder& folder, const std::filesystem::path& dir,
                            const SyncOptions& options = {});
 

@@ -172,6 +172,24 @@ TEST_F(SyncFolder, NewCardsComeInAndFilesItCannotUseAreNamed) {
   EXPECT_THAT(sync().out, HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
 }
 
+// An emptied folder (a wrong path, a failed mount) would delete every
+// record: refused unless a preference says what to do.
+TEST_F(SyncFolder, AnEmptiedFolderDeletesNothingUnlessTold) {
+  ASSERT_EQ(sync().status, 0);
+  for (const std::string& file : files()) fs::remove(vdir_ / file);
+  testing::CommandRun run = sync();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("holds none of the 3 cards it held at the last sync: nothing was changed"));
+  EXPECT_EQ(names().size(), 3u);
+  run = sync({"--prefer", "local"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(files().size(), 3u) << "the cards written again";
+  for (const std::string& file : files()) fs::remove(vdir_ / file);
+  run = sync({"--prefer", "remote"});
+  EXPECT_THAT(run.out, HasSubstr("3 deleted here"));
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(SyncFolder, ADryRunTellsAndWritesNothing) {
   const std::string before = folder_.read("KIVORAN.MDB");
   const testing::CommandRun run = sync({"--dry-run"});
