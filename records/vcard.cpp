@@ -91,8 +91,15 @@ class LineReader {
       after = text_.size();
       return text_.substr(pos);
     }
-    if (text_[end] == '\r' && end + 1 == text_.size() && !complete_) throw NeedMoreBytes{};
-    after = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    // CR LF, LF, CR, and the CR CR LF some phones write, each end a line.
+    const bool crMayGoOn = text_[end] == '\r' && (end + 1 == text_.size() ||
+                                                   (text_[end + 1] == '\r' && end + 2 == text_.size()));
+    if (crMayGoOn && !complete_) throw NeedMoreBytes{};
+    if (text_.compare(end, 3, "\r\r\n") == 0) {
+      after = end + 3;
+    } else {
+      after = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
     return text_.substr(pos, end - pos);
   }
 

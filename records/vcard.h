@@ -2,9 +2,10 @@
 // Contacts as vCards: a reader for versions 2.1, 3.0 and 4.0, a writer of
 // 4.0, and the mapping between cards and the six fields of a record.
 //
-// Reading unfolds lines (a line end, CR LF, LF or CR, followed by a space or
-// a tab continues the line; version 2.1 keeps that space, as its folding
-// happens at white space, later versions drop it), joins the soft line
+// Reading unfolds lines (a line end, CR LF, LF, CR or the CR CR LF some
+// phones write, followed by a space or a tab continues the line; version
+// 2.1 keeps that space, as its folding happens at white space, later
+// versions drop it), joins the soft line
 // breaks of QUOTED-PRINTABLE values, decodes them, converts the CHARSET
 // named and resolves the escapes \n \N \, \; \\ and \: (any other backslash
 // stays as written). A value without a CHARSET, or naming one ICU does not

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,30 @@ const std::string kCard40 =
     "KIND:individual\r\n"
     "REV:20240101T120000Z\r\n"
     "END:VCARD\r\n";
+
+// The same cards with every line end written as other programs write them:
+// LF, a lone CR, and the CR CR LF of some phones; folds and soft line
+// breaks go on working with each.
+TEST(VcardLineEnds, EveryKindEndsALineAndFoldsWithIt) {
+  for (const std::string& card : {kPhone21, kDesktop30, kCard40}) {
+    const std::vector<ContactValues> expected = readContactsVcard(card, kNames).records;
+    ASSERT_EQ(expected.size(), 1u);
+    for (const char* lineEnd : {"\n", "\r", "\r\r\n"}) {
+      const std::string bytes = std::regex_replace(card, std::regex("\r\n"), lineEnd);
+      EXPECT_EQ(readContactsVcard(bytes, kNames).records, expected) << escapedBytes(bytes);
+      // Byte by byte, as a stream brings them.
+      VcardContactReader reader(kNames);
+      std::vector<ContactValues> records;
+      for (const char byte : bytes) {
+        reader.feed(std::string_view(&byte, 1));
+        for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+      }
+      reader.finish();
+      for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+      EXPECT_EQ(records, expected) << escapedBytes(bytes);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VcardContactsReader,
