@@ -31,11 +31,12 @@ bool keepsAsWritten(std::string_view raw) {
   return true;
 }
 
-bool hasUid(const VcardCard& card) {
-  for (const VcardProperty& property : card.properties) {
-    if (property.name == "UID") return true;
-  }
-  return false;
+// The version a card states, when it is plain text; else the version this
+// program writes.
+std::string versionOf(const VcardCard& card) {
+  return !card.version.empty() && keepsAsWritten(card.version) && card.version.find("\r\n") == std::string::npos
+             ? card.version
+             : "4.0";
 }
 
 // Each kept line and whether it is written as it came (true) or is a new
@@ -75,7 +76,9 @@ std::string contentLineFor(const std::string& version, const VcardProperty& prop
 
 void appendLine(std::string& out, const std::string& version, const OutLine& line) {
   if (line.text.empty()) return;
-  if (line.asWritten && (version == "2.1" || isQuotedPrintableLine(line.text))) {
+  // 2.1 keeps a fold's space in the value: its lines, old or new, are never
+  // folded; a quoted-printable line keeps the soft breaks it has.
+  if (version == "2.1" || (line.asWritten && isQuotedPrintableLine(line.text))) {
     out += line.text;
     out += kCrLf;
     return;
@@ -85,16 +88,74 @@ void appendLine(std::string& out, const std::string& version, const OutLine& lin
 
 }  // namespace
 
+bool isQuotedPrintable(const VcardProperty& property) {
+  for (const VcardParameter& parameter : property.parameters) {
+    if (parameter.name != "ENCODING") continue;
+    for (const std::string& value : parameter.values)
+      if (equalsIgnoringCase(value, "QUOTED-PRINTABLE")) return true;
+  }
+  return false;
+}
+
+// A property as plain text: every part without control characters.
+VcardProperty plainProperty(VcardProperty property) {
+  OutgoingCounts ignored;
+  property.group = outgoingText(property.group, ignored);
+  property.name = outgoingText(property.name, ignored);
+  for (VcardParameter& parameter : property.parameters) {
+    parameter.name = outgoingText(parameter.name, ignored);
+    for (std::string& value : parameter.values) value = outgoingText(value, ignored);
+  }
+  for (std::string& component : property.components) component = outgoingText(component, ignored);
+  return property;
+}
+
+// Whether a property would read as the start or end of a card, or as its
+// version, were it written as a line of its own: such a property (of a
+// card nested inside another, or a broken one) is not kept.
+bool isNameToken(std::string_view text, bool emptyAllowed) {
+  if (text.empty()) return emptyAllowed;
+  for (const char c : text) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A property that could not stand as a line of a card of its own: a name,
+// group or parameter name that is no name (what a broken file can leave),
+// or one that would read as the start or end of a card or its version.
+bool framesACard(const VcardProperty& property) {
+  if (property.name == "BEGIN" || property.name == "END" || property.name == "VERSION") return true;
+  if (!isNameToken(property.name, false) || !isNameToken(property.group, true)) return true;
+  for (const VcardParameter& parameter : property.parameters)
+    if (!isNameToken(parameter.name, false)) return true;
+  return false;
+}
+
 std::string keptCardText(const VcardCard& card, std::string_view uid) {
-  const std::string version = card.version.empty() ? "4.0" : card.version;
+  const std::string version = versionOf(card);
   std::string text = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n";
+  bool uidWritten = false;
   for (std::size_t i = 0; i < card.properties.size(); ++i) {
+    if (framesACard(card.properties[i])) {
+      // Its place stays taken, so that the fields keep naming theirs.
+      text += contentLineFor(version, VcardProperty{"", "X-KIVORAN-DROPPED", {}, {""}}) + "\r\n";
+      continue;
+    }
     const bool raw = i < card.rawLines.size() && keepsAsWritten(card.rawLines[i]);
-    text += raw ? card.rawLines[i] : contentLineFor(version, card.properties[i]);
+    std::string line = raw ? card.rawLines[i] : contentLineFor(version, plainProperty(card.properties[i]));
+    // A soft line break at the very end of a quoted-printable value stands
+    // for nothing, and would join the line kept after it.
+    if (raw && isQuotedPrintable(card.properties[i])) {
+      while (line.ends_with('=')) line.pop_back();
+    }
+    text += line;
     text += kCrLf;
+    uidWritten = uidWritten || card.properties[i].name == "UID";
   }
   // Last, so that the properties keep their places: fields name them by it.
-  if (!uid.empty() && !hasUid(card)) text += contentLineOf({"", "UID", {}, {std::string(uid)}}) + "\r\n";
+  if (!uid.empty() && !uidWritten) text += contentLineOf({"", "UID", {}, {std::string(uid)}}) + "\r\n";
   return text + "END:VCARD\r\n";
 }
 
@@ -117,7 +178,7 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
     fields.identity.card.clear();
     return fields;
   }
-  const std::string version = card->version.empty() ? "4.0" : card->version;
+  const std::string version = versionOf(*card);
 
   // The card's lines, changed ones made anew, dropped ones empty; then the
   // properties it gains. Each field notes the line it comes from now.
