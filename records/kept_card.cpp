@@ -17,8 +17,18 @@ bool isQuotedPrintableLine(std::string_view raw) { return raw.find(kCrLf) != std
 
 // A line kept as the file held it only when it is plain UTF-8 text: a tab,
 // and the CR LF of a quoted-printable soft break, are the only controls.
+// Each line after such a break must read as the value going on: not blank,
+// no fold, no BEGIN or END of a card.
 bool keepsAsWritten(std::string_view raw) {
   if (!isWellFormedUtf8(raw)) return false;
+  for (std::size_t at = raw.find(kCrLf); at != std::string_view::npos; at = raw.find(kCrLf, at + 2)) {
+    const std::string_view next = raw.substr(at + 2);
+    if (next.empty() || next[0] == ' ' || next[0] == '\t' || next[0] == '\r') return false;
+    const auto startsWith = [&](std::string_view word) {
+      return next.size() >= word.size() && equalsIgnoringCase(next.substr(0, word.size()), word);
+    };
+    if (startsWith("END:") || startsWith("BEGIN:")) return false;
+  }
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (c == '\t') continue;
