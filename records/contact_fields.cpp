@@ -524,4 +524,55 @@ std::string outgoingText(std::string_view stored, OutgoingCounts& counts) {
   return text;
 }
 
+std::optional<ByteOrder> utf16ByteOrderMark(std::string_view start) {
+  if (start.starts_with("\xFF\xFE")) return ByteOrder::kLittleEndian;
+  if (start.starts_with("\xFE\xFF")) return ByteOrder::kBigEndian;
+  return std::nullopt;
+}
+
+void Utf16Decoder::decode(std::string_view bytes, std::string& out) {
+  std::size_t i = 0;
+  if (!oddByte_.empty() && !bytes.empty()) {
+    oddByte_ += bytes[0];
+    i = 1;
+    const std::string pair = std::exchange(oddByte_, {});
+    decode(pair, out);
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    unit(static_cast<char16_t>(order_ == ByteOrder::kLittleEndian ? first | second << 8 : first << 8 | second),
+         out);
+  }
+  if (i < bytes.size()) oddByte_ = bytes.substr(i);
+}
+
+void Utf16Decoder::unit(char16_t unit, std::string& out) {
+  if (lead_ != 0) {
+    const char16_t lead = std::exchange(lead_, 0);
+    if (U16_IS_TRAIL(unit)) {
+      appendUtf8(out, static_cast<char32_t>(U16_GET_SUPPLEMENTARY(lead, unit)));
+      return;
+    }
+    out += kReplacementCharacter;
+    ++replaced_;
+  }
+  if (U16_IS_LEAD(unit)) {
+    lead_ = unit;
+  } else if (U16_IS_TRAIL(unit)) {
+    out += kReplacementCharacter;
+    ++replaced_;
+  } else {
+    appendUtf8(out, unit);
+  }
+}
+
+void Utf16Decoder::finish(std::string& out) {
+  const std::size_t waiting = (lead_ != 0 ? 1 : 0) + (oddByte_.empty() ? 0 : 1);
+  for (std::size_t i = 0; i < waiting; ++i) out += kReplacementCharacter;
+  replaced_ += waiting;
+  lead_ = 0;
+  oddByte_.clear();
+}
+
 }  // namespace kivoran::records

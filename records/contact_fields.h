@@ -282,6 +282,36 @@ std::size_t appendDecoded(std::string& out, std::string_view bytes, TextEncoding
 std::string decodedText(std::string_view bytes, TextEncoding encoding, std::size_t& replacedBytes);
 std::string windows1252ToUtf8(std::string_view bytes);
 
+// UTF-16, which some programs write their CSV and vCard files in, always
+// beginning with a byte order mark: the two byte orders, and the one a
+// file's first two bytes name, if any.
+enum class ByteOrder { kLittleEndian, kBigEndian };
+std::optional<ByteOrder> utf16ByteOrderMark(std::string_view start);
+
+// UTF-16 made UTF-8 as its bytes come: fed in any pieces, it gives the text
+// of the whole. Its byte order mark becomes UTF-8's. A surrogate without its
+// other half, and an odd byte at the end, become U+FFFD and are counted.
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(ByteOrder order) : order_(order) {}
+
+  // Appends the UTF-8 of the bytes to out; a unit or a surrogate pair split
+  // by the end of the bytes waits for the next ones.
+  void decode(std::string_view bytes, std::string& out);
+  // The end of the file: what waits becomes U+FFFD.
+  void finish(std::string& out);
+  // The units that were no character, read as U+FFFD.
+  std::size_t replacedUnits() const { return replaced_; }
+
+ private:
+  void unit(char16_t unit, std::string& out);
+
+  ByteOrder order_;
+  std::string oddByte_;    // the first byte of a unit, or nothing
+  char16_t lead_ = 0;      // a lead surrogate waiting for its trail, or 0
+  std::size_t replaced_ = 0;
+};
+
 // A stored value as it goes to another program: well-formed UTF-8 without
 // control characters. Each byte that is not well-formed UTF-8 becomes
 // U+FFFD; each control character (a line break, CR LF counting as one, a

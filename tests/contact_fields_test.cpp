@@ -305,6 +305,59 @@ TEST(Utf8Decoding, ReplacesEachStrayByteAndLeavesACutSequenceForTheNextBytes) {
   }
 }
 
+// UTF-16 of the given code units in either byte order.
+std::string utf16(std::u16string_view units, ByteOrder order) {
+  std::string bytes;
+  for (const char16_t unit : units) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    bytes += order == ByteOrder::kLittleEndian ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    std::string text;
+    std::size_t replaced;
+  };
+  const std::vector<Case> cases = {
+      {"the byte order mark becomes UTF-8's", u"\uFEFFName,Zoë", "\xEF\xBB\xBFName,Zoë", 0},
+      {"a surrogate pair", u"a\U0001F600b", "a😀b", 0},
+      {"a lead surrogate without its trail", u"a\xD83D" u"b", "a\uFFFDb", 1},
+      {"a trail surrogate alone", u"\xDE00x", "\uFFFDx", 1},
+      {"a lead surrogate at the end", u"x\xD83D", "x\uFFFD", 1},
+      {"two leads", u"\xD83D\xD83D\xDE00", "\uFFFD😀", 1},
+      {"nothing", u"", "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const ByteOrder order : {ByteOrder::kLittleEndian, ByteOrder::kBigEndian}) {
+      const std::string bytes = utf16(c.units, order);
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::max<std::size_t>(bytes.size(), 1)}) {
+        SCOPED_TRACE(std::string(c.what) + (order == ByteOrder::kBigEndian ? ", big-endian" : "") +
+                     " in pieces of " + std::to_string(piece));
+        Utf16Decoder decoder(order);
+        std::string out;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) decoder.decode(bytes.substr(at, piece), out);
+        decoder.finish(out);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(decoder.replacedUnits(), c.replaced);
+      }
+    }
+  }
+  Utf16Decoder odd(ByteOrder::kLittleEndian);
+  std::string out;
+  odd.decode(std::string_view("a\0b", 3), out);
+  odd.finish(out);
+  EXPECT_EQ(out, "a\uFFFD") << "an odd byte at the end";
+  EXPECT_EQ(utf16ByteOrderMark("\xFF\xFEN\0"), ByteOrder::kLittleEndian);
+  EXPECT_EQ(utf16ByteOrderMark("\xFE\xFF\0N"), ByteOrder::kBigEndian);
+  EXPECT_EQ(utf16ByteOrderMark("\xEF\xBB\xBF"), std::nullopt);
+  EXPECT_EQ(utf16ByteOrderMark("\xFF"), std::nullopt);
+}
+
 TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {
   struct Case {
     std::string stored;
