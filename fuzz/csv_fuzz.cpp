@@ -7,10 +7,11 @@
 // back to the same rows, that the records read write back to the same
 // records under the same field names, and that the readers fed the input in
 // pieces (of sizes drawn from the input itself) give the rows, the records
-// or the error of the input read whole.
+// or the error of the input read whole, with their delimiter sniffed too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,10 @@ class PieceSizes {
   std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
-// The rows of the input fed in pieces, or the text of the error.
-std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error) {
-  CsvRowReader reader;
+// The rows of the input fed in pieces, or the text of the error; with
+// known, the delimiter sniffed.
+std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error, const CsvCellKnown& known = {}) {
+  CsvRowReader reader = known ? CsvRowReader(known) : CsvRowReader();
   std::vector<CsvRow> rows;
   PieceSizes sizes(bytes);
   try {
@@ -71,33 +73,90 @@ std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error) {
   return rows;
 }
 
+// The contact reader sniffs the delimiter, so a file of good rows of
+// commas may be one of bad rows of semicolons: an error it throws is the
+// same in pieces as whole.
 void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& names) {
-  const CsvContacts whole = readContactsCsv(bytes, names);
+  CsvContacts whole;
+  std::string error;
+  try {
+    whole = readContactsCsv(bytes, names);
+  } catch (const FormatError& fault) {
+    error = fault.what();
+  }
   CsvContactReader reader(names);
   std::vector<ContactValues> records;
   PieceSizes sizes(bytes);
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t size = sizes.next();
-    reader.feed(bytes.substr(at, size));
-    at += size;
-    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  try {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t size = sizes.next();
+      reader.feed(bytes.substr(at, size));
+      at += size;
+      for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+    }
+    reader.finish();
+  } catch (const FormatError& fault) {
+    require(error == fault.what());
+    return;
   }
-  reader.finish();
+  require(error.empty());
   for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
   require(records == whole.records);
   require(reader.contacts().headerMatched == whole.headerMatched);
+  require(reader.contacts().delimiter == whole.delimiter);
   require(reader.contacts().skippedColumns == whole.skippedColumns);
   require(reader.contacts().cutValues == whole.cutValues);
   require(reader.contacts().replacedBytes == whole.replacedBytes);
 }
 
 void checkContactsRoundTrip(std::string_view bytes, const ContactFieldNames& names) {
-  const CsvContacts contacts = readContactsCsv(bytes, names);
+  CsvContacts contacts;
+  try {
+    contacts = readContactsCsv(bytes, names);
+  } catch (const FormatError&) {
+    return;  // not rows of the delimiter sniffed
+  }
   const CsvContacts again = readContactsCsv(writeContactsCsv(names, contacts.records), names);
   require(again.headerMatched);
   require(again.records == contacts.records);
   require(again.skippedColumns.empty());
   require(again.cutValues == 0);
+}
+
+// The delimiter sniffed is one of the three, the same for the rows read in
+// pieces as whole; a line split at it joins back to a line that splits the
+// same.
+void checkSniffing(std::string_view bytes) {
+  const CsvCellKnown known = [](std::string_view cell) { return isKnownColumn(fieldNameKey(cell)); };
+  const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  const char delimiter = sniffCsvDelimiter(line, known);
+  require(kCsvDelimiters.find(delimiter) != std::string_view::npos);
+  for (const char d : kCsvDelimiters) {
+    const std::optional<std::vector<std::string>> cells = splitCsvLine(line, d);
+    if (!cells) continue;
+    require(!cells->empty());
+    std::string again;
+    for (std::size_t i = 0; i < cells->size(); ++i) {
+      const std::string& cell = (*cells)[i];
+      if (i > 0) again += d;
+      again += '"';
+      for (const char c : cell) again += c == '"' ? std::string(2, '"') : std::string(1, c);
+      again += '"';
+    }
+    require(splitCsvLine(again, d) == cells);
+  }
+  std::string error;
+  const std::vector<CsvRow> pieces = rowsInPieces(bytes, error, known);
+  CsvRowReader whole(known);
+  try {
+    whole.feed(bytes);
+    whole.finish();
+  } catch (const FormatError& fault) {
+    require(error == fault.what());
+    return;
+  }
+  require(error.empty());
+  require(whole.takeRows() == pieces);
 }
 
 }  // namespace
@@ -118,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(pieceRows == rows);
   for (const CsvRow& row : rows) require(row.line >= 1 && !row.cells.empty());
   checkRowsRoundTrip(rows);
+  checkSniffing(bytes);
   checkContactsInPieces(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
   checkContactsRoundTrip(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
   checkContactsRoundTrip(bytes, {"", "", "", "", "", ""});

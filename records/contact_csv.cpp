@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+
 // What libcsv's callbacks build up.
 struct RowCollector {
   std::vector<CsvRow> rows;
@@ -87,9 +96,11 @@ bool namesAField(const std::vector<std::string>& header, const std::vector<int>&
 }  // namespace
 
 struct CsvRowReader::Impl {
-  Impl() {
+  explicit Impl(CsvCellKnown knownCell) : known(std::move(knownCell)) {
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+    if (!known) delimiter = ',';
   }
+
   ~Impl() { csv_free(&parser); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -123,7 +134,28 @@ struct CsvRowReader::Impl {
   // end of the line being fed, and an error belongs to that line. A line is
   // fed once its end is known: a CR last in the text may be the first half
   // of a CR LF.
+  // Tells the delimiter from the first line that is not blank, once that
+  // line has ended, or is longer than a row may be; false while it waits.
+  bool sniff(bool atEnd) {
+    for (;;) {
+      const std::size_t end = text.find_first_of("\r\n", std::max(sniffFrom, sniffed));
+      if (end == std::string::npos && !atEnd && text.size() - sniffFrom <= kMaximumRecordBytes) {
+        sniffed = text.size();  // a long line is searched once, not at every feed
+        return false;
+      }
+      const std::string_view first = std::string_view(text).substr(sniffFrom, end - sniffFrom);
+      if (withoutBlanks(first).empty() && end != std::string::npos) {
+        sniffFrom = end + 1;  // a blank line gives no row
+        continue;
+      }
+      delimiter = sniffCsvDelimiter(first.substr(0, kMaximumRecordBytes + 1), known);
+      csv_set_delim(&parser, static_cast<unsigned char>(*delimiter));
+      return true;
+    }
+  }
+
   void parseLines(bool atEnd) {
+    if (!delimiter && !sniff(atEnd)) return;
     std::size_t pos = 0;
     while (pos < text.size()) {
       const std::size_t end = text.find_first_of("\r\n", pos == 0 ? searched : pos);
@@ -176,6 +208,10 @@ struct CsvRowReader::Impl {
   }
 
   csv_parser parser{};
+  CsvCellKnown known;             // for the delimiter to be sniffed
+  std::optional<char> delimiter;  // once known
+  std::size_t sniffFrom = 0;      // while sniffing: where in text the first line not blank may begin
+  std::size_t sniffed = 0;        // and the start of text known to hold no line end
   RowCollector collector;
   EncodingGuess guess;
   std::string raw;              // bytes not yet decoded
@@ -189,7 +225,8 @@ struct CsvRowReader::Impl {
   std::size_t rowBytes = 0;  // of the row being read, in the lines fed
 };
 
-CsvRowReader::CsvRowReader() : impl_(std::make_unique<Impl>()) {}
+CsvRowReader::CsvRowReader() : impl_(std::make_unique<Impl>(nullptr)) {}
+CsvRowReader::CsvRowReader(CsvCellKnown known) : impl_(std::make_unique<Impl>(std::move(known))) {}
 CsvRowReader::~CsvRowReader() = default;
 
 void CsvRowReader::feed(std::string_view bytes) {
@@ -212,6 +249,65 @@ void CsvRowReader::finish() {
 std::vector<CsvRow> CsvRowReader::takeRows() { return std::exchange(impl_->collector.rows, {}); }
 
 std::size_t CsvRowReader::replacedBytes() const { return impl_->replacedBytes; }
+
+std::optional<char> CsvRowReader::delimiter() const { return impl_->delimiter; }
+
+std::optional<std::vector<std::string>> splitCsvLine(std::string_view line, char delimiter) {
+  std::vector<std::string> cells;
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < line.size() && line[i] != delimiter && isBlank(line[i])) ++i;
+  };
+  for (;;) {
+    skipBlanks();
+    std::string cell;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          cell += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          cell += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      if (i < line.size()) ++i;  // the closing quote
+      skipBlanks();
+      if (i < line.size() && line[i] != delimiter) return std::nullopt;
+    } else {
+      const std::size_t end = std::min(line.find(delimiter, i), line.size());
+      const std::string_view text = withoutBlanks(line.substr(i, end - i));
+      if (text.find('"') != std::string_view::npos) return std::nullopt;
+      cell = text;
+      i = end;
+    }
+    cells.push_back(std::move(cell));
+    if (i >= line.size()) return cells;
+    ++i;  // the delimiter; one last gives an empty last cell
+  }
+}
+
+char sniffCsvDelimiter(std::string_view line, const CsvCellKnown& known) {
+  char best = kCsvDelimiters.front();
+  std::size_t bestKnown = 0;
+  std::size_t bestCells = 0;
+  for (const char delimiter : kCsvDelimiters) {
+    const std::optional<std::vector<std::string>> cells = splitCsvLine(line, delimiter);
+    if (!cells) continue;
+    const auto knownCells =
+        static_cast<std::size_t>(std::count_if(cells->begin(), cells->end(), [&](const std::string& cell) {
+          return known && known(cell);
+        }));
+    if (knownCells > bestKnown || (knownCells == bestKnown && cells->size() > bestCells)) {
+      best = delimiter;
+      bestKnown = knownCells;
+      bestCells = cells->size();
+    }
+  }
+  return best;
+}
+
 
 std::vector<CsvRow> readCsvRows(std::string_view bytes) {
   CsvRowReader reader;
@@ -240,7 +336,12 @@ std::string writeCsvRow(const std::vector<std::string>& cells) {
   return line + "\r\n";
 }
 
-CsvContactReader::CsvContactReader(const ContactFieldNames& names) : names_(names) {}
+CsvContactReader::CsvContactReader(const ContactFieldNames& names)
+    : names_(names), rows_([this](std::string_view cell) { return isKnownCell(cell); }) {}
+
+bool CsvContactReader::isKnownCell(std::string_view cell) const {
+  return std::any_of(names_.begin(), names_.end(), [&](const std::string& name) { return compareText(cell, name) == 0; });
+}
 
 void CsvContactReader::feed(std::string_view bytes) {
   rows_.feed(bytes);
@@ -252,6 +353,7 @@ void CsvContactReader::finish() {
   rows_.finish();
   addRows(rows_.takeRows());
   contacts_.replacedBytes = rows_.replacedBytes();
+  contacts_.delimiter = rows_.delimiter().value_or(',');
   for (std::size_t column = 0; column < widest_; ++column) {
     if (fieldOfColumn(column) >= 0) continue;
     const bool named = contacts_.headerMatched && column < header_.size();

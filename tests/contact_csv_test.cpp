@@ -117,9 +117,12 @@ struct PiecewiseRead {
   std::string error;
 };
 
-PiecewiseRead readInPieces(std::string_view bytes, std::size_t piece) {
+// Names that make a header, for the reader that sniffs the delimiter.
+bool knownToTheTest(std::string_view cell) { return cell == "Name" || cell == "Phone"; }
+
+PiecewiseRead readInPieces(std::string_view bytes, std::size_t piece, bool sniffing = false) {
   PiecewiseRead read;
-  CsvRowReader reader;
+  CsvRowReader reader = sniffing ? CsvRowReader(knownToTheTest) : CsvRowReader();
   try {
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       reader.feed(bytes.substr(at, piece));
@@ -142,16 +145,69 @@ TEST(CsvRowReader, GivesTheRowsAndErrorsOfTheWholeFileFedInAnyPieces) {
   }
   files.push_back("Zo\xC3\xAB,\"a\r\nb\"\r\r\n\xEF\xBB\xBF,\xE2\x82\xAC\r\n");
   files.push_back("Caf\xE9,\"\r\n\",\x80\r\n" + std::string(100000, 'a') + "\r\nRen\xE9\r");
-  for (const std::string& bytes : files) {
-    PiecewiseRead whole = readInPieces(bytes, std::max<std::size_t>(bytes.size(), 1));
-    for (const std::size_t piece : {1, 2, 3, 5, 4096}) {
-      SCOPED_TRACE(escapedBytes(bytes.substr(0, 200)) + " in pieces of " + std::to_string(piece));
-      const PiecewiseRead pieces = readInPieces(bytes, piece);
-      EXPECT_EQ(pieces.error, whole.error);
-      if (whole.error.empty()) {
-        EXPECT_EQ(pieces.rows, whole.rows);
+  files.push_back("\r\n  \r\nName;Phone\r\nAnn;\"5;5\"\r\n");
+  files.push_back(std::string(100000, ';') + "\r\na\tb");
+  for (const bool sniffing : {false, true}) {
+    for (const std::string& bytes : files) {
+      PiecewiseRead whole = readInPieces(bytes, std::max<std::size_t>(bytes.size(), 1), sniffing);
+      for (const std::size_t piece : {1, 2, 3, 5, 4096}) {
+        SCOPED_TRACE(escapedBytes(bytes.substr(0, 200)) + " in pieces of " + std::to_string(piece) +
+                     (sniffing ? ", sniffing" : ""));
+        const PiecewiseRead pieces = readInPieces(bytes, piece, sniffing);
+        EXPECT_EQ(pieces.error, whole.error);
+        if (whole.error.empty()) {
+          EXPECT_EQ(pieces.rows, whole.rows);
+        }
       }
     }
+  }
+}
+
+TEST(CsvDelimiter, IsTheOneTheFirstLineShowsBest) {
+  struct Case {
+    const char* what;
+    std::string line;
+    char delimiter;
+  };
+  const std::vector<Case> cases = {
+      {"a header of commas", "Name,Phone,Notes", ','},
+      {"a header of semicolons", "Name;Phone;Notes", ';'},
+      {"a header of tabs", "Name\tPhone", '\t'},
+      {"known names decide over the count of cells", "Name;Phone;Notes,x,y,z,w", ';'},
+      {"a header of commas with a semicolon in a name", "Name,\"Phone; Fax\",x", ','},
+      {"a quoted semicolon is no delimiter", "\"a;b;c\",d", ','},
+      {"data without names: the most cells", "Ann Lee;555 0100;Oslo", ';'},
+      {"a tie goes to the comma", "Smith, John;555", ','},
+      {"a split that breaks the quoting counts for nothing", "\"x;y\",1;2;3", ','},
+      {"one cell", "Name", ','},
+      {"nothing", "", ','},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + escapedBytes(c.line));
+    EXPECT_EQ(sniffCsvDelimiter(c.line, knownToTheTest), c.delimiter);
+  }
+}
+
+TEST(CsvDelimiter, SplitsALineByTheQuotingRules) {
+  using Cells = std::vector<std::string>;
+  struct Case {
+    std::string line;
+    char delimiter;
+    std::optional<Cells> cells;
+  };
+  const std::vector<Case> cases = {
+      {"a;b;;c", ';', Cells{"a", "b", "", "c"}},
+      {" a ;\" b ;\";\"say \"\"hi\"\"\"", ';', Cells{"a", " b ;", "say \"hi\""}},
+      {"a\t\t b", '\t', Cells{"a", "", "b"}},
+      {"a,", ',', Cells{"a", ""}},
+      {"\"open, to the end", ',', Cells{"open, to the end"}},
+      {"a\"b,c", ',', std::nullopt},
+      {"\"a\" b,c", ',', std::nullopt},
+      {"", ',', Cells{""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(escapedBytes(c.line));
+    EXPECT_EQ(splitCsvLine(c.line, c.delimiter), c.cells);
   }
 }
 
@@ -221,6 +277,7 @@ struct ContactsCase {
   std::vector<SkippedColumn> skipped = {};
   int cut = 0;
   ContactFieldNames names = kNames;
+  char delimiter = ',';
 };
 
 void PrintTo(const ContactsCase& c, std::ostream* os) { *os << c.name << ": " << escapedBytes(c.bytes); }
@@ -235,6 +292,7 @@ TEST_P(CsvContactsReader, ReadsTheRecords) {
   EXPECT_EQ(contacts.headerMatched, c.headerMatched);
   EXPECT_EQ(contacts.skippedColumns, c.skipped);
   EXPECT_EQ(contacts.cutValues, c.cut);
+  EXPECT_EQ(contacts.delimiter, c.delimiter);
 
   // Byte by byte, the records as they come.
   CsvContactReader reader(c.names);
@@ -318,7 +376,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    false,
                                    {},
                                    0,
-                                   {"Name", "", "", "", "", ""}}),
+                                   {"Name", "", "", "", "", ""}},
+                      ContactsCase{"CellsApartAtSemicolons",
+                                   "Name;Phone;Notes\r\nAnn;555;\"a; b, c\"\r\n",
+                                   {{"Ann", "555", "a; b, c", "", "", ""}},
+                                   true,
+                                   {},
+                                   0,
+                                   kNames,
+                                   ';'},
+                      ContactsCase{"CellsApartAtTabs",
+                                   "Name\tPhone\r\nLee, Ann\t555\r\n",
+                                   {{"Lee, Ann", "555", "", "", "", ""}},
+                                   true,
+                                   {},
+                                   0,
+                                   kNames,
+                                   '\t'},
+                      ContactsCase{"ALineOfSemicolonsWithoutAHeader",
+                                   "\r\nAnn;555;x\r\nBob;556;y\r\n",
+                                   {{"Ann", "555", "x", "", "", ""}, {"Bob", "556", "y", "", "", ""}},
+                                   false,
+                                   {},
+                                   0,
+                                   kNames,
+                                   ';'}),
     [](const ::testing::TestParamInfo<ContactsCase>& param) { return std::string(param.param.name); });
 
 TEST(CsvContactsWriter, WritesTheHeaderAndOneRowPerRecordWithCrLf) {
