@@ -12,6 +12,7 @@
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "base/files.h"
+#include "base/utf8.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
 #include "records/vcard.h"
@@ -28,13 +29,24 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string skippedColumnsSentence(const std::vector<records::SkippedColumn>& columns) {
-  std::string list;
-  for (const records::SkippedColumn& column : columns) {
-    list += (list.empty() ? "" : ", ") + std::to_string(column.number);
-    if (!column.header.empty()) list += " \"" + column.header + "\"";
-  }
-  return (columns.size() == 1 ? "Skipped column " : "Skipped columns ") + list + ": no field has that name.";
+// A text from the file as the summary shows it: plain UTF-8 on one line,
+// cut after some characters.
+std::string shown(std::string_view text, std::size_t characters) {
+  records::OutgoingCounts none;
+  const std::u32string plain = toUtf32(records::outgoingText(text, none));
+  if (plain.size() <= characters) return toUtf8(plain);
+  return toUtf8(std::u32string_view(plain).substr(0, characters)) + "\u2026";
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + shown(text, 60) + "\""; }
+
+// The lines of a list, as many as the summary shows, then how many more.
+std::string listed(const std::vector<std::string>& lines) {
+  std::string text;
+  const std::size_t shownLines = std::min(lines.size(), kSummaryDetails);
+  for (std::size_t i = 0; i < shownLines; ++i) text += "  " + lines[i] + "\n";
+  if (lines.size() > shownLines) text += "  and " + std::to_string(lines.size() - shownLines) + " more.\n";
+  return text;
 }
 
 // A new data file holding what fill inserts and nothing else: it is built
@@ -157,7 +169,7 @@ void ImportReader::start(bool vcard) {
   if (vcard) {
     vcard_ = std::make_unique<records::VcardContactReader>(names_);
   } else {
-    csv_ = std::make_unique<records::CsvContactReader>(names_);
+    csv_ = std::make_unique<records::CsvContactReader>(names_, 0);
   }
   const std::string held = std::exchange(start_, {});
   feed(held);
@@ -193,7 +205,8 @@ ImportReport ImportReader::report() const {
     const records::CsvContacts& contacts = csv_->contacts();
     report.cutValues = contacts.cutValues;
     report.headerMatched = contacts.headerMatched;
-    report.skippedColumns = contacts.skippedColumns;
+    report.anyColumnTaken = contacts.anyColumnTaken;
+    report.leftOutColumns = contacts.leftOutColumns;
     report.replacedBytes = contacts.replacedBytes;
   }
   if (vcard_) {
@@ -313,10 +326,36 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
     text +=
         "No header cell names a field: the first row is a record, the first six columns are fields 1 to 6.\n";
   }
-  if (!report.skippedColumns.empty()) text += skippedColumnsSentence(report.skippedColumns) + "\n";
   if (report.cutValues > 0) {
     text += counted(static_cast<std::size_t>(report.cutValues), "value was", "values were") +
             " longer than 35 characters and cut to fit.\n";
+  }
+  std::vector<std::string> lostColumns;
+  std::size_t lostValues = 0;
+  std::size_t emptyColumns = 0;
+  for (const records::LeftOutColumn& column : report.leftOutColumns) {
+    if (column.values == 0) {
+      ++emptyColumns;
+      continue;
+    }
+    lostValues += column.values;
+    lostColumns.push_back("column " + std::to_string(column.number) +
+                          (column.header.empty() ? "" : " " + inQuotes(column.header)) + ": " +
+                          counted(column.values, "value", "values"));
+  }
+  if (lostValues > 0) {
+    text += counted(lostValues, "value", "values") + " found no field and " + (lostValues == 1 ? "was" : "were") +
+            " left out:\n" + listed(lostColumns);
+  }
+  if (emptyColumns > 0) {
+    text += (lostValues > 0 ? counted(emptyColumns, "more column", "more columns")
+                            : counted(emptyColumns, "column", "columns")) +
+            " found no field and held nothing.\n";
+  }
+  if (report.format == ContactFormat::kCsv && report.headerMatched && !report.anyColumnTaken) {
+    text +=
+        "No field takes a column of this file: fields named Name, Phone, E-mail, Address, City, Notes\n"
+        "(Configure on the menu), or after its columns, take them.\n";
   }
   if (report.unplacedValues > 0) {
     text += counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") +

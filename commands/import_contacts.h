@@ -31,8 +31,9 @@ struct ImportReport {
   int cutValues = 0;                                   // values longer than a field, cut to fit
   int unplacedValues = 0;                              // vCard: values that found no field
   bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
-  bool headerMatched = false;                          // CSV: the first row named a field
-  std::vector<records::SkippedColumn> skippedColumns;  // CSV
+  bool headerMatched = false;                          // CSV: the first row is a header
+  bool anyColumnTaken = false;                         // CSV: some field takes a column
+  std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
   std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
 };
 
@@ -141,9 +142,14 @@ struct ImportOutcome {
 ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input,
                              const ImportOptions& options = {});
 
+// How many lines a list of the summary shows before it says how many more
+// there are.
+inline constexpr std::size_t kSummaryDetails = 20;
+
 // What the import did, or, in a dry run, what it would do: the count, and
-// the values cut, the columns skipped, the values that found no field and
-// the bytes that were not UTF-8, one sentence a line. source names the file.
+// the values cut, the columns whose values found no field (each with its
+// count, kSummaryDetails at most), the values that found no field and the
+// bytes that were not UTF-8, one sentence a line. source names the file.
 std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun);
 
 }  // namespace kivoran::commands

@@ -8,6 +8,10 @@
 // records under the same field names, and that the readers fed the input in
 // pieces (of sizes drawn from the input itself) give the rows, the records
 // or the error of the input read whole, with their delimiter sniffed too.
+// The field names include names of kinds, so that the header's columns go
+// through the aliases, the name and address built from parts and the cells
+// of several values.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +88,23 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
   } catch (const FormatError& fault) {
     error = fault.what();
   }
-  CsvContactReader reader(names);
+  CsvContactReader reader(names, 3);
   std::vector<ContactValues> records;
+  int line = 0;
+  const auto take = [&] {
+    for (CsvRecord& record : reader.takeLinedRecords()) {
+      require(record.line > line);
+      line = record.line;
+      records.push_back(std::move(record.values));
+    }
+  };
   PieceSizes sizes(bytes);
   try {
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t size = sizes.next();
       reader.feed(bytes.substr(at, size));
       at += size;
-      for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+      take();
     }
     reader.finish();
   } catch (const FormatError& fault) {
@@ -100,13 +112,18 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
     return;
   }
   require(error.empty());
-  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  take();
+  const CsvContacts& pieces = reader.contacts();
   require(records == whole.records);
-  require(reader.contacts().headerMatched == whole.headerMatched);
-  require(reader.contacts().delimiter == whole.delimiter);
-  require(reader.contacts().skippedColumns == whole.skippedColumns);
-  require(reader.contacts().cutValues == whole.cutValues);
-  require(reader.contacts().replacedBytes == whole.replacedBytes);
+  require(pieces.headerMatched == whole.headerMatched);
+  require(pieces.anyColumnTaken == whole.anyColumnTaken);
+  require(pieces.delimiter == whole.delimiter);
+  require(pieces.leftOutColumns == whole.leftOutColumns);
+  require(pieces.cutValues == whole.cutValues);
+  require(static_cast<std::size_t>(whole.cutValues) == whole.cuts.size());
+  require(std::equal(pieces.cuts.begin(), pieces.cuts.end(), whole.cuts.begin()) && pieces.cuts.size() <= 3);
+  require(pieces.replacedBytes == whole.replacedBytes);
+  for (const CutValue& cut : whole.cuts) require(cut.field >= 1 && cut.field <= 6 && cut.line >= 1);
 }
 
 void checkContactsRoundTrip(std::string_view bytes, const ContactFieldNames& names) {
@@ -119,7 +136,7 @@ void checkContactsRoundTrip(std::string_view bytes, const ContactFieldNames& nam
   const CsvContacts again = readContactsCsv(writeContactsCsv(names, contacts.records), names);
   require(again.headerMatched);
   require(again.records == contacts.records);
-  require(again.skippedColumns.empty());
+  require(again.leftOutColumns.empty());
   require(again.cutValues == 0);
 }
 
@@ -178,9 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const CsvRow& row : rows) require(row.line >= 1 && !row.cells.empty());
   checkRowsRoundTrip(rows);
   checkSniffing(bytes);
+  const ContactFieldNames kinds = {"Name", "Phone", "E-mail", "Address", "City", "Notes"};
+  const ContactFieldNames parts = {"Name", "Mobile", "Birthday", "Street", "Zip", "Job title"};
   checkContactsInPieces(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
+  checkContactsInPieces(bytes, kinds);
+  checkContactsInPieces(bytes, parts);
   checkContactsRoundTrip(bytes, {"Name", "Phone", "Notes", "F4", "F5", "F6"});
   checkContactsRoundTrip(bytes, {"", "", "", "", "", ""});
   checkContactsRoundTrip(bytes, {"a", "A", "á", "b", " b", "Field #6"});
+  checkContactsRoundTrip(bytes, kinds);
+  // Not Birthday: a date of zeros stands for none, under any name.
+  checkContactsRoundTrip(bytes, {"Name", "Mobile", "Nickname", "Street", "Zip", "Job title"});
   return 0;
 }

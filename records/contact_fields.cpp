@@ -341,6 +341,12 @@ bool isPlaceholderValue(std::string_view columnKey, std::string_view value) {
   return zeros && std::find(std::begin(kDateColumns), std::end(kDateColumns), columnKey) != std::end(kDateColumns);
 }
 
+bool holdsPlaceholders(std::string_view columnKey) {
+  return std::any_of(std::begin(kPlaceholders), std::end(kPlaceholders),
+                     [&](const Placeholder& placeholder) { return placeholder.column == columnKey; }) ||
+         std::find(std::begin(kDateColumns), std::end(kDateColumns), columnKey) != std::end(kDateColumns);
+}
+
 bool isKnownColumn(std::string_view columnKey) {
   if (columnKey.empty()) return false;
   for (const ContactKind& kind : kKinds) {

@@ -181,6 +181,8 @@ bool isBookkeepingColumn(std::string_view columnKey);
 // some programs write into every row ("Unspecified" in Gender, "Normal" in
 // Priority, "0/0/00" in a date, Google's "* myContacts" label).
 bool isPlaceholderValue(std::string_view columnKey, std::string_view value);
+// Whether some value is a placeholder in a column of this key.
+bool holdsPlaceholders(std::string_view columnKey);
 // Whether the table knows the column: a name of a kind, a part of an
 // address or a birthday, or bookkeeping. A first row that holds one is a
 // header.

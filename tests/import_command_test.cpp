@@ -144,16 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBFName,Phone\r\nAnn,555\r\n",
                    {{"Ann", "555", "", "", "", ""}},
                    {"Imported 1 record"}},
-        ImportCase{"CSV whose header names no field",
-                   "First,Last,Tel\nAnn,Lee,555\n",
-                   {{"Ann", "Lee", "555", "", "", ""}, {"First", "Last", "Tel", "", "", ""}},
+        ImportCase{"CSV without a header",
+                   "Ann,Lee,555\nBob,Ray,556\n",
+                   {{"Ann", "Lee", "555", "", "", ""}, {"Bob", "Ray", "556", "", "", ""}},
                    {"Imported 2 records",
                     "No header cell names a field: the first row is a record, the first six columns are "
                     "fields 1 to 6."}},
+        ImportCase{"CSV whose header holds the names of kinds and parts of a name",
+                   "First,Last,Tel\nAnn,Lee,555\n",
+                   {{"Ann Lee", "555", "", "", "", ""}},
+                   {"Imported 1 record"}},
         ImportCase{"CSV with a quoted line break and a column no field takes",
-                   "Name,Company,Notes\r\nAnn,Acme,\"two\r\nlines\"\r\n",
+                   "Name,Hobby,Notes\r\nAnn,Chess,\"two\r\nlines\"\r\n",
                    {{"Ann", "", "", "", "", "two lines"}},
-                   {"Skipped column 2 \"Company\": no field has that name."}},
+                   {"1 value found no field and was left out:\n  column 2 \"Hobby\": 1 value\n"}},
+        ImportCase{"CSV of semicolons in Windows-1252",
+                   "Name;T\xE9l\xE9phone;Notes\r\nRen\xE9" "e;01 23;caf\xE9, cr\xE8me\r\n",
+                   {{"Renée", "01 23", "", "", "", "café, crème"}},
+                   {"Imported 1 record from import.in (CSV)"}},
         ImportCase{"CSV with a value longer than a field",
                    "Name\r\nAn extraordinarily long name of forty chars\r\n",
                    {{"An extraordinarily long name of for", "", "", "", "", ""}},
@@ -454,7 +462,8 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Would import 1 record from import.in (CSV); nothing was written.\n"
-            "Skipped column 2 \"Fax\": no field has that name.\n");
+            "1 value found no field and was left out:\n"
+            "  column 2 \"Fax\": 1 value\n");
   EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
 
   makeTable(folder.folder.path(), threeRecords());
