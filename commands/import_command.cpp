@@ -18,10 +18,13 @@ namespace fs = std::filesystem;
 class ImportCommand : public Subcommand {
  public:
   void describe(CLI::App& command) override {
-    command.add_option("FILE", file_, "The file to read, - for standard input; its content tells the format")
+    command
+        .add_option("FILE", file_,
+                    "The file to read, - for standard input; its content tells the format")
         ->type_name("")
         ->required();
     command.add_flag("--dry-run", dryRun_, "Tell what would be imported and write nothing");
+    command.add_flag("--verbose", verbose_, "Name every value lost in the summary, not the first 20 of each kind");
   }
 
   int run(const CommandContext& context) override {
@@ -35,6 +38,7 @@ class ImportCommand : public Subcommand {
     ImportInput input = fromInput ? ImportInput::stream(streams.in, source) : ImportInput::file(file);
     ImportOptions options;
     options.dryRun = dryRun_;
+    options.verbose = verbose_;
     options.onProgress = [&](const ImportProgress& done) {
       progress.update(done.records, done.bytesRead, done.totalBytes);
     };
@@ -54,13 +58,14 @@ class ImportCommand : public Subcommand {
       throw;
     }
     progress.finish();
-    streams.out << importSummary(outcome, source, dryRun_);
+    streams.out << importSummary(outcome, source, dryRun_, verbose_);
     return kDone;
   }
 
  private:
   std::string file_;
   bool dryRun_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "base/failure.h"
@@ -41,11 +42,49 @@ std::string shown(std::string_view text, std::size_t characters) {
 std::string inQuotes(std::string_view text) { return "\"" + shown(text, 60) + "\""; }
 
 // The lines of a list, as many as the summary shows, then how many more.
-std::string listed(const std::vector<std::string>& lines) {
+std::string listed(const std::vector<std::string>& lines, std::size_t total, bool verbose) {
   std::string text;
-  const std::size_t shownLines = std::min(lines.size(), kSummaryDetails);
+  const std::size_t shownLines = verbose ? lines.size() : std::min(lines.size(), kSummaryDetails);
   for (std::size_t i = 0; i < shownLines; ++i) text += "  " + lines[i] + "\n";
-  if (lines.size() > shownLines) text += "  and " + std::to_string(lines.size() - shownLines) + " more.\n";
+  if (total > shownLines) text += "  and " + std::to_string(total - shownLines) + " more (--verbose lists them all).\n";
+  return text;
+}
+
+// Where the records a list names began: "lines 3, 5 and 9", "and 12 more"
+// for those it does not name.
+std::string places(std::string_view one, std::string_view many, const std::vector<int>& numbers,
+                   std::size_t total) {
+  std::string text(total == 1 ? one : many);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const bool last = i + 1 == numbers.size() && numbers.size() == total;
+    text += (i == 0 ? " " : last ? " and " : ", ") + std::to_string(numbers[i]);
+  }
+  if (total > numbers.size()) text += " and " + std::to_string(total - numbers.size()) + " more";
+  return text;
+}
+
+bool isPhoneNumber(records::ContactValueKind kind) {
+  using Kind = records::ContactValueKind;
+  return kind == Kind::kPhone || kind == Kind::kMobile || kind == Kind::kHomePhone || kind == Kind::kWorkPhone ||
+         kind == Kind::kFax;
+}
+
+// One cut value: where, which record, which field; the whole of an e-mail
+// address or a phone number, which a cut spoils.
+std::string cutLine(const records::CutValue& cut, const records::ContactFieldNames& names) {
+  const std::string& name = names[static_cast<std::size_t>(cut.field - 1)];
+  std::string line = (cut.line > 0 ? "line " + std::to_string(cut.line) + ", " : "") + inQuotes(cut.record) + ", " +
+                     (name.empty() ? "field " + std::to_string(cut.field) : shown(name, 35));
+  const std::optional<records::ContactValueKind> kind = records::kindOfFieldName(name);
+  if (kind && (*kind == records::ContactValueKind::kEmail || isPhoneNumber(*kind)))
+    line += ": " + std::string(records::contactKind(*kind).label) + " cut: " + shown(cut.value, 100);
+  return line;
+}
+
+std::string formatDescription(const ImportReport& report) {
+  std::string text(formatName(report.format));
+  if (report.format == ContactFormat::kCsv && report.delimiter == ';') text += " with semicolons";
+  if (report.format == ContactFormat::kCsv && report.delimiter == '\t') text += " with tabs";
   return text;
 }
 
@@ -74,7 +113,10 @@ void createFilled(const ContactFolder& folder, PeopleTable& table, const std::fu
 class RecordStream {
  public:
   RecordStream(ImportInput& input, const records::ContactFieldNames& names, const ImportOptions& options)
-      : input_(input), reader_(names), options_(options), block_(kImportBlockBytes) {}
+      : input_(input),
+        reader_(names, options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
+        options_(options),
+        block_(kImportBlockBytes) {}
 
   // The first block, whole unless the input is shorter: a NUL byte there
   // refuses the input before anything else is read.
@@ -161,15 +203,16 @@ void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ContactValu
 
 // ---------------------------------------------------------------- the reader
 
-ImportReader::ImportReader(const records::ContactFieldNames& names) : names_(names) {}
+ImportReader::ImportReader(const records::ContactFieldNames& names, std::size_t detailsKept)
+    : names_(names), detailsKept_(detailsKept) {}
 ImportReader::~ImportReader() = default;
 
-void ImportReader::start(bool vcard) {
-  format_ = vcard ? ContactFormat::kVcard : ContactFormat::kCsv;
-  if (vcard) {
+void ImportReader::start(ContactFormat format) {
+  format_ = format;
+  if (format == ContactFormat::kVcard) {
     vcard_ = std::make_unique<records::VcardContactReader>(names_);
   } else {
-    csv_ = std::make_unique<records::CsvContactReader>(names_, 0);
+    csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
   const std::string held = std::exchange(start_, {});
   feed(held);
@@ -180,32 +223,54 @@ void ImportReader::feed(std::string_view bytes) {
   if (vcard_) return vcard_->feed(bytes);
   start_.append(bytes);
   const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
-  if (vcard || start_.size() > records::kMaximumRecordBytes) start(vcard.value_or(false));
+  if (vcard || start_.size() > records::kMaximumRecordBytes)
+    start(vcard.value_or(false) ? ContactFormat::kVcard : ContactFormat::kCsv);
 }
 
 void ImportReader::finish() {
-  if (!format_) start(*records::looksLikeVcard(start_, true));
+  if (!format_) start(*records::looksLikeVcard(start_, true) ? ContactFormat::kVcard : ContactFormat::kCsv);
   if (csv_) csv_->finish();
   if (vcard_) vcard_->finish();
 }
 
+// The one place records leave the reader, whatever their format: a record
+// with every field empty is no contact.
+void ImportReader::keep(records::ContactValues values, int place) {
+  if (std::all_of(values.begin(), values.end(), [](const std::string& value) { return value.empty(); })) {
+    if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
+    return;
+  }
+  records_.push_back(std::move(values));
+}
+
 std::vector<ContactValues> ImportReader::takeRecords() {
-  std::vector<ContactValues> records;
-  if (csv_) records = csv_->takeRecords();
-  if (vcard_) records = vcard_->takeRecords();
-  records_ += records.size();
+  if (csv_) {
+    for (records::CsvRecord& record : csv_->takeLinedRecords()) keep(std::move(record.values), record.line);
+  }
+  if (vcard_) {
+    // The vCard reader does not tell the line of a card: its number stands
+    // for it.
+    for (ContactValues& values : vcard_->takeRecords()) keep(std::move(values), ++cards_);
+  }
+  std::vector<ContactValues> records = std::exchange(records_, {});
+  recordsOut_ += records.size();
   return records;
 }
 
 ImportReport ImportReader::report() const {
   ImportReport report;
   report.format = format_.value_or(ContactFormat::kCsv);
-  report.records = records_;
+  report.fieldNames = names_;
+  report.records = recordsOut_;
+  report.blankRecords = blankRecords_;
+  report.blankRecordPlaces = blankRecordPlaces_;
   if (csv_) {
     const records::CsvContacts& contacts = csv_->contacts();
     report.cutValues = contacts.cutValues;
+    report.cuts = contacts.cuts;
     report.headerMatched = contacts.headerMatched;
     report.anyColumnTaken = contacts.anyColumnTaken;
+    report.delimiter = contacts.delimiter;
     report.leftOutColumns = contacts.leftOutColumns;
     report.replacedBytes = contacts.replacedBytes;
   }
@@ -217,6 +282,11 @@ ImportReport ImportReader::report() const {
     report.anyFieldNamedAfterAProperty =
         std::any_of(names_.begin(), names_.end(),
                     [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
+    // The hook for the vCard reader's losses: VcardContacts counts the cut
+    // values but names none of them (nor the line of a card). Once it keeps
+    // a list of CutValue as CsvContacts does, copy the first detailsKept_
+    // of them into report.cuts here, and the summary names them as it names
+    // those of a CSV file.
   }
   return report;
 }
@@ -308,11 +378,11 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
   return outcome;
 }
 
-std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun) {
+std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun, bool verbose) {
   const ImportReport& report = outcome.report;
+  const bool csv = report.format == ContactFormat::kCsv;
   const std::string records = counted(report.records, "record", "records");
-  const std::string from =
-      " from " + std::string(source) + " (" + std::string(formatName(report.format)) + ")";
+  const std::string from = " from " + std::string(source) + " (" + formatDescription(report) + ")";
   std::string text;
   if (dryRun) {
     text = "Would import " + records + from + "; nothing was written.\n";
@@ -322,13 +392,27 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
     text = "Imported " + records + from + " into " + (outcome.createdDataFile ? "a new " : "") +
            std::string(records::kDataFileName) + ".\n";
   }
-  if (report.format == ContactFormat::kCsv && !report.headerMatched && report.records > 0) {
+  if (csv && !report.headerMatched && report.records > 0) {
     text +=
         "No header cell names a field: the first row is a record, the first six columns are fields 1 to 6.\n";
   }
+  if (report.blankRecords > 0) {
+    text += "Skipped " + counted(report.blankRecords, csv ? "row" : "card", csv ? "rows" : "cards") +
+            " that would give a record with every field empty: " +
+            places(csv ? "line" : "card", csv ? "lines" : "cards", report.blankRecordPlaces, report.blankRecords) +
+            ".\n";
+  }
   if (report.cutValues > 0) {
-    text += counted(static_cast<std::size_t>(report.cutValues), "value was", "values were") +
-            " longer than 35 characters and cut to fit.\n";
+    const std::string sentence =
+        counted(static_cast<std::size_t>(report.cutValues), "value was", "values were") +
+        " longer than 35 characters and cut to fit";
+    if (report.cuts.empty()) {
+      text += sentence + ".\n";
+    } else {
+      std::vector<std::string> lines;
+      for (const records::CutValue& cut : report.cuts) lines.push_back(cutLine(cut, report.fieldNames));
+      text += sentence + ":\n" + listed(lines, static_cast<std::size_t>(report.cutValues), verbose);
+    }
   }
   std::vector<std::string> lostColumns;
   std::size_t lostValues = 0;
@@ -345,14 +429,14 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   }
   if (lostValues > 0) {
     text += counted(lostValues, "value", "values") + " found no field and " + (lostValues == 1 ? "was" : "were") +
-            " left out:\n" + listed(lostColumns);
+            " left out:\n" + listed(lostColumns, lostColumns.size(), verbose);
   }
   if (emptyColumns > 0) {
     text += (lostValues > 0 ? counted(emptyColumns, "more column", "more columns")
                             : counted(emptyColumns, "column", "columns")) +
             " found no field and held nothing.\n";
   }
-  if (report.format == ContactFormat::kCsv && report.headerMatched && !report.anyColumnTaken) {
+  if (csv && report.headerMatched && !report.anyColumnTaken) {
     text +=
         "No field takes a column of this file: fields named Name, Phone, E-mail, Address, City, Notes\n"
         "(Configure on the menu), or after its columns, take them.\n";

@@ -23,28 +23,38 @@
 
 namespace kivoran::commands {
 
+// How many of each kind of loss the summary names, one a line, before it
+// says how many more there are (unless told to name them all).
+inline constexpr std::size_t kSummaryDetails = 20;
+
 // What a file to import held: the format, the records read, and what the
 // summary tells of them.
 struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
-  std::size_t records = 0;
-  int cutValues = 0;                                   // values longer than a field, cut to fit
-  int unplacedValues = 0;                              // vCard: values that found no field
-  bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
-  bool headerMatched = false;                          // CSV: the first row is a header
-  bool anyColumnTaken = false;                         // CSV: some field takes a column
-  std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
-  std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
+  records::ContactFieldNames fieldNames;                 // the fields it was read into
+  std::size_t records = 0;                               // read, blank ones skipped
+  int cutValues = 0;                                     // values longer than a field, cut to fit
+  std::vector<records::CutValue> cuts;                   // the first of them, where the reader names them
+  std::size_t blankRecords = 0;                          // rows or cards of no value a field takes: skipped
+  std::vector<int> blankRecordPlaces;                    // the first of them: CSV lines, vCard card numbers
+  int unplacedValues = 0;                                // vCard: values that found no field
+  bool anyFieldNamedAfterAProperty = false;              // vCard: some field takes a property
+  bool headerMatched = false;                            // CSV: the first row is a header
+  bool anyColumnTaken = false;                           // CSV: some field takes a column
+  char delimiter = ',';                                  // CSV
+  std::vector<records::LeftOutColumn> leftOutColumns;    // CSV
+  std::size_t replacedBytes = 0;                         // not UTF-8 in a UTF-8 file: read as U+FFFD
 };
 
 // Reads a file to import as its bytes come: vCard when its first line with
-// anything on it begins a card, CSV otherwise. The bytes are held until
-// that line tells (at most kMaximumRecordBytes of them: a start longer than
-// that is CSV), then go to the reader of the format. Pure; throws
-// FormatError naming the line.
+// anything on it begins a card, CSV otherwise. The bytes are held until that
+// line tells (at most kMaximumRecordBytes of them: a start longer than that
+// is CSV), then go to the reader of the format. A row or card whose record would have every
+// field empty is skipped and counted. Keeps the first detailsKept of each
+// kind of loss to name. Pure; throws FormatError naming the line.
 class ImportReader {
  public:
-  explicit ImportReader(const records::ContactFieldNames& names);
+  explicit ImportReader(const records::ContactFieldNames& names, std::size_t detailsKept = kSummaryDetails);
   ~ImportReader();
   ImportReader(const ImportReader&) = delete;
   ImportReader& operator=(const ImportReader&) = delete;
@@ -57,14 +67,20 @@ class ImportReader {
   ImportReport report() const;
 
  private:
-  void start(bool vcard);
+  void start(ContactFormat format);
+  void keep(records::ContactValues values, int place);
 
   records::ContactFieldNames names_;
+  std::size_t detailsKept_;
   std::string start_;  // the bytes held while the format is not known
   std::optional<ContactFormat> format_;
   std::unique_ptr<records::CsvContactReader> csv_;
   std::unique_ptr<records::VcardContactReader> vcard_;
-  std::size_t records_ = 0;
+  std::vector<records::ContactValues> records_;  // ready to be handed out
+  std::size_t recordsOut_ = 0;
+  int cards_ = 0;  // vCard: cards read
+  std::size_t blankRecords_ = 0;
+  std::vector<int> blankRecordPlaces_;
 };
 
 // The file to import: a named file or a stream (standard input).
@@ -115,6 +131,7 @@ struct ImportProgress {
 
 struct ImportOptions {
   bool dryRun = false;  // read and count everything, write nothing
+  bool verbose = false;                 // keep every loss for the summary to name, not the first few
   // Told at the start, after each block and at the end.
   std::function<void(const ImportProgress&)> onProgress;
 };
@@ -142,14 +159,15 @@ struct ImportOutcome {
 ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input,
                              const ImportOptions& options = {});
 
-// How many lines a list of the summary shows before it says how many more
-// there are.
-inline constexpr std::size_t kSummaryDetails = 20;
-
 // What the import did, or, in a dry run, what it would do: the count, and
-// the values cut, the columns whose values found no field (each with its
-// count, kSummaryDetails at most), the values that found no field and the
-// bytes that were not UTF-8, one sentence a line. source names the file.
-std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun);
+// every loss: the blank rows or cards skipped, the values cut (each with
+// its record and field where the reader names them; an e-mail address or a
+// phone number is flagged as such), the columns whose values found no field
+// (each with its count), the values that found no field and the bytes that
+// were not UTF-8, one sentence a line, each list kSummaryDetails lines at
+// most and then the count of the rest, unless verbose. source names the
+// file.
+std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun,
+                          bool verbose = false);
 
 }  // namespace kivoran::commands

@@ -40,6 +40,7 @@ using testing::recordsIn;
 using testing::runKivoran;
 using testing::TempFolder;
 using testing::ThrowsFailure;
+using records::ContactValues;
 
 const std::string kSettings = "\"Name\",\"Phone\",\"Mobile\",\"E-mail\",\"Address\",\"Notes\",\"LPT1\"\r\n";
 
@@ -161,13 +162,64 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"CSV of semicolons in Windows-1252",
                    "Name;T\xE9l\xE9phone;Notes\r\nRen\xE9" "e;01 23;caf\xE9, cr\xE8me\r\n",
                    {{"Renée", "01 23", "", "", "", "café, crème"}},
-                   {"Imported 1 record from import.in (CSV)"}},
+                   {"Imported 1 record from import.in (CSV with semicolons)"}},
         ImportCase{"CSV with a value longer than a field",
                    "Name\r\nAn extraordinarily long name of forty chars\r\n",
                    {{"An extraordinarily long name of for", "", "", "", "", ""}},
-                   {"1 value was longer than 35 characters and cut to fit."}},
+                   {"1 value was longer than 35 characters and cut to fit:\n"
+                    "  line 2, \"An extraordinarily long name of for\", Name\n"}},
         ImportCase{"empty file", "", {}, {"No records from import.in (CSV); nothing was written."}}),
     testing::CaseName());
+
+// ---------------------------------------------------------------- the summary
+
+const std::string kLongEmail = "ann.marie.lee-worthington@mail.subdomain.example.org";  // 52 characters
+
+TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow) {
+  ImportFolder folder("Name,E-mail,Phone,Fax\r\nAnn Lee," + kLongEmail +
+                      ",555,1\r\n,,,\r\nBob,b@example.com,+1 555 0100 extension 12345 ask for Bob,\r\n");
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Imported 2 records from import.in (CSV) into a new KIVORAN.MDB.\n"
+            "Skipped 1 row that would give a record with every field empty: line 3.\n"
+            "2 values were longer than 35 characters and cut to fit:\n"
+            "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " + kLongEmail + "\n"
+            "  line 4, \"Bob\", Phone: phone number cut: +1 555 0100 extension 12345 ask for Bob\n"
+            "1 value found no field and was left out:\n"
+            "  column 4 \"Fax\": 1 value\n");
+  EXPECT_EQ(recordsIn(folder.folder.path()),
+            (Records{{"Ann Lee", "555", "", kLongEmail.substr(0, 35), "", ""},
+                     {"Bob", "+1 555 0100 extension 12345 ask for", "", "b@example.com", "", ""}}));
+}
+
+TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
+  std::string csv = "Name,Notes";
+  for (int column = 1; column <= 22; ++column) csv += ",Extra " + std::to_string(column);
+  csv += "\r\n";
+  for (int row = 1; row <= 25; ++row) {
+    csv += "Person " + std::to_string(row) + "," + std::string(40, 'n');
+    for (int column = 1; column <= 22; ++column) csv += ",x";
+    csv += "\r\n";
+  }
+  ImportFolder folder(csv);
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "in short");
+    const CommandRun run = folder.import(verbose ? std::vector<std::string>{"--dry-run", "--verbose"}
+                                                 : std::vector<std::string>{"--dry-run"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string cuts = "25 values were longer than 35 characters and cut to fit:\n";
+    for (int row = 1; row <= (verbose ? 25 : 20); ++row)
+      cuts += "  line " + std::to_string(row + 1) + ", \"Person " + std::to_string(row) + "\", Notes\n";
+    if (!verbose) cuts += "  and 5 more (--verbose lists them all).\n";
+    EXPECT_THAT(run.out, HasSubstr(cuts));
+    EXPECT_THAT(run.out, HasSubstr("550 values found no field and were left out:\n"
+                                   "  column 3 \"Extra 1\": 25 values\n"));
+    const std::string rest = verbose ? "  column 23 \"Extra 21\": 25 values\n  column 24 \"Extra 22\": 25 values\n"
+                                     : "  and 2 more (--verbose lists them all).\n";
+    EXPECT_THAT(run.out, HasSubstr("  column 22 \"Extra 20\": 25 values\n" + rest));
+  }
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -473,11 +525,13 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
 
 TEST(ImportCommand, ReadsStandardInputForADash) {
   TempFolder folder;
-  const CommandRun run =
-      runKivoran({"-C", folder.path().string(), "import", "-"}, "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+  const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "-"},
+                                    "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n"
+                                    "BEGIN:VCARD\r\nX-KIVORAN-FIELD1;X-NAME=Field #1:Bob\r\nEND:VCARD\r\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("from standard input (vCard)"));
-  EXPECT_THAT(recordsIn(folder.path()), ::testing::SizeIs(1));
+  EXPECT_EQ(recordsIn(folder.path()), (Records{{"Bob", "", "", "", "", ""}}));
+  EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: card 1."));
   EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
       << "the default names take nothing from a card, and the summary should say why";
 }
