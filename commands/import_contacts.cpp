@@ -85,7 +85,20 @@ std::string formatDescription(const ImportReport& report) {
   std::string text(formatName(report.format));
   if (report.format == ContactFormat::kCsv && report.delimiter == ';') text += " with semicolons";
   if (report.format == ContactFormat::kCsv && report.delimiter == '\t') text += " with tabs";
+  if (report.utf16) text += ", UTF-16";
   return text;
+}
+
+// Whether the first block of a file is text: it holds no NUL byte, or, in
+// UTF-16, no NUL character.
+bool isText(std::string_view firstBlock) {
+  if (const std::optional<records::ByteOrder> order = records::utf16ByteOrderMark(firstBlock)) {
+    records::Utf16Decoder decoder(*order);
+    std::string text;
+    decoder.decode(firstBlock, text);
+    return text.find('\0') == std::string::npos;
+  }
+  return firstBlock.find('\0') == std::string_view::npos;
 }
 
 // A new data file holding what fill inserts and nothing else: it is built
@@ -119,7 +132,8 @@ class RecordStream {
         block_(kImportBlockBytes) {}
 
   // The first block, whole unless the input is shorter: a NUL byte there
-  // refuses the input before anything else is read.
+  // (a NUL character in UTF-16) refuses the input before anything else is
+  // read.
   void readFirstBlock() {
     std::size_t filled = 0;
     while (filled < block_.size()) {
@@ -128,7 +142,7 @@ class RecordStream {
       filled += count;
     }
     const std::string_view first(block_.data(), filled);
-    if (first.find('\0') != std::string_view::npos) throw NotTextError();
+    if (!isText(first)) throw NotTextError();
     take(first);
     if (filled < block_.size()) end();
   }
@@ -215,19 +229,50 @@ void ImportReader::start(ContactFormat format) {
     csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
   const std::string held = std::exchange(start_, {});
-  feed(held);
+  feedText(held);
 }
 
 void ImportReader::feed(std::string_view bytes) {
-  if (csv_) return csv_->feed(bytes);
-  if (vcard_) return vcard_->feed(bytes);
-  start_.append(bytes);
-  const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
-  if (vcard || start_.size() > records::kMaximumRecordBytes)
-    start(vcard.value_or(false) ? ContactFormat::kVcard : ContactFormat::kCsv);
+  if (!byteOrderKnown_) {
+    // Two bytes tell whether the file is UTF-16.
+    byteOrderMark_.append(bytes);
+    if (byteOrderMark_.size() < 2) return;
+    byteOrderKnown_ = true;
+    if (const std::optional<records::ByteOrder> order = records::utf16ByteOrderMark(byteOrderMark_))
+      utf16_.emplace(*order);
+    const std::string held = std::exchange(byteOrderMark_, {});
+    return feed(held);
+  }
+  if (!utf16_) return feedText(bytes);
+  std::string text;
+  utf16_->decode(bytes, text);
+  feedText(text);
+}
+
+void ImportReader::feedText(std::string_view text) {
+  if (csv_) {
+    csv_->feed(text);
+  } else if (vcard_) {
+    vcard_->feed(text);
+  } else {
+    start_.append(text);
+    const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
+    if (vcard || start_.size() > records::kMaximumRecordBytes)
+      start(vcard.value_or(false) ? ContactFormat::kVcard : ContactFormat::kCsv);
+  }
 }
 
 void ImportReader::finish() {
+  if (!byteOrderKnown_) {
+    byteOrderKnown_ = true;
+    const std::string held = std::exchange(byteOrderMark_, {});
+    feedText(held);
+  }
+  if (utf16_) {
+    std::string text;
+    utf16_->finish(text);
+    feedText(text);
+  }
   if (!format_) start(*records::looksLikeVcard(start_, true) ? ContactFormat::kVcard : ContactFormat::kCsv);
   if (csv_) csv_->finish();
   if (vcard_) vcard_->finish();
@@ -260,6 +305,8 @@ std::vector<ContactValues> ImportReader::takeRecords() {
 ImportReport ImportReader::report() const {
   ImportReport report;
   report.format = format_.value_or(ContactFormat::kCsv);
+  report.utf16 = utf16_.has_value();
+  report.replacedUtf16Units = utf16_ ? utf16_->replacedUnits() : 0;
   report.fieldNames = names_;
   report.records = recordsOut_;
   report.blankRecords = blankRecords_;
@@ -452,6 +499,9 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   }
   if (report.replacedBytes > 0) {
     text += counted(report.replacedBytes, "byte was", "bytes were") + " not UTF-8 and became U+FFFD.\n";
+  }
+  if (report.replacedUtf16Units > 0) {
+    text += counted(report.replacedUtf16Units, "unit was", "units were") + " not UTF-16 and became U+FFFD.\n";
   }
   return text;
 }

@@ -31,6 +31,7 @@ inline constexpr std::size_t kSummaryDetails = 20;
 // summary tells of them.
 struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
+  bool utf16 = false;                                    // decoded from UTF-16
   records::ContactFieldNames fieldNames;                 // the fields it was read into
   std::size_t records = 0;                               // read, blank ones skipped
   int cutValues = 0;                                     // values longer than a field, cut to fit
@@ -44,12 +45,15 @@ struct ImportReport {
   char delimiter = ',';                                  // CSV
   std::vector<records::LeftOutColumn> leftOutColumns;    // CSV
   std::size_t replacedBytes = 0;                         // not UTF-8 in a UTF-8 file: read as U+FFFD
+  std::size_t replacedUtf16Units = 0;                    // not UTF-16 in a UTF-16 file: read as U+FFFD
 };
 
-// Reads a file to import as its bytes come: vCard when its first line with
-// anything on it begins a card, CSV otherwise. The bytes are held until that
-// line tells (at most kMaximumRecordBytes of them: a start longer than that
-// is CSV), then go to the reader of the format. A row or card whose record would have every
+// Reads a file to import as its bytes come. A file that begins with a
+// UTF-16 byte order mark is decoded to UTF-8 first. It is vCard when its
+// first line with anything on it begins a card, CSV otherwise; the bytes
+// are held until that line tells (at most
+// kMaximumRecordBytes of them: a start longer than that is CSV), then go to
+// the reader of the format. A row or card whose record would have every
 // field empty is skipped and counted. Keeps the first detailsKept of each
 // kind of loss to name. Pure; throws FormatError naming the line.
 class ImportReader {
@@ -67,12 +71,16 @@ class ImportReader {
   ImportReport report() const;
 
  private:
+  void feedText(std::string_view text);
   void start(ContactFormat format);
   void keep(records::ContactValues values, int place);
 
   records::ContactFieldNames names_;
   std::size_t detailsKept_;
-  std::string start_;  // the bytes held while the format is not known
+  std::string byteOrderMark_;  // the first bytes, while they may begin a UTF-16 byte order mark
+  bool byteOrderKnown_ = false;
+  std::optional<records::Utf16Decoder> utf16_;
+  std::string start_;  // the text held while the format is not known
   std::optional<ContactFormat> format_;
   std::unique_ptr<records::CsvContactReader> csv_;
   std::unique_ptr<records::VcardContactReader> vcard_;
@@ -114,7 +122,8 @@ class ImportInput {
 };
 
 // A file to import that is not text: a NUL byte in its first block, which
-// no CSV or vCard file holds (UTF-16, an image, /dev/zero).
+// no CSV or vCard file holds (UTF-16 without its byte order mark, an image,
+// /dev/zero); in UTF-16 with one, a NUL character.
 class NotTextError : public std::runtime_error {
  public:
   NotTextError();

@@ -63,6 +63,17 @@ Records threeRecords() {
   return {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}, {"Clark", "3", "", "", "", ""}};
 }
 
+// Text as UTF-16 in the byte order given, after its byte order mark.
+std::string utf16WithMark(std::u16string_view text, records::ByteOrder order) {
+  std::string bytes;
+  for (const char16_t unit : u"\uFEFF" + std::u16string(text)) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    bytes += order == records::ByteOrder::kLittleEndian ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
 // The library's import of the folder's import.in.
 ImportOutcome importFile(const ContactFolder& contacts, const ImportFolder& folder,
                          const ImportOptions& options = {}) {
@@ -163,6 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Name;T\xE9l\xE9phone;Notes\r\nRen\xE9" "e;01 23;caf\xE9, cr\xE8me\r\n",
                    {{"Renée", "01 23", "", "", "", "café, crème"}},
                    {"Imported 1 record from import.in (CSV with semicolons)"}},
+        ImportCase{"CSV in UTF-16 with its byte order mark, cells apart at tabs",
+                   utf16WithMark(u"Name\tPhone\r\nAnn\t5\r\n", records::ByteOrder::kLittleEndian),
+                   {{"Ann", "5", "", "", "", ""}},
+                   {"Imported 1 record from import.in (CSV with tabs, UTF-16)"}},
+        ImportCase{"vCard in UTF-16, big-endian, as an address book writes it",
+                   utf16WithMark(u"BEGIN:VCARD\r\nFN:Zoë\r\nEND:VCARD\r\n", records::ByteOrder::kBigEndian),
+                   {{"Zoë", "", "", "", "", ""}},
+                   {"Imported 1 record from import.in (vCard, UTF-16)"}},
         ImportCase{"CSV with a value longer than a field",
                    "Name\r\nAn extraordinarily long name of forty chars\r\n",
                    {{"An extraordinarily long name of for", "", "", "", "", ""}},
@@ -365,12 +384,16 @@ TEST(ImportCommand, RefusesAFileThatIsNotTextAtItsFirstBlock) {
     EXPECT_LE(zeros.bytesServed(), std::size_t{128} << 10) << "read on after the first block";
     EXPECT_EQ(folder.names(), before);
   }
-  // UTF-16 text is no text here either: its ASCII letters come with NULs.
-  ImportFolder utf16(std::string("\xFF\xFEN\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 22));
-  const CommandRun run = utf16.import();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr("import.in: not text: "));
-  EXPECT_FALSE(utf16.hasDataFile());
+  // UTF-16 without its byte order mark is no text: its ASCII letters come
+  // with NULs; nor is UTF-16 of NUL characters.
+  for (const std::string& bytes : {std::string("N\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 20),
+                                   std::string("\xFF\xFE" "A\0\0\0", 6)}) {
+    ImportFolder utf16(bytes);
+    const CommandRun run = utf16.import();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("import.in: not text: "));
+    EXPECT_FALSE(utf16.hasDataFile());
+  }
 }
 
 TEST(ImportCommand, AFileThatCannotBeReadFailsWithStatusOne) {
