@@ -127,7 +127,7 @@ class RecordStream {
  public:
   RecordStream(ImportInput& input, const records::ContactFieldNames& names, const ImportOptions& options)
       : input_(input),
-        reader_(names, options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
+        reader_(names, options.format, options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
         options_(options),
         block_(kImportBlockBytes) {}
 
@@ -217,8 +217,11 @@ void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ContactValu
 
 // ---------------------------------------------------------------- the reader
 
-ImportReader::ImportReader(const records::ContactFieldNames& names, std::size_t detailsKept)
-    : names_(names), detailsKept_(detailsKept) {}
+ImportReader::ImportReader(const records::ContactFieldNames& names, std::optional<ContactFormat> format,
+                           std::size_t detailsKept)
+    : names_(names), detailsKept_(detailsKept) {
+  if (format) start(*format);
+}
 ImportReader::~ImportReader() = default;
 
 void ImportReader::start(ContactFormat format) {

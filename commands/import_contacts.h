@@ -50,15 +50,16 @@ struct ImportReport {
 
 // Reads a file to import as its bytes come. A file that begins with a
 // UTF-16 byte order mark is decoded to UTF-8 first. It is vCard when its
-// first line with anything on it begins a card, CSV otherwise; the bytes
-// are held until that line tells (at most
+// first line with anything on it begins a card, CSV otherwise, unless the
+// format is given; the bytes are held until that line tells (at most
 // kMaximumRecordBytes of them: a start longer than that is CSV), then go to
 // the reader of the format. A row or card whose record would have every
 // field empty is skipped and counted. Keeps the first detailsKept of each
 // kind of loss to name. Pure; throws FormatError naming the line.
 class ImportReader {
  public:
-  explicit ImportReader(const records::ContactFieldNames& names, std::size_t detailsKept = kSummaryDetails);
+  explicit ImportReader(const records::ContactFieldNames& names, std::optional<ContactFormat> format = std::nullopt,
+                        std::size_t detailsKept = kSummaryDetails);
   ~ImportReader();
   ImportReader(const ImportReader&) = delete;
   ImportReader& operator=(const ImportReader&) = delete;
@@ -140,6 +141,7 @@ struct ImportProgress {
 
 struct ImportOptions {
   bool dryRun = false;  // read and count everything, write nothing
+  std::optional<ContactFormat> format;  // the format, instead of as the content tells
   bool verbose = false;                 // keep every loss for the summary to name, not the first few
   // Told at the start, after each block and at the end.
   std::function<void(const ImportProgress&)> onProgress;

@@ -240,6 +240,31 @@ TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
   }
 }
 
+TEST(ImportCommand, TheFormatGivenOverridesTheContent) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> options;
+    int status;
+    std::string said;  // on standard output, or on standard error for a failure
+  };
+  const std::vector<Case> cases = {
+      {"a CSV file of one column named like a card", "BEGIN:VCARD\r\nAnn\r\n", {"--format", "csv"}, 0,
+       "Imported 2 records from import.in (CSV)"},
+      {"the same told by its content", "BEGIN:VCARD\r\nAnn\r\n", {}, 1, "import.in: line 2: "},
+      {"a CSV file read as vCard", "Name\r\nAnn\r\n", {"--format", "VCARD"}, 1,
+       "import.in: line 1: text outside a card"},
+      {"a format there is not", "Name\r\nAnn\r\n", {"--format", "ldif"}, 2, "--format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportFolder folder(c.bytes);
+    const CommandRun run = folder.import(c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(c.status == 0 ? run.out : run.err, HasSubstr(c.said));
+  }
+}
+
 // ---------------------------------------------------------------- failures
 
 struct FaultCase {
