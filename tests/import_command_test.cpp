@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/files.h"
+#include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
 #include "records/people_table.h"
@@ -190,6 +192,198 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"empty file", "", {}, {"No records from import.in (CSV); nothing was written."}}),
     testing::CaseName());
 
+// ---------------------------------------------------------------- exports of other programs
+
+// Export files of the common programs, under their own headers, of three
+// invented people each.
+const fs::path kExports = fs::path(KIVORAN_SOURCE_DIR) / "tests" / "fixtures" / "exports";
+
+const records::ContactFieldNames kUsersNames = {"Name", "Phone", "E-mail", "Address", "City", "Notes"};
+const records::ContactFieldNames kOtherNames = {"Given name", "Surname", "Mobile", "Zip", "Country", "Birthday"};
+
+// The ways the same file comes from a program, or a spreadsheet it went
+// through.
+enum class Dress { kUtf8, kUtf8WithMark, kWindows1252, kSemicolonsInWindows1252, kUtf16, kTabsInUtf16BigEndian };
+
+struct DressInfo {
+  Dress dress;
+  const char* what;
+  char delimiter;  // 0: as it is
+  bool utf16;
+};
+constexpr DressInfo kDresses[] = {
+    {Dress::kUtf8, "UTF-8", 0, false},
+    {Dress::kUtf8WithMark, "UTF-8 with a byte order mark", 0, false},
+    {Dress::kWindows1252, "Windows-1252", 0, false},
+    {Dress::kSemicolonsInWindows1252, "semicolons in Windows-1252", ';', false},
+    {Dress::kUtf16, "UTF-16", 0, true},
+    {Dress::kTabsInUtf16BigEndian, "tabs in UTF-16, big-endian", '\t', true},
+};
+
+// The rows again, their cells apart at the delimiter, quoted where needed.
+std::string withDelimiter(const std::string& csv, char delimiter) {
+  std::string text;
+  for (const records::CsvRow& row : records::readCsvRows(csv)) {
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      const std::string& cell = row.cells[i];
+      if (i > 0) text += delimiter;
+      if (cell.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) {
+        text += cell;
+        continue;
+      }
+      text += '"';
+      for (const char c : cell) text += c == '"' ? "\"\"" : std::string(1, c);
+      text += '"';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string dressed(const std::string& utf8, const DressInfo& dress) {
+  const std::string text = dress.delimiter != 0 ? withDelimiter(utf8, dress.delimiter) : utf8;
+  switch (dress.dress) {
+    case Dress::kUtf8:
+      return text;
+    case Dress::kUtf8WithMark:
+      return "\xEF\xBB\xBF" + text;
+    case Dress::kWindows1252:
+    case Dress::kSemicolonsInWindows1252: {
+      std::string bytes;
+      for (const char32_t c : toUtf32(text)) {
+        EXPECT_LT(c, 0x100u) << "not in Latin-1";
+        bytes += static_cast<char>(c);
+      }
+      return bytes;
+    }
+    case Dress::kUtf16:
+    case Dress::kTabsInUtf16BigEndian: {
+      std::u16string units;
+      for (const char32_t c : toUtf32(text)) {
+        EXPECT_LT(c, 0x10000u) << "outside the BMP";
+        units += static_cast<char16_t>(c);
+      }
+      return utf16WithMark(units, dress.dress == Dress::kUtf16 ? records::ByteOrder::kLittleEndian
+                                                              : records::ByteOrder::kBigEndian);
+    }
+  }
+  return text;
+}
+
+struct ExportFile {
+  const char* file;
+  Records underUsersNames;  // in the order of the file
+  Records underOtherNames;
+  std::size_t blankUnderOtherNames = 0;
+};
+
+const std::vector<ExportFile>& exportFiles() {
+  static const std::vector<ExportFile> files = {
+      {"google.csv",
+       {{"Ada Quill", "+1 555 0101", "ada.quill@example.com", "12 Elm St", "Springfield", "Met at the fair"},
+        {"Dr. Bram T. Okafor", "+44 20 7946 0000", "bram@work.example", "3 Park Row", "Leeds", ""},
+        {"Cleo Marsh", "555 0303", "cleo@example.org", "9 Pier Rd", "Oslo", "Likes smørbrød"}},
+       // Google's phones carry their kind in a label beside them, not in a
+       // column a Mobile field would take.
+       {{"Ada", "Quill", "", "62701", "US", "1985-03-04"},
+        {"Bram", "Okafor", "", "", "UK", ""},
+        {"Cleo", "Marsh", "", "0150", "Norway", "--12-24"}}},
+      {"google_older.csv",
+       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1", "Stockholm", "Fika on Fridays"},
+        {"Kai Brandt", "030 0000000", "kai@brandt.example", "Lindenallee 5", "Berlin", ""},
+        {"Lea Moreau", "01 00 00 00 00", "lea@moreau.example", "", "Nantes", "Née Dubois"}},
+       {{"Jon", "Lind", "", "111 22", "Sweden", "1970-01-31"},
+        {"Kai", "Brandt", "", "10115", "Germany", ""},
+        {"Lea", "Moreau", "", "", "France", ""}}},
+      {"outlook.csv",
+       {{"Dana Whitfield", "+44 1904 000111", "dana@whitfield.example", "1 Market Sq", "York", "Prefers mornings"},
+        {"Eli Navarro", "+33 4 00 00 00 00", "eli.navarro@example.fr", "4 Rue Verte", "Lyon", ""},
+        {"Fay Odum", "512 555 0199", "fay@example.net", "", "Austin", "Café owner"}},
+       // Outlook's "0/0/00" is no birthday.
+       {{"Dana", "Whitfield", "+44 7700 900456", "YO1 7HH", "United Kingdom", ""},
+        {"Eli", "Navarro", "", "69001", "France", "5/17/1990"},
+        {"Fay", "Odum", "512 555 0199", "", "", ""}}},
+      {"thunderbird.csv",
+       {{"Gus Pryor", "555 0404", "gus@example.com", "7 Hill Ln", "Dublin", ""},
+        {"Hana Sato", "03 0000 0000", "hana@example.jp", "2-1 Chiyoda", "Tokyo", "Tea lover"},
+        {"Ivo Král", "+420 600 000 000", "ivo@example.cz", "", "Brno", ""}},
+       {{"Gus", "Pryor", "", "D02 X285", "Ireland", "1979-11-03"},
+        {"Hana", "Sato", "090 0000 0000", "100-0001", "Japan", ""},
+        {"Ivo", "Král", "+420 600 000 000", "", "", "--05-17"}}},
+      // vCards of a desktop address book, its second card without a name;
+      // a city comes with the address, as ADR's parts joined.
+      {"address_book.vcf",
+       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1, Stockholm, 111 22, Swe", "",
+         "Fika on Fridays"},
+        {"Kai Brandt", "030 0000000", "kai@brandt.example", "", "", "Zürich office"}},
+       {{"", "", "+46 70 000 00 00", "", "", ""}},
+       1},
+  };
+  return files;
+}
+
+// Everything the reader gives for the bytes, fed a byte, then pieces of
+// seven: a byte order mark comes split.
+struct ReadBack {
+  Records records;
+  ImportReport report;
+};
+
+ReadBack readBack(const std::string& bytes, const records::ContactFieldNames& names) {
+  ImportReader reader(names);
+  ReadBack read;
+  for (std::size_t at = 0; at < bytes.size(); at += at == 0 ? 1 : 7) {
+    reader.feed(std::string_view(bytes).substr(at, at == 0 ? 1 : 7));
+    for (ContactValues& values : reader.takeRecords()) read.records.push_back(std::move(values));
+  }
+  reader.finish();
+  for (ContactValues& values : reader.takeRecords()) read.records.push_back(std::move(values));
+  read.report = reader.report();
+  return read;
+}
+
+TEST(ExportsOfOtherPrograms, GiveTheRecordsOfTheirPeopleHoweverTheFileIsDressed) {
+  for (const ExportFile& file : exportFiles()) {
+    const std::string utf8 = readWholeFile(kExports / file.file);
+    const bool vcard = std::string_view(file.file).ends_with(".vcf");
+    for (const DressInfo& dress : kDresses) {
+      if (vcard && dress.delimiter != 0) continue;
+      const std::string bytes = dressed(utf8, dress);
+      for (const bool usersNames : {true, false}) {
+        SCOPED_TRACE(std::string(file.file) + " in " + dress.what + " under " +
+                     (usersNames ? "Name, Phone, E-mail, Address, City, Notes" : "six other names"));
+        const ReadBack read = readBack(bytes, usersNames ? kUsersNames : kOtherNames);
+        EXPECT_EQ(read.records, usersNames ? file.underUsersNames : file.underOtherNames);
+        EXPECT_EQ(read.report.format, vcard ? ContactFormat::kVcard : ContactFormat::kCsv);
+        EXPECT_EQ(read.report.utf16, dress.utf16);
+        EXPECT_EQ(read.report.blankRecords, vcard ? 1 + (usersNames ? 0 : file.blankUnderOtherNames) : 0);
+        if (!vcard) {
+          EXPECT_EQ(read.report.delimiter, dress.delimiter == 0 ? ',' : dress.delimiter);
+          EXPECT_TRUE(read.report.headerMatched);
+        }
+      }
+    }
+  }
+}
+
+// What the import is for: the fields a new user names take what the common
+// programs export.
+TEST(ExportsOfOtherPrograms, FillNamePhoneEmailAndCityOfEachOfThreePeople) {
+  for (const char* file : {"google.csv", "outlook.csv", "thunderbird.csv"}) {
+    SCOPED_TRACE(file);
+    TempFolder folder;
+    folder.write("KIVORAN.CFG", "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"City\",\"Notes\",\"LPT1\"\r\n");
+    const CommandRun run = runKivoran({"-C", folder.path().string(), "import", (kExports / file).string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Imported 3 records"));
+    const Records records = recordsIn(folder.path());
+    ASSERT_EQ(records.size(), 3u);
+    for (const ContactValues& values : records) {
+      for (const std::size_t field : {0, 1, 2, 4}) EXPECT_NE(values[field], "") << ::testing::PrintToString(values);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the summary
 
 const std::string kLongEmail = "ann.marie.lee-worthington@mail.subdomain.example.org";  // 52 characters
@@ -238,6 +432,18 @@ TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
                                      : "  and 2 more (--verbose lists them all).\n";
     EXPECT_THAT(run.out, HasSubstr("  column 22 \"Extra 20\": 25 values\n" + rest));
   }
+}
+
+TEST(ImportSummary, ACsvFileWhoseColumnsNoFieldTakesSaysHowToNameTheFields) {
+  TempFolder folder;
+  folder.write("thunderbird.csv", readWholeFile(kExports / "thunderbird.csv"));
+  const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "thunderbird.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("No records from thunderbird.csv (CSV); nothing was written.\n"
+                                 "Skipped 3 rows that would give a record with every field empty: lines 2, 3 and 4.\n"));
+  EXPECT_THAT(run.out, HasSubstr("  column 1 \"First Name\": 3 values\n"));
+  EXPECT_THAT(run.out, HasSubstr("No field takes a column of this file"));
+  EXPECT_FALSE(folder.has("KIVORAN.MDB"));
 }
 
 TEST(ImportCommand, TheFormatGivenOverridesTheContent) {
