@@ -102,10 +102,6 @@ struct CsvRowReader::Impl {
     rawOffset += decoded;
   }
 
-  // Feeds libcsv one line at a time, so that a row ends, if at all, at the
-  // end of the line being fed, and an error belongs to that line. A line is
-  // fed once its end is known: a CR last in the text may be the first half
-  // of a CR LF.
   // Tells the delimiter from the first line that is not blank, once that
   // line has ended, or is longer than a row may be; false while it waits.
   bool sniff(bool atEnd) {
@@ -126,6 +122,10 @@ struct CsvRowReader::Impl {
     }
   }
 
+  // Feeds libcsv one line at a time, so that a row ends, if at all, at the
+  // end of the line being fed, and an error belongs to that line. A line is
+  // fed once its end is known: a CR last in the text may be the first half
+  // of a CR LF.
   void parseLines(bool atEnd) {
     if (!delimiter && !sniff(atEnd)) return;
     std::size_t pos = 0;
@@ -321,7 +321,7 @@ struct Source {
   AddressPart part = AddressPart::kStreet;  // kAddressPart
 };
 
-constexpr std::size_t kAddressParts = 8;  // the values of AddressPart
+constexpr std::size_t kAddressParts = static_cast<std::size_t>(AddressPart::kWhole) + 1;
 
 // The columns of one address, by part, in the order of the header.
 struct AddressGroup {
@@ -355,6 +355,48 @@ bool isBlankValue(std::string_view value) {
   }
   return true;
 }
+
+// The values of one row's cells, as the fields take them.
+class RowValues {
+ public:
+  RowValues(const CsvRow& row, const std::vector<std::string>& keys, const std::vector<bool>& placeholders,
+            const std::vector<bool>& severalValues)
+      : values_(row.cells.size()), taken_(row.cells.size(), false) {
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      std::string_view rest = row.cells[c];
+      const bool placeholder = c < placeholders.size() && placeholders[c];
+      const bool several = c < severalValues.size() && severalValues[c];
+      for (;;) {
+        const std::size_t end = several ? rest.find(kValueSeparator) : std::string_view::npos;
+        const std::string_view value = rest.substr(0, end);
+        if (!isBlankValue(value) && !(placeholder && isPlaceholderValue(keys[c], value))) {
+          if (values_[c].count++ == 0) values_[c].first = value;
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + kValueSeparator.size());
+      }
+    }
+  }
+
+  // The first value of a column, taking it; empty when it has none.
+  std::string_view take(std::optional<std::size_t> column) {
+    if (!column || *column >= values_.size() || values_[*column].count == 0) return {};
+    taken_[*column] = true;
+    return values_[*column].first;
+  }
+  bool has(std::size_t column) const { return column < values_.size() && values_[column].count > 0; }
+  // The values of a column that no field took.
+  std::size_t leftOut(std::size_t column) const { return values_[column].count - (taken_[column] ? 1 : 0); }
+  std::size_t width() const { return values_.size(); }
+
+ private:
+  struct Values {
+    std::string_view first;
+    std::size_t count = 0;
+  };
+  std::vector<Values> values_;
+  std::vector<bool> taken_;
+};
 
 }  // namespace
 
@@ -517,6 +559,96 @@ struct CsvContactReader::Plan {
               [](const AddressGroup& a, const AddressGroup& b) { return a.number < b.number; });
   }
 
+  // The address of a row: its first group that holds a part some field
+  // takes.
+  const AddressGroup* addressOf(const RowValues& cells) const {
+    for (const AddressGroup& group : addressGroups) {
+      for (std::size_t p = 0; p < kAddressParts; ++p) {
+        if (!addressPartsTaken[p]) continue;
+        for (const std::size_t column : group.parts[p])
+          if (cells.has(column)) return &group;
+      }
+    }
+    return nullptr;
+  }
+
+  // A part of the address, from the first of the part's columns that the
+  // row fills (the others are left out, and counted); the street with its
+  // further lines.
+  static std::string partOf(const AddressGroup* address, AddressPart which, RowValues& cells) {
+    if (address == nullptr) return {};
+    const std::vector<std::size_t>& columns = address->parts[indexOf(which)];
+    const auto filled = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return cells.has(c); });
+    const std::string_view value = filled == columns.end() ? std::string_view{} : cells.take(*filled);
+    if (which != AddressPart::kStreet) return std::string(value);
+    std::vector<std::string_view> lines = {value};
+    for (const std::size_t column : address->parts[indexOf(AddressPart::kStreetMore)])
+      lines.push_back(cells.take(column));
+    return joined(lines, ", ");
+  }
+
+  std::string birthdayOf(RowValues& cells) const {
+    const std::string_view year = cells.take(birthdayParts[0]);
+    const std::string_view month = cells.take(birthdayParts[1]);
+    const std::string_view day = cells.take(birthdayParts[2]);
+    const auto twoDigits = [](std::string_view number) {
+      return number.size() == 1 ? "0" + std::string(number) : std::string(number);
+    };
+    if (month.empty() || day.empty()) return joined({year, month, day}, "-");
+    return (year.empty() ? "-" : std::string(year)) + "-" + twoDigits(month) + "-" + twoDigits(day);
+  }
+
+  // The values of a row's fields as the file gives them, before they are
+  // shaped, each the first of its sources that gives one; what they take
+  // is taken from the cells.
+  std::array<std::string, 6> valuesOf(RowValues& cells) const {
+    const AddressGroup* address = addressOf(cells);
+    std::array<std::string, 6> values;
+    for (std::size_t f = 0; f < sources.size(); ++f) {
+      for (const Source& source : sources[f]) {
+        switch (source.type) {
+          case Source::Type::kColumn:
+            values[f] = cells.take(source.column);
+            break;
+          case Source::Type::kName: {
+            std::vector<std::string_view> parts;
+            for (const std::optional<std::size_t>& column : nameParts) parts.push_back(cells.take(column));
+            values[f] = joined(parts, " ");
+            break;
+          }
+          case Source::Type::kBirthday:
+            values[f] = birthdayOf(cells);
+            break;
+          case Source::Type::kAddressPart:
+            values[f] = partOf(address, source.part, cells);
+            break;
+          case Source::Type::kAddressLine: {
+            const std::string postcode = partOf(address, AddressPart::kPostcode, cells);
+            const std::string city = partOf(address, AddressPart::kCity, cells);
+            const std::string line = joined(
+                {partOf(address, AddressPart::kStreet, cells), partOf(address, AddressPart::kPostOfficeBox, cells),
+                 joined({postcode, city}, " "), partOf(address, AddressPart::kRegion, cells),
+                 partOf(address, AddressPart::kCountry, cells)},
+                ", ");
+            values[f] = line.empty() ? partOf(address, AddressPart::kWhole, cells) : line;
+            break;
+          }
+        }
+        if (!values[f].empty()) break;
+      }
+    }
+    // What holds the same as a field took, in another form, is no loss: the
+    // parts of a name beside the whole, the formatted address beside its
+    // parts.
+    if (nameField && !values[*nameField].empty()) {
+      for (const std::optional<std::size_t>& column : nameParts) cells.take(column);
+    }
+    if (address != nullptr) {
+      for (const std::size_t column : address->parts[indexOf(AddressPart::kWhole)]) cells.take(column);
+    }
+    return values;
+  }
+
   // The parts of the name, which the field is built from where they may
   // be (no column of its own name is the whole name).
   void planNameFromParts(std::size_t field, bool built) {
@@ -540,52 +672,6 @@ struct CsvContactReader::Plan {
       if (part) taken[*part] = true;
   }
 };
-
-namespace {
-
-// The values of one row's cells, as the fields take them.
-class RowValues {
- public:
-  RowValues(const CsvRow& row, const std::vector<std::string>& keys, const std::vector<bool>& placeholders,
-            const std::vector<bool>& severalValues)
-      : values_(row.cells.size()), taken_(row.cells.size(), false) {
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      std::string_view rest = row.cells[c];
-      const bool placeholder = c < placeholders.size() && placeholders[c];
-      const bool several = c < severalValues.size() && severalValues[c];
-      for (;;) {
-        const std::size_t end = several ? rest.find(kValueSeparator) : std::string_view::npos;
-        const std::string_view value = rest.substr(0, end);
-        if (!isBlankValue(value) && !(placeholder && isPlaceholderValue(keys[c], value))) {
-          if (values_[c].count++ == 0) values_[c].first = value;
-        }
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + kValueSeparator.size());
-      }
-    }
-  }
-
-  // The first value of a column, taking it; empty when it has none.
-  std::string_view take(std::optional<std::size_t> column) {
-    if (!column || *column >= values_.size() || values_[*column].count == 0) return {};
-    taken_[*column] = true;
-    return values_[*column].first;
-  }
-  bool has(std::size_t column) const { return column < values_.size() && values_[column].count > 0; }
-  // The values of a column that no field took.
-  std::size_t leftOut(std::size_t column) const { return values_[column].count - (taken_[column] ? 1 : 0); }
-  std::size_t width() const { return values_.size(); }
-
- private:
-  struct Values {
-    std::string_view first;
-    std::size_t count = 0;
-  };
-  std::vector<Values> values_;
-  std::vector<bool> taken_;
-};
-
-}  // namespace
 
 CsvContactReader::CsvContactReader(const ContactFieldNames& names, std::size_t cutsKept)
     : names_(names), cutsKept_(cutsKept), rows_([this](std::string_view cell) { return isKnownCell(cell); }) {
@@ -638,134 +724,65 @@ void CsvContactReader::addRows(std::vector<CsvRow> rows) {
     widest_ = std::max(widest_, row.cells.size());
     if (!headerRead_) {
       headerRead_ = true;
-      plan_ = std::make_unique<Plan>(row.cells, names_);
-      const bool namesAField = std::any_of(plan_->sources.begin(), plan_->sources.end(), [&](const auto& sources) {
-        return std::any_of(sources.begin(), sources.end(), [&](const Source& source) {
-          return source.type == Source::Type::kColumn && !row.cells[source.column].empty();
-        });
-      });
-      const bool sixNames = row.cells.size() == names_.size() &&
-                            std::all_of(plan_->sources.begin(), plan_->sources.end(),
-                                        [](const auto& sources) { return !sources.empty(); });
-      const bool knownColumn =
-          std::any_of(plan_->keys.begin(), plan_->keys.end(), [](const std::string& key) { return isKnownColumn(key); });
-      contacts_.headerMatched = namesAField || sixNames || knownColumn;
-      if (contacts_.headerMatched) {
-        contacts_.anyColumnTaken = std::find(plan_->taken.begin(), plan_->taken.end(), true) != plan_->taken.end();
-        header_ = std::move(row.cells);
-        lostValues_.assign(header_.size(), 0);
-        continue;
-      }
-      *plan_ = Plan::withoutHeader();
-      contacts_.anyColumnTaken = true;
+      if (readHeader(row)) continue;
     }
-    const Plan& plan = *plan_;
-    RowValues cells(row, plan.keys, plan.placeholders, plan.severalValues);
-
-    // The address of the row: its first group that holds a part some field
-    // takes.
-    const AddressGroup* address = nullptr;
-    for (const AddressGroup& group : plan.addressGroups) {
-      for (std::size_t p = 0; p < kAddressParts && !address; ++p) {
-        if (!plan.addressPartsTaken[p]) continue;
-        for (const std::size_t column : group.parts[p])
-          if (cells.has(column)) address = &group;
-      }
-      if (address) break;
-    }
-    const auto part = [&](AddressPart which) -> std::string {
-      if (address == nullptr) return {};
-      const std::vector<std::size_t>& columns = address->parts[indexOf(which)];
-      // The first of a part's columns that the row fills; the others are
-      // left out, and counted.
-      const auto filled = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return cells.has(c); });
-      const std::string_view value = filled == columns.end() ? std::string_view{} : cells.take(*filled);
-      if (which != AddressPart::kStreet) return std::string(value);
-      std::vector<std::string_view> lines = {value};
-      for (const std::size_t column : address->parts[indexOf(AddressPart::kStreetMore)])
-        lines.push_back(cells.take(column));
-      return joined(lines, ", ");
-    };
-
-    std::array<std::string, 6> raw;
-    for (std::size_t f = 0; f < plan.sources.size(); ++f) {
-      for (const Source& source : plan.sources[f]) {
-        switch (source.type) {
-          case Source::Type::kColumn:
-            raw[f] = cells.take(source.column);
-            break;
-          case Source::Type::kName: {
-            std::vector<std::string_view> parts;
-            for (const std::optional<std::size_t>& column : plan.nameParts) parts.push_back(cells.take(column));
-            raw[f] = joined(parts, " ");
-            break;
-          }
-          case Source::Type::kBirthday: {
-            const std::string_view year = cells.take(plan.birthdayParts[0]);
-            const std::string_view month = cells.take(plan.birthdayParts[1]);
-            const std::string_view day = cells.take(plan.birthdayParts[2]);
-            const auto twoDigits = [](std::string_view number) {
-              return number.size() == 1 ? "0" + std::string(number) : std::string(number);
-            };
-            if (!month.empty() && !day.empty()) {
-              raw[f] = (year.empty() ? "-" : std::string(year)) + "-" + twoDigits(month) + "-" + twoDigits(day);
-            } else {
-              raw[f] = joined({year, month, day}, "-");
-            }
-            break;
-          }
-          case Source::Type::kAddressPart:
-            raw[f] = part(source.part);
-            break;
-          case Source::Type::kAddressLine: {
-            const std::string postcode = part(AddressPart::kPostcode);
-            const std::string city = part(AddressPart::kCity);
-            const std::string line =
-                joined({part(AddressPart::kStreet), part(AddressPart::kPostOfficeBox), joined({postcode, city}, " "),
-                        part(AddressPart::kRegion), part(AddressPart::kCountry)},
-                       ", ");
-            raw[f] = line.empty() ? part(AddressPart::kWhole) : line;
-            break;
-          }
-        }
-        if (!raw[f].empty()) break;
-      }
-    }
-
-    // What holds the same as a field took, in another form, is no loss: the
-    // parts of a name beside the whole, the formatted address beside its
-    // parts.
-    if (plan.nameField && !raw[*plan.nameField].empty()) {
-      for (const std::optional<std::size_t>& column : plan.nameParts) cells.take(column);
-    }
-    if (address != nullptr) {
-      for (const std::size_t column : address->parts[indexOf(AddressPart::kWhole)]) cells.take(column);
-    }
-
-    CsvRecord record{row.line, {}};
-    std::array<bool, 6> cut{};
-    for (std::size_t f = 0; f < raw.size(); ++f) {
-      ShapedValue shaped = shapeFieldValue(raw[f]);
-      cut[f] = shaped.cut;
-      record.values[f] = std::move(shaped.text);
-    }
-    for (std::size_t f = 0; f < raw.size(); ++f) {
-      if (!cut[f]) continue;
-      ++contacts_.cutValues;
-      if (contacts_.cuts.size() >= cutsKept_) continue;
-      const auto named = std::find_if(record.values.begin(), record.values.end(),
-                                      [](const std::string& value) { return !value.empty(); });
-      // A value of 35 blanks and more is cut to nothing, and may leave none.
-      contacts_.cuts.push_back({row.line, named == record.values.end() ? "" : *named, static_cast<int>(f) + 1,
-                                oneLine(raw[f])});
-    }
-    if (lostValues_.size() < cells.width()) lostValues_.resize(cells.width(), 0);
-    for (std::size_t c = 0; c < cells.width(); ++c) {
-      const bool bookkeeping = c < plan.bookkeeping.size() && plan.bookkeeping[c];
-      if (!bookkeeping) lostValues_[c] += cells.leftOut(c);
-    }
-    pending_.push_back(std::move(record));
+    addRecord(row);
   }
+}
+
+bool CsvContactReader::readHeader(CsvRow& row) {
+  plan_ = std::make_unique<Plan>(row.cells, names_);
+  const bool namesAField = std::any_of(plan_->sources.begin(), plan_->sources.end(), [&](const auto& sources) {
+    return std::any_of(sources.begin(), sources.end(), [&](const Source& source) {
+      return source.type == Source::Type::kColumn && !row.cells[source.column].empty();
+    });
+  });
+  // As written for six empty names.
+  const bool sixNames = row.cells.size() == names_.size() &&
+                        std::all_of(plan_->sources.begin(), plan_->sources.end(),
+                                    [](const auto& sources) { return !sources.empty(); });
+  const bool knownColumn =
+      std::any_of(plan_->keys.begin(), plan_->keys.end(), [](const std::string& key) { return isKnownColumn(key); });
+  contacts_.headerMatched = namesAField || sixNames || knownColumn;
+  if (!contacts_.headerMatched) {
+    *plan_ = Plan::withoutHeader();
+    contacts_.anyColumnTaken = true;
+    return false;
+  }
+  contacts_.anyColumnTaken = std::find(plan_->taken.begin(), plan_->taken.end(), true) != plan_->taken.end();
+  header_ = std::move(row.cells);
+  lostValues_.assign(header_.size(), 0);
+  return true;
+}
+
+void CsvContactReader::addRecord(const CsvRow& row) {
+  const Plan& plan = *plan_;
+  RowValues cells(row, plan.keys, plan.placeholders, plan.severalValues);
+  const std::array<std::string, 6> values = plan.valuesOf(cells);
+
+  CsvRecord record{row.line, {}};
+  std::array<bool, 6> cut{};
+  for (std::size_t f = 0; f < values.size(); ++f) {
+    ShapedValue shaped = shapeFieldValue(values[f]);
+    cut[f] = shaped.cut;
+    record.values[f] = std::move(shaped.text);
+  }
+  for (std::size_t f = 0; f < values.size(); ++f) {
+    if (!cut[f]) continue;
+    ++contacts_.cutValues;
+    if (contacts_.cuts.size() >= cutsKept_) continue;
+    const auto named = std::find_if(record.values.begin(), record.values.end(),
+                                    [](const std::string& value) { return !value.empty(); });
+    // A value of 35 blanks and more is cut to nothing, and may leave none.
+    contacts_.cuts.push_back({row.line, named == record.values.end() ? "" : *named, static_cast<int>(f) + 1,
+                              oneLine(values[f])});
+  }
+  if (lostValues_.size() < cells.width()) lostValues_.resize(cells.width(), 0);
+  for (std::size_t c = 0; c < cells.width(); ++c) {
+    const bool bookkeeping = c < plan.bookkeeping.size() && plan.bookkeeping[c];
+    if (!bookkeeping) lostValues_[c] += cells.leftOut(c);
+  }
+  pending_.push_back(std::move(record));
 }
 
 CsvContacts readContactsCsv(std::string_view bytes, const ContactFieldNames& names) {

@@ -186,6 +186,10 @@ class CsvContactReader {
  private:
   struct Plan;
   void addRows(std::vector<CsvRow> rows);
+  // Whether the first row is a header; plans how its columns fill the
+  // fields.
+  bool readHeader(CsvRow& row);
+  void addRecord(const CsvRow& row);
   bool isKnownCell(std::string_view cell) const;
 
   ContactFieldNames names_;
