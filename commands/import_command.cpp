@@ -20,8 +20,9 @@ class ImportCommand : public Subcommand {
  public:
   void describe(CLI::App& command) override {
     command
-        .add_option("FILE", file_,
-                    "The file to read, - for standard input; its content tells the format unless --format does")
+        .add_option(
+            "FILE", file_,
+            "The file to read, - for standard input; its content tells the format unless --format does")
         ->type_name("")
         ->required();
     command
@@ -30,7 +31,8 @@ class ImportCommand : public Subcommand {
         ->type_name("csv|vcard")
         ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""));
     command.add_flag("--dry-run", dryRun_, "Tell what would be imported and write nothing");
-    command.add_flag("--verbose", verbose_, "Name every value lost in the summary, not the first 20 of each kind");
+    command.add_flag("--verbose", verbose_,
+                     "Name every value lost in the summary, not the first 20 of each kind");
   }
 
   int run(const CommandContext& context) override {

@@ -46,7 +46,8 @@ std::string listed(const std::vector<std::string>& lines, std::size_t total, boo
   std::string text;
   const std::size_t shownLines = verbose ? lines.size() : std::min(lines.size(), kSummaryDetails);
   for (std::size_t i = 0; i < shownLines; ++i) text += "  " + lines[i] + "\n";
-  if (total > shownLines) text += "  and " + std::to_string(total - shownLines) + " more (--verbose lists them all).\n";
+  if (total > shownLines)
+    text += "  and " + std::to_string(total - shownLines) + " more (--verbose lists them all).\n";
   return text;
 }
 
@@ -65,16 +66,16 @@ std::string places(std::string_view one, std::string_view many, const std::vecto
 
 bool isPhoneNumber(records::ContactValueKind kind) {
   using Kind = records::ContactValueKind;
-  return kind == Kind::kPhone || kind == Kind::kMobile || kind == Kind::kHomePhone || kind == Kind::kWorkPhone ||
-         kind == Kind::kFax;
+  return kind == Kind::kPhone || kind == Kind::kMobile || kind == Kind::kHomePhone ||
+         kind == Kind::kWorkPhone || kind == Kind::kFax;
 }
 
 // One cut value: where, which record, which field; the whole of an e-mail
 // address or a phone number, which a cut spoils.
 std::string cutLine(const records::CutValue& cut, const records::ContactFieldNames& names) {
   const std::string& name = names[static_cast<std::size_t>(cut.field - 1)];
-  std::string line = (cut.line > 0 ? "line " + std::to_string(cut.line) + ", " : "") + inQuotes(cut.record) + ", " +
-                     (name.empty() ? "field " + std::to_string(cut.field) : shown(name, 35));
+  std::string line = (cut.line > 0 ? "line " + std::to_string(cut.line) + ", " : "") + inQuotes(cut.record) +
+                     ", " + (name.empty() ? "field " + std::to_string(cut.field) : shown(name, 35));
   const std::optional<records::ContactValueKind> kind = records::kindOfFieldName(name);
   if (kind && (*kind == records::ContactValueKind::kEmail || isPhoneNumber(*kind)))
     line += ": " + std::string(records::contactKind(*kind).label) + " cut: " + shown(cut.value, 100);
@@ -127,7 +128,8 @@ class RecordStream {
  public:
   RecordStream(ImportInput& input, const records::ContactFieldNames& names, const ImportOptions& options)
       : input_(input),
-        reader_(names, options.format, options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
+        reader_(names, options.format,
+                options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
         options_(options),
         block_(kImportBlockBytes) {}
 
@@ -449,7 +451,8 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   if (report.blankRecords > 0) {
     text += "Skipped " + counted(report.blankRecords, csv ? "row" : "card", csv ? "rows" : "cards") +
             " that would give a record with every field empty: " +
-            places(csv ? "line" : "card", csv ? "lines" : "cards", report.blankRecordPlaces, report.blankRecords) +
+            places(csv ? "line" : "card", csv ? "lines" : "cards", report.blankRecordPlaces,
+                   report.blankRecords) +
             ".\n";
   }
   if (report.cutValues > 0) {
@@ -478,8 +481,9 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
                           counted(column.values, "value", "values"));
   }
   if (lostValues > 0) {
-    text += counted(lostValues, "value", "values") + " found no field and " + (lostValues == 1 ? "was" : "were") +
-            " left out:\n" + listed(lostColumns, lostColumns.size(), verbose);
+    text += counted(lostValues, "value", "values") + " found no field and " +
+            (lostValues == 1 ? "was" : "were") + " left out:\n" +
+            listed(lostColumns, lostColumns.size(), verbose);
   }
   if (emptyColumns > 0) {
     text += (lostValues > 0 ? counted(emptyColumns, "more column", "more columns")

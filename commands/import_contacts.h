@@ -31,21 +31,21 @@ inline constexpr std::size_t kSummaryDetails = 20;
 // summary tells of them.
 struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
-  bool utf16 = false;                                    // decoded from UTF-16
-  records::ContactFieldNames fieldNames;                 // the fields it was read into
-  std::size_t records = 0;                               // read, blank ones skipped
-  int cutValues = 0;                                     // values longer than a field, cut to fit
-  std::vector<records::CutValue> cuts;                   // the first of them, where the reader names them
-  std::size_t blankRecords = 0;                          // rows or cards of no value a field takes: skipped
-  std::vector<int> blankRecordPlaces;                    // the first of them: CSV lines, vCard card numbers
-  int unplacedValues = 0;                                // vCard: values that found no field
-  bool anyFieldNamedAfterAProperty = false;              // vCard: some field takes a property
-  bool headerMatched = false;                            // CSV: the first row is a header
-  bool anyColumnTaken = false;                           // CSV: some field takes a column
-  char delimiter = ',';                                  // CSV
-  std::vector<records::LeftOutColumn> leftOutColumns;    // CSV
-  std::size_t replacedBytes = 0;                         // not UTF-8 in a UTF-8 file: read as U+FFFD
-  std::size_t replacedUtf16Units = 0;                    // not UTF-16 in a UTF-16 file: read as U+FFFD
+  bool utf16 = false;                                  // decoded from UTF-16
+  records::ContactFieldNames fieldNames;               // the fields it was read into
+  std::size_t records = 0;                             // read, blank ones skipped
+  int cutValues = 0;                                   // values longer than a field, cut to fit
+  std::vector<records::CutValue> cuts;                 // the first of them, where the reader names them
+  std::size_t blankRecords = 0;                        // rows or cards of no value a field takes: skipped
+  std::vector<int> blankRecordPlaces;                  // the first of them: CSV lines, vCard card numbers
+  int unplacedValues = 0;                              // vCard: values that found no field
+  bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
+  bool headerMatched = false;                          // CSV: the first row is a header
+  bool anyColumnTaken = false;                         // CSV: some field takes a column
+  char delimiter = ',';                                // CSV
+  std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
+  std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
+  std::size_t replacedUtf16Units = 0;                  // not UTF-16 in a UTF-16 file: read as U+FFFD
 };
 
 // Reads a file to import as its bytes come. A file that begins with a
@@ -58,7 +58,8 @@ struct ImportReport {
 // kind of loss to name. Pure; throws FormatError naming the line.
 class ImportReader {
  public:
-  explicit ImportReader(const records::ContactFieldNames& names, std::optional<ContactFormat> format = std::nullopt,
+  explicit ImportReader(const records::ContactFieldNames& names,
+                        std::optional<ContactFormat> format = std::nullopt,
                         std::size_t detailsKept = kSummaryDetails);
   ~ImportReader();
   ImportReader(const ImportReader&) = delete;

@@ -22,7 +22,8 @@ namespace {
 using namespace kivoran::records;
 
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 std::string encoded(std::u32string_view text, ByteOrder order) {
   std::string bytes;

@@ -267,10 +267,8 @@ char sniffCsvDelimiter(std::string_view line, const CsvCellKnown& known) {
   for (const char delimiter : kCsvDelimiters) {
     const std::optional<std::vector<std::string>> cells = splitCsvLine(line, delimiter);
     if (!cells) continue;
-    const auto knownCells =
-        static_cast<std::size_t>(std::count_if(cells->begin(), cells->end(), [&](const std::string& cell) {
-          return known && known(cell);
-        }));
+    const auto knownCells = static_cast<std::size_t>(std::count_if(
+        cells->begin(), cells->end(), [&](const std::string& cell) { return known && known(cell); }));
     if (knownCells > bestKnown || (knownCells == bestKnown && cells->size() > bestCells)) {
       best = delimiter;
       bestKnown = knownCells;
@@ -402,13 +400,13 @@ class RowValues {
 
 // How the columns of a header fill the fields.
 struct CsvContactReader::Plan {
-  std::vector<std::string> keys;  // the fieldNameKey of each column
-  std::vector<bool> bookkeeping;  // its values are never left out
-  std::vector<bool> placeholders; // it may hold values that stand for nothing
-  std::vector<bool> taken;        // some field, or a name or address built, takes it
+  std::vector<std::string> keys;               // the fieldNameKey of each column
+  std::vector<bool> bookkeeping;               // its values are never left out
+  std::vector<bool> placeholders;              // it may hold values that stand for nothing
+  std::vector<bool> taken;                     // some field, or a name or address built, takes it
   std::array<std::vector<Source>, 6> sources;  // of each field, the first that gives a value wins
   std::array<std::optional<std::size_t>, std::size(kNamePartKinds)> nameParts;
-  std::optional<std::size_t> nameField;  // the field they are another form of
+  std::optional<std::size_t> nameField;                     // the field they are another form of
   std::array<std::optional<std::size_t>, 3> birthdayParts;  // year, month, day
   std::vector<AddressGroup> addressGroups;                  // in the order a row's address is looked for
   std::array<bool, kAddressParts> addressPartsTaken{};      // the parts some field takes
@@ -419,7 +417,8 @@ struct CsvContactReader::Plan {
   // The first six columns are fields 1 to 6.
   static Plan withoutHeader() {
     Plan plan;
-    for (std::size_t f = 0; f < plan.sources.size(); ++f) plan.sources[f] = {Source{Source::Type::kColumn, f}};
+    for (std::size_t f = 0; f < plan.sources.size(); ++f)
+      plan.sources[f] = {Source{Source::Type::kColumn, f}};
     plan.taken.assign(plan.sources.size(), true);
     return plan;
   }
@@ -444,10 +443,13 @@ struct CsvContactReader::Plan {
 
     // Thunderbird's "Birth Day" beside "Birth Month" is a day, not a birthday.
     std::optional<std::size_t> birthDay;
-    const auto has = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    const auto has = [&](std::string_view key) {
+      return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     if (has("birthmonth") && std::find(fieldKeys.begin(), fieldKeys.end(), "birthmonth") == fieldKeys.end()) {
       for (std::size_t c = 0; c < width; ++c) {
-        if (const std::optional<DatePart> part = birthdayPartOf(keys[c]); part && !birthdayParts[indexOf(*part)])
+        if (const std::optional<DatePart> part = birthdayPartOf(keys[c]);
+            part && !birthdayParts[indexOf(*part)])
           birthdayParts[indexOf(*part)] = c;
       }
       birthDay = birthdayParts[2];
@@ -457,7 +459,8 @@ struct CsvContactReader::Plan {
     for (std::size_t c = 0; c < width; ++c) {
       if (c == birthDay) continue;
       for (std::size_t f = 0; f < names.size(); ++f) {
-        const bool own = fieldKeys[f].empty() ? compareText(header[c], names[f]) == 0 : fieldKeys[f] == keys[c];
+        const bool own =
+            fieldKeys[f].empty() ? compareText(header[c], names[f]) == 0 : fieldKeys[f] == keys[c];
         if (own && sources[f].empty()) {
           owner[c] = f;
           sources[f].push_back({Source::Type::kColumn, c});
@@ -480,7 +483,8 @@ struct CsvContactReader::Plan {
       if (owner[c] != kNoField || c == birthDay || addressColumnOf(keys[c])) continue;
       for (std::size_t f = 0; f < names.size(); ++f) {
         if (!kinds[f]) continue;
-        if (const std::optional<int> rank = columnRank(*kinds[f], keys[c])) candidates.push_back({*rank, c, f});
+        if (const std::optional<int> rank = columnRank(*kinds[f], keys[c]))
+          candidates.push_back({*rank, c, f});
       }
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -524,8 +528,9 @@ struct CsvContactReader::Plan {
     for (std::size_t f = 0; f < kinds.size(); ++f) {
       if (!kinds[f]) continue;
       partFields = partFields || addressPartOf(*kinds[f]).has_value();
-      addressFields = addressFields || ((addressPartOf(*kinds[f]) || *kinds[f] == ContactValueKind::kAddress) &&
-                                        sources[f].empty());
+      addressFields =
+          addressFields ||
+          ((addressPartOf(*kinds[f]) || *kinds[f] == ContactValueKind::kAddress) && sources[f].empty());
     }
     if (!addressFields) return;
     for (std::size_t f = 0; f < kinds.size(); ++f) {
@@ -551,7 +556,8 @@ struct CsvContactReader::Plan {
         continue;
       auto group = std::find_if(addressGroups.begin(), addressGroups.end(),
                                 [&](const AddressGroup& g) { return g.number == column->group; });
-      if (group == addressGroups.end()) group = addressGroups.insert(addressGroups.end(), {column->group, {}});
+      if (group == addressGroups.end())
+        group = addressGroups.insert(addressGroups.end(), {column->group, {}});
       group->parts[indexOf(column->part)].push_back(c);
       taken[c] = true;
     }
@@ -578,7 +584,8 @@ struct CsvContactReader::Plan {
   static std::string partOf(const AddressGroup* address, AddressPart which, RowValues& cells) {
     if (address == nullptr) return {};
     const std::vector<std::size_t>& columns = address->parts[indexOf(which)];
-    const auto filled = std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return cells.has(c); });
+    const auto filled =
+        std::find_if(columns.begin(), columns.end(), [&](std::size_t c) { return cells.has(c); });
     const std::string_view value = filled == columns.end() ? std::string_view{} : cells.take(*filled);
     if (which != AddressPart::kStreet) return std::string(value);
     std::vector<std::string_view> lines = {value};
@@ -607,28 +614,22 @@ struct CsvContactReader::Plan {
     for (std::size_t f = 0; f < sources.size(); ++f) {
       for (const Source& source : sources[f]) {
         switch (source.type) {
-          case Source::Type::kColumn:
-            values[f] = cells.take(source.column);
-            break;
+          case Source::Type::kColumn: values[f] = cells.take(source.column); break;
           case Source::Type::kName: {
             std::vector<std::string_view> parts;
             for (const std::optional<std::size_t>& column : nameParts) parts.push_back(cells.take(column));
             values[f] = joined(parts, " ");
             break;
           }
-          case Source::Type::kBirthday:
-            values[f] = birthdayOf(cells);
-            break;
-          case Source::Type::kAddressPart:
-            values[f] = partOf(address, source.part, cells);
-            break;
+          case Source::Type::kBirthday: values[f] = birthdayOf(cells); break;
+          case Source::Type::kAddressPart: values[f] = partOf(address, source.part, cells); break;
           case Source::Type::kAddressLine: {
             const std::string postcode = partOf(address, AddressPart::kPostcode, cells);
             const std::string city = partOf(address, AddressPart::kCity, cells);
             const std::string line = joined(
-                {partOf(address, AddressPart::kStreet, cells), partOf(address, AddressPart::kPostOfficeBox, cells),
-                 joined({postcode, city}, " "), partOf(address, AddressPart::kRegion, cells),
-                 partOf(address, AddressPart::kCountry, cells)},
+                {partOf(address, AddressPart::kStreet, cells),
+                 partOf(address, AddressPart::kPostOfficeBox, cells), joined({postcode, city}, " "),
+                 partOf(address, AddressPart::kRegion, cells), partOf(address, AddressPart::kCountry, cells)},
                 ", ");
             values[f] = line.empty() ? partOf(address, AddressPart::kWhole, cells) : line;
             break;
@@ -732,17 +733,18 @@ void CsvContactReader::addRows(std::vector<CsvRow> rows) {
 
 bool CsvContactReader::readHeader(CsvRow& row) {
   plan_ = std::make_unique<Plan>(row.cells, names_);
-  const bool namesAField = std::any_of(plan_->sources.begin(), plan_->sources.end(), [&](const auto& sources) {
-    return std::any_of(sources.begin(), sources.end(), [&](const Source& source) {
-      return source.type == Source::Type::kColumn && !row.cells[source.column].empty();
-    });
-  });
+  const bool namesAField =
+      std::any_of(plan_->sources.begin(), plan_->sources.end(), [&](const auto& sources) {
+        return std::any_of(sources.begin(), sources.end(), [&](const Source& source) {
+          return source.type == Source::Type::kColumn && !row.cells[source.column].empty();
+        });
+      });
   // As written for six empty names.
-  const bool sixNames = row.cells.size() == names_.size() &&
-                        std::all_of(plan_->sources.begin(), plan_->sources.end(),
-                                    [](const auto& sources) { return !sources.empty(); });
-  const bool knownColumn =
-      std::any_of(plan_->keys.begin(), plan_->keys.end(), [](const std::string& key) { return isKnownColumn(key); });
+  const bool sixNames =
+      row.cells.size() == names_.size() && std::all_of(plan_->sources.begin(), plan_->sources.end(),
+                                                       [](const auto& sources) { return !sources.empty(); });
+  const bool knownColumn = std::any_of(plan_->keys.begin(), plan_->keys.end(),
+                                       [](const std::string& key) { return isKnownColumn(key); });
   contacts_.headerMatched = namesAField || sixNames || knownColumn;
   if (!contacts_.headerMatched) {
     *plan_ = Plan::withoutHeader();
@@ -774,8 +776,8 @@ void CsvContactReader::addRecord(const CsvRow& row) {
     const auto named = std::find_if(record.values.begin(), record.values.end(),
                                     [](const std::string& value) { return !value.empty(); });
     // A value of 35 blanks and more is cut to nothing, and may leave none.
-    contacts_.cuts.push_back({row.line, named == record.values.end() ? "" : *named, static_cast<int>(f) + 1,
-                              oneLine(values[f])});
+    contacts_.cuts.push_back(
+        {row.line, named == record.values.end() ? "" : *named, static_cast<int>(f) + 1, oneLine(values[f])});
   }
   if (lostValues_.size() < cells.width()) lostValues_.resize(cells.width(), 0);
   for (std::size_t c = 0; c < cells.width(); ++c) {

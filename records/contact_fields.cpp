@@ -139,11 +139,11 @@ constexpr AddressWord kAddressWords[] = {
 // clang-format on
 
 constexpr std::string_view kBookkeepingColumns[] = {
-    "email#type",   "email#label",        "phone#type",        "phone#label",    "address#type",
-    "address#label", "website#type",      "website#label",     "organization#type", "organization#label",
-    "relation#type", "relation#label",    "event#type",        "event#label",    "im#type",
-    "im#label",     "im#service",         "emailtype",         "emaildisplayname",
-    "email#displayname", "initials",
+    "email#type",    "email#label",    "phone#type",    "phone#label",       "address#type",
+    "address#label", "website#type",   "website#label", "organization#type", "organization#label",
+    "relation#type", "relation#label", "event#type",    "event#label",       "im#type",
+    "im#label",      "im#service",     "emailtype",     "emaildisplayname",  "email#displayname",
+    "initials",
 };
 
 struct Placeholder {
@@ -151,9 +151,14 @@ struct Placeholder {
   std::string_view value;   // the key of the value that stands for nothing
 };
 constexpr Placeholder kPlaceholders[] = {
-    {"gender", "unspecified"},        {"sensitivity", "normal"}, {"priority", "normal"},
-    {"private", "false"},             {"groupmembership", "mycontacts"}, {"groupmembership", "starred"},
-    {"labels", "mycontacts"},         {"labels", "starred"},
+    {"gender", "unspecified"},
+    {"sensitivity", "normal"},
+    {"priority", "normal"},
+    {"private", "false"},
+    {"groupmembership", "mycontacts"},
+    {"groupmembership", "starred"},
+    {"labels", "mycontacts"},
+    {"labels", "starred"},
 };
 // Columns of a date, where a date of zeros alone ("0/0/00") is none.
 constexpr std::string_view kDateColumns[] = {"birthday", "birthdate", "dateofbirth", "dob", "anniversary"};
@@ -338,7 +343,8 @@ bool isPlaceholderValue(std::string_view columnKey, std::string_view value) {
     if (placeholder.column == columnKey && placeholder.value == valueKey) return true;
   }
   const bool zeros = !valueKey.empty() && valueKey.find_first_not_of('0') == std::string::npos;
-  return zeros && std::find(std::begin(kDateColumns), std::end(kDateColumns), columnKey) != std::end(kDateColumns);
+  return zeros &&
+         std::find(std::begin(kDateColumns), std::end(kDateColumns), columnKey) != std::end(kDateColumns);
 }
 
 bool holdsPlaceholders(std::string_view columnKey) {
@@ -547,8 +553,9 @@ void Utf16Decoder::decode(std::string_view bytes, std::string& out) {
   for (; i + 1 < bytes.size(); i += 2) {
     const auto first = static_cast<unsigned char>(bytes[i]);
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    unit(static_cast<char16_t>(order_ == ByteOrder::kLittleEndian ? first | second << 8 : first << 8 | second),
-         out);
+    unit(
+        static_cast<char16_t>(order_ == ByteOrder::kLittleEndian ? first | second << 8 : first << 8 | second),
+        out);
   }
   if (i < bytes.size()) oddByte_ = bytes.substr(i);
 }

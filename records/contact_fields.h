@@ -208,10 +208,10 @@ ShapedValue shapeFieldValue(std::string_view utf8);
 
 // A value cut to fit its field, as the summary of an import names it.
 struct CutValue {
-  int line = 0;         // where its row or card begins in the file; 0 when not known
-  std::string record;   // the first field of its record that is not empty
-  int field = 0;        // 1 to 6
-  std::string value;    // the whole value, oneLine
+  int line = 0;        // where its row or card begins in the file; 0 when not known
+  std::string record;  // the first field of its record that is not empty
+  int field = 0;       // 1 to 6
+  std::string value;   // the whole value, oneLine
   bool operator==(const CutValue&) const = default;
 };
 
@@ -309,8 +309,8 @@ class Utf16Decoder {
   void unit(char16_t unit, std::string& out);
 
   ByteOrder order_;
-  std::string oddByte_;    // the first byte of a unit, or nothing
-  char16_t lead_ = 0;      // a lead surrogate waiting for its trail, or 0
+  std::string oddByte_;  // the first byte of a unit, or nothing
+  char16_t lead_ = 0;    // a lead surrogate waiting for its trail, or 0
   std::size_t replaced_ = 0;
 };
 

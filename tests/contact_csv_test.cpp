@@ -359,8 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactsCase{"ControlCharactersAndTrailingSpaces",
                      "Name,Notes\r\n\"Ann  \",\"a\tb\"\r\n",
                      {{"Ann", "", "a b", "", "", ""}}},
-        ContactsCase{"EmptyFile", "", {}, false},
-        ContactsCase{"HeaderOnly", "Name,Phone\r\n", {}},
+        ContactsCase{"EmptyFile", "", {}, false}, ContactsCase{"HeaderOnly", "Name,Phone\r\n", {}},
         ContactsCase{"EachHeaderCellTakesTheFirstFieldOfItsNameNotYetTaken",
                      "Phone,Name,Phone\r\n1,Ann,2\r\n",
                      {{"Ann", "1", "2", "", "", ""}},
@@ -467,13 +466,14 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"}},
         // ---- a name of parts
-        ContactsCase{"ANameIsBuiltOfItsPartsWhereNoColumnIsTheWholeName",
-                     "Name Prefix,First Name,Middle Name,Last Name,Name Suffix\r\nDr.,Ann,B.,Lee,Jr.\r\n,,,Kim,\r\n",
-                     {{"Dr. Ann B. Lee Jr.", "", "", "", "", ""}, {"Kim", "", "", "", "", ""}},
-                     true,
-                     {},
-                     0,
-                     kUsersNames},
+        ContactsCase{
+            "ANameIsBuiltOfItsPartsWhereNoColumnIsTheWholeName",
+            "Name Prefix,First Name,Middle Name,Last Name,Name Suffix\r\nDr.,Ann,B.,Lee,Jr.\r\n,,,Kim,\r\n",
+            {{"Dr. Ann B. Lee Jr.", "", "", "", "", ""}, {"Kim", "", "", "", "", ""}},
+            true,
+            {},
+            0,
+            kUsersNames},
         ContactsCase{"AWholeNameComesFirstAndOneLeftEmptyGivesWayToTheParts",
                      "First Name,Last Name,Display Name\r\nAnn,Lee,Annie L.\r\nKim,Ho,\r\n",
                      {{"Annie L.", "", "", "", "", ""}, {"Kim Ho", "", "", "", "", ""}},
@@ -496,15 +496,17 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"Name", "Birthday", "F3", "F4", "F5", "F6"}},
         // ---- an address of parts
-        ContactsCase{"AddressPartsComeFromTheFirstGroupARowFills",
-                     "Name,Home Street,Home City,Home Postal Code,Business Street,Business City,Business Country/Region\r\n"
-                     "Ann,1 Elm St,Oslo,0150,2 Oak Rd,Bergen,Norway\r\n"
-                     "Bob,,,,3 Pine Ave,Leeds,UK\r\n",
-                     {{"Ann", "1 Elm St", "Oslo", "0150", "", ""}, {"Bob", "3 Pine Ave", "Leeds", "", "UK", ""}},
-                     true,
-                     {{5, "Business Street", 1}, {6, "Business City", 1}, {7, "Business Country/Region", 1}},
-                     0,
-                     {"Name", "Address", "City", "Zip", "Country", "Notes"}},
+        ContactsCase{
+            "AddressPartsComeFromTheFirstGroupARowFills",
+            "Name,Home Street,Home City,Home Postal Code,Business Street,Business City,Business "
+            "Country/Region\r\n"
+            "Ann,1 Elm St,Oslo,0150,2 Oak Rd,Bergen,Norway\r\n"
+            "Bob,,,,3 Pine Ave,Leeds,UK\r\n",
+            {{"Ann", "1 Elm St", "Oslo", "0150", "", ""}, {"Bob", "3 Pine Ave", "Leeds", "", "UK", ""}},
+            true,
+            {{5, "Business Street", 1}, {6, "Business City", 1}, {7, "Business Country/Region", 1}},
+            0,
+            {"Name", "Address", "City", "Zip", "Country", "Notes"}},
         ContactsCase{"AnAddressWithoutPartFieldsIsTheWholeAddressOnOneLine",
                      "Name,Address 1 - Formatted,Address 1 - Street,Address 1 - City,Address 1 - Region,"
                      "Address 1 - Postal Code,Address 1 - Country\r\n"

@@ -70,14 +70,18 @@ using Kind = ContactValueKind;
 
 TEST(KindOfFieldName, KnowsTheNamesAUserGivesAFieldOfUpToTenCharacters) {
   const std::vector<std::pair<std::string, std::optional<Kind>>> cases = {
-      {"Name", Kind::kName},          {"First Name", Kind::kGivenName}, {"Surname", Kind::kFamilyName},
-      {"Tel.", Kind::kPhone},         {"Cell", Kind::kMobile},          {"Work Phone", Kind::kWorkPhone},
-      {"E-mail", Kind::kEmail},       {"e mail", Kind::kEmail},         {"Address", Kind::kAddress},
-      {"Street", Kind::kStreet},      {"Town", Kind::kCity},            {"ZIP", Kind::kPostcode},
-      {"Post code", Kind::kPostcode}, {"State", Kind::kRegion},         {"Country", Kind::kCountry},
-      {"Org.", Kind::kCompany},       {"Job title", Kind::kTitle},      {"D.O.B.", Kind::kBirthday},
-      {"Remarks", Kind::kNotes},      {"Homepage", Kind::kWebSite},     {"Field #1", std::nullopt},
-      {"Phone 2", std::nullopt},      {"Hobby", std::nullopt},          {"", std::nullopt},
+      {"Name", Kind::kName},          {"First Name", Kind::kGivenName},
+      {"Surname", Kind::kFamilyName}, {"Tel.", Kind::kPhone},
+      {"Cell", Kind::kMobile},        {"Work Phone", Kind::kWorkPhone},
+      {"E-mail", Kind::kEmail},       {"e mail", Kind::kEmail},
+      {"Address", Kind::kAddress},    {"Street", Kind::kStreet},
+      {"Town", Kind::kCity},          {"ZIP", Kind::kPostcode},
+      {"Post code", Kind::kPostcode}, {"State", Kind::kRegion},
+      {"Country", Kind::kCountry},    {"Org.", Kind::kCompany},
+      {"Job title", Kind::kTitle},    {"D.O.B.", Kind::kBirthday},
+      {"Remarks", Kind::kNotes},      {"Homepage", Kind::kWebSite},
+      {"Field #1", std::nullopt},     {"Phone 2", std::nullopt},
+      {"Hobby", std::nullopt},        {"", std::nullopt},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(kindOfFieldName(name), kind) << name;
 }
@@ -112,9 +116,12 @@ TEST(ColumnRank, OrdersTheColumnsOfTheCommonExportsForEachKind) {
        {"Phone 1 - Type", "Business Fax", "Pager"}},
       {Kind::kMobile, {"Mobile", "Mobile Phone", "Mobile Number"}, {"Phone", "Home Phone"}},
       {Kind::kEmail,
-       {"E-mail", "E-mail Address", "Primary Email", "E-mail 1 - Value", "E-mail 2 Address", "Secondary Email"},
+       {"E-mail", "E-mail Address", "Primary Email", "E-mail 1 - Value", "E-mail 2 Address",
+        "Secondary Email"},
        {"E-mail Type", "E-mail Display Name", "E-mail 1 - Label"}},
-      {Kind::kCompany, {"Company", "Organization", "Organization Name", "Organization 1 - Name"}, {"Department"}},
+      {Kind::kCompany,
+       {"Company", "Organization", "Organization Name", "Organization 1 - Name"},
+       {"Department"}},
       {Kind::kTitle, {"Title", "Job Title", "Organization Title", "Organization 1 - Title"}, {"Name Prefix"}},
       {Kind::kWebSite, {"Web site", "Web Page", "Web Page 2", "Website 1 - Value"}, {"Website 1 - Type"}},
       {Kind::kCity, {}, {"City", "Home City"}},  // address parts go by their groups
@@ -157,7 +164,8 @@ TEST(AddressColumnOf, TellsThePartAndTheGroupOfAnAddressColumn) {
       {"Cityscape", std::nullopt},
       {"Address 99999 - City", std::nullopt},
   };
-  for (const auto& [column, address] : cases) EXPECT_EQ(addressColumnOf(fieldNameKey(column)), address) << column;
+  for (const auto& [column, address] : cases)
+    EXPECT_EQ(addressColumnOf(fieldNameKey(column)), address) << column;
 }
 
 TEST(KnownColumns, AreTheNamesOfKindsAddressesBirthdaysAndBookkeeping) {
@@ -326,7 +334,10 @@ TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
   const std::vector<Case> cases = {
       {"the byte order mark becomes UTF-8's", u"\uFEFFName,Zoë", "\xEF\xBB\xBFName,Zoë", 0},
       {"a surrogate pair", u"a\U0001F600b", "a😀b", 0},
-      {"a lead surrogate without its trail", u"a\xD83D" u"b", "a\uFFFDb", 1},
+      {"a lead surrogate without its trail",
+       u"a\xD83D"
+       u"b",
+       "a\uFFFDb", 1},
       {"a trail surrogate alone", u"\xDE00x", "\uFFFDx", 1},
       {"a lead surrogate at the end", u"x\xD83D", "x\uFFFD", 1},
       {"two leads", u"\xD83D\xD83D\xDE00", "\uFFFD😀", 1},
@@ -335,7 +346,8 @@ TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
   for (const Case& c : cases) {
     for (const ByteOrder order : {ByteOrder::kLittleEndian, ByteOrder::kBigEndian}) {
       const std::string bytes = utf16(c.units, order);
-      for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::max<std::size_t>(bytes.size(), 1)}) {
+      for (const std::size_t piece :
+           {std::size_t{1}, std::size_t{3}, std::max<std::size_t>(bytes.size(), 1)}) {
         SCOPED_TRACE(std::string(c.what) + (order == ByteOrder::kBigEndian ? ", big-endian" : "") +
                      " in pieces of " + std::to_string(piece));
         Utf16Decoder decoder(order);

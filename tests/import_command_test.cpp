@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using records::ContactValues;
 using testing::CommandRun;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -42,7 +43,6 @@ using testing::recordsIn;
 using testing::runKivoran;
 using testing::TempFolder;
 using testing::ThrowsFailure;
-using records::ContactValues;
 
 const std::string kSettings = "\"Name\",\"Phone\",\"Mobile\",\"E-mail\",\"Address\",\"Notes\",\"LPT1\"\r\n";
 
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Ann", "", "", "", "", "two lines"}},
                    {"1 value found no field and was left out:\n  column 2 \"Hobby\": 1 value\n"}},
         ImportCase{"CSV of semicolons in Windows-1252",
-                   "Name;T\xE9l\xE9phone;Notes\r\nRen\xE9" "e;01 23;caf\xE9, cr\xE8me\r\n",
+                   "Name;T\351l\351phone;Notes\r\nRen\351e;01 23;caf\351, cr\350me\r\n",
                    {{"Renée", "01 23", "", "", "", "café, crème"}},
                    {"Imported 1 record from import.in (CSV with semicolons)"}},
         ImportCase{"CSV in UTF-16 with its byte order mark, cells apart at tabs",
@@ -199,11 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
 const fs::path kExports = fs::path(KIVORAN_SOURCE_DIR) / "tests" / "fixtures" / "exports";
 
 const records::ContactFieldNames kUsersNames = {"Name", "Phone", "E-mail", "Address", "City", "Notes"};
-const records::ContactFieldNames kOtherNames = {"Given name", "Surname", "Mobile", "Zip", "Country", "Birthday"};
+const records::ContactFieldNames kOtherNames = {"Given name", "Surname", "Mobile",
+                                                "Zip",        "Country", "Birthday"};
 
 // The ways the same file comes from a program, or a spreadsheet it went
 // through.
-enum class Dress { kUtf8, kUtf8WithMark, kWindows1252, kSemicolonsInWindows1252, kUtf16, kTabsInUtf16BigEndian };
+enum class Dress {
+  kUtf8,
+  kUtf8WithMark,
+  kWindows1252,
+  kSemicolonsInWindows1252,
+  kUtf16,
+  kTabsInUtf16BigEndian
+};
 
 struct DressInfo {
   Dress dress;
@@ -243,10 +251,8 @@ std::string withDelimiter(const std::string& csv, char delimiter) {
 std::string dressed(const std::string& utf8, const DressInfo& dress) {
   const std::string text = dress.delimiter != 0 ? withDelimiter(utf8, dress.delimiter) : utf8;
   switch (dress.dress) {
-    case Dress::kUtf8:
-      return text;
-    case Dress::kUtf8WithMark:
-      return "\xEF\xBB\xBF" + text;
+    case Dress::kUtf8: return text;
+    case Dress::kUtf8WithMark: return "\xEF\xBB\xBF" + text;
     case Dress::kWindows1252:
     case Dress::kSemicolonsInWindows1252: {
       std::string bytes;
@@ -264,7 +270,7 @@ std::string dressed(const std::string& utf8, const DressInfo& dress) {
         units += static_cast<char16_t>(c);
       }
       return utf16WithMark(units, dress.dress == Dress::kUtf16 ? records::ByteOrder::kLittleEndian
-                                                              : records::ByteOrder::kBigEndian);
+                                                               : records::ByteOrder::kBigEndian);
     }
   }
   return text;
@@ -296,7 +302,8 @@ const std::vector<ExportFile>& exportFiles() {
         {"Kai", "Brandt", "", "10115", "Germany", ""},
         {"Lea", "Moreau", "", "", "France", ""}}},
       {"outlook.csv",
-       {{"Dana Whitfield", "+44 1904 000111", "dana@whitfield.example", "1 Market Sq", "York", "Prefers mornings"},
+       {{"Dana Whitfield", "+44 1904 000111", "dana@whitfield.example", "1 Market Sq", "York",
+         "Prefers mornings"},
         {"Eli Navarro", "+33 4 00 00 00 00", "eli.navarro@example.fr", "4 Rue Verte", "Lyon", ""},
         {"Fay Odum", "512 555 0199", "fay@example.net", "", "Austin", "Café owner"}},
        // Outlook's "0/0/00" is no birthday.
@@ -379,7 +386,8 @@ TEST(ExportsOfOtherPrograms, FillNamePhoneEmailAndCityOfEachOfThreePeople) {
     const Records records = recordsIn(folder.path());
     ASSERT_EQ(records.size(), 3u);
     for (const ContactValues& values : records) {
-      for (const std::size_t field : {0, 1, 2, 4}) EXPECT_NE(values[field], "") << ::testing::PrintToString(values);
+      for (const std::size_t field : {0, 1, 2, 4})
+        EXPECT_NE(values[field], "") << ::testing::PrintToString(values);
     }
   }
 }
@@ -397,10 +405,12 @@ TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow)
             "Imported 2 records from import.in (CSV) into a new KIVORAN.MDB.\n"
             "Skipped 1 row that would give a record with every field empty: line 3.\n"
             "2 values were longer than 35 characters and cut to fit:\n"
-            "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " + kLongEmail + "\n"
-            "  line 4, \"Bob\", Phone: phone number cut: +1 555 0100 extension 12345 ask for Bob\n"
-            "1 value found no field and was left out:\n"
-            "  column 4 \"Fax\": 1 value\n");
+            "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " +
+                kLongEmail +
+                "\n"
+                "  line 4, \"Bob\", Phone: phone number cut: +1 555 0100 extension 12345 ask for Bob\n"
+                "1 value found no field and was left out:\n"
+                "  column 4 \"Fax\": 1 value\n");
   EXPECT_EQ(recordsIn(folder.folder.path()),
             (Records{{"Ann Lee", "555", "", kLongEmail.substr(0, 35), "", ""},
                      {"Bob", "+1 555 0100 extension 12345 ask for", "", "b@example.com", "", ""}}));
@@ -428,8 +438,9 @@ TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
     EXPECT_THAT(run.out, HasSubstr(cuts));
     EXPECT_THAT(run.out, HasSubstr("550 values found no field and were left out:\n"
                                    "  column 3 \"Extra 1\": 25 values\n"));
-    const std::string rest = verbose ? "  column 23 \"Extra 21\": 25 values\n  column 24 \"Extra 22\": 25 values\n"
-                                     : "  and 2 more (--verbose lists them all).\n";
+    const std::string rest =
+        verbose ? "  column 23 \"Extra 21\": 25 values\n  column 24 \"Extra 22\": 25 values\n"
+                : "  and 2 more (--verbose lists them all).\n";
     EXPECT_THAT(run.out, HasSubstr("  column 22 \"Extra 20\": 25 values\n" + rest));
   }
 }
@@ -439,8 +450,10 @@ TEST(ImportSummary, ACsvFileWhoseColumnsNoFieldTakesSaysHowToNameTheFields) {
   folder.write("thunderbird.csv", readWholeFile(kExports / "thunderbird.csv"));
   const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "thunderbird.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("No records from thunderbird.csv (CSV); nothing was written.\n"
-                                 "Skipped 3 rows that would give a record with every field empty: lines 2, 3 and 4.\n"));
+  EXPECT_THAT(
+      run.out,
+      HasSubstr("No records from thunderbird.csv (CSV); nothing was written.\n"
+                "Skipped 3 rows that would give a record with every field empty: lines 2, 3 and 4.\n"));
   EXPECT_THAT(run.out, HasSubstr("  column 1 \"First Name\": 3 values\n"));
   EXPECT_THAT(run.out, HasSubstr("No field takes a column of this file"));
   EXPECT_FALSE(folder.has("KIVORAN.MDB"));
@@ -455,10 +468,16 @@ TEST(ImportCommand, TheFormatGivenOverridesTheContent) {
     std::string said;  // on standard output, or on standard error for a failure
   };
   const std::vector<Case> cases = {
-      {"a CSV file of one column named like a card", "BEGIN:VCARD\r\nAnn\r\n", {"--format", "csv"}, 0,
+      {"a CSV file of one column named like a card",
+       "BEGIN:VCARD\r\nAnn\r\n",
+       {"--format", "csv"},
+       0,
        "Imported 2 records from import.in (CSV)"},
       {"the same told by its content", "BEGIN:VCARD\r\nAnn\r\n", {}, 1, "import.in: line 2: "},
-      {"a CSV file read as vCard", "Name\r\nAnn\r\n", {"--format", "VCARD"}, 1,
+      {"a CSV file read as vCard",
+       "Name\r\nAnn\r\n",
+       {"--format", "VCARD"},
+       1,
        "import.in: line 1: text outside a card"},
       {"a format there is not", "Name\r\nAnn\r\n", {"--format", "ldif"}, 2, "--format"},
   };
@@ -617,8 +636,10 @@ TEST(ImportCommand, RefusesAFileThatIsNotTextAtItsFirstBlock) {
   }
   // UTF-16 without its byte order mark is no text: its ASCII letters come
   // with NULs; nor is UTF-16 of NUL characters.
-  for (const std::string& bytes : {std::string("N\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 20),
-                                   std::string("\xFF\xFE" "A\0\0\0", 6)}) {
+  for (const std::string& bytes :
+       {std::string("N\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 20), std::string("\xFF\xFE"
+                                                                              "A\0\0\0",
+                                                                              6)}) {
     ImportFolder utf16(bytes);
     const CommandRun run = utf16.import();
     EXPECT_EQ(run.status, 1);
