@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/escaped_bytes.h"
+#include "support/utf16_bytes.h"
 
 namespace kivoran::records {
 
@@ -313,17 +314,6 @@ TEST(Utf8Decoding, ReplacesEachStrayByteAndLeavesACutSequenceForTheNextBytes) {
   }
 }
 
-// UTF-16 of the given code units in either byte order.
-std::string utf16(std::u16string_view units, ByteOrder order) {
-  std::string bytes;
-  for (const char16_t unit : units) {
-    const auto high = static_cast<char>(unit >> 8);
-    const auto low = static_cast<char>(unit & 0xFF);
-    bytes += order == ByteOrder::kLittleEndian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
-
 TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
   struct Case {
     const char* what;
@@ -345,7 +335,7 @@ TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
   };
   for (const Case& c : cases) {
     for (const ByteOrder order : {ByteOrder::kLittleEndian, ByteOrder::kBigEndian}) {
-      const std::string bytes = utf16(c.units, order);
+      const std::string bytes = testing::utf16Bytes(c.units, order);
       for (const std::size_t piece :
            {std::size_t{1}, std::size_t{3}, std::max<std::size_t>(bytes.size(), 1)}) {
         SCOPED_TRACE(std::string(c.what) + (order == ByteOrder::kBigEndian ? ", big-endian" : "") +

@@ -27,6 +27,7 @@
 #include "support/locked_data_file.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
+#include "support/utf16_bytes.h"
 
 namespace kivoran::commands {
 namespace {
@@ -43,6 +44,7 @@ using testing::recordsIn;
 using testing::runKivoran;
 using testing::TempFolder;
 using testing::ThrowsFailure;
+using testing::utf16WithMark;
 
 const std::string kSettings = "\"Name\",\"Phone\",\"Mobile\",\"E-mail\",\"Address\",\"Notes\",\"LPT1\"\r\n";
 
@@ -63,17 +65,6 @@ struct ImportFolder {
 
 Records threeRecords() {
   return {{"Adams", "1", "", "", "", ""}, {"Baker", "2", "", "", "", ""}, {"Clark", "3", "", "", "", ""}};
-}
-
-// Text as UTF-16 in the byte order given, after its byte order mark.
-std::string utf16WithMark(std::u16string_view text, records::ByteOrder order) {
-  std::string bytes;
-  for (const char16_t unit : u"\uFEFF" + std::u16string(text)) {
-    const auto high = static_cast<char>(unit >> 8);
-    const auto low = static_cast<char>(unit & 0xFF);
-    bytes += order == records::ByteOrder::kLittleEndian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
 }
 
 // The library's import of the folder's import.in.
