@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/ascii.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
 #include "commands/progress_line.h"
@@ -18,10 +19,20 @@ namespace fs = std::filesystem;
 class ImportCommand : public Subcommand {
  public:
   void describe(CLI::App& command) override {
-    command.add_option("FILE", file_, "The file to read, - for standard input; its content tells the format")
+    command
+        .add_option(
+            "FILE", file_,
+            "The file to read, - for standard input; its content tells the format unless --format does")
         ->type_name("")
         ->required();
+    command
+        .add_option("--format", format_,
+                    "csv or vcard: read the file as that format, whatever its content looks like")
+        ->type_name("csv|vcard")
+        ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""));
     command.add_flag("--dry-run", dryRun_, "Tell what would be imported and write nothing");
+    command.add_flag("--verbose", verbose_,
+                     "Name every value lost in the summary, not the first 20 of each kind");
   }
 
   int run(const CommandContext& context) override {
@@ -35,6 +46,9 @@ class ImportCommand : public Subcommand {
     ImportInput input = fromInput ? ImportInput::stream(streams.in, source) : ImportInput::file(file);
     ImportOptions options;
     options.dryRun = dryRun_;
+    options.verbose = verbose_;
+    if (!format_.empty())
+      options.format = equalsIgnoringCase(format_, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
     options.onProgress = [&](const ImportProgress& done) {
       progress.update(done.records, done.bytesRead, done.totalBytes);
     };
@@ -54,13 +68,15 @@ class ImportCommand : public Subcommand {
       throw;
     }
     progress.finish();
-    streams.out << importSummary(outcome, source, dryRun_);
+    streams.out << importSummary(outcome, source, dryRun_, verbose_);
     return kDone;
   }
 
  private:
   std::string file_;
+  std::string format_;  // empty: as the content tells
   bool dryRun_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "base/ascii.h"
 #include "base/files.h"
+#include "base/utf8.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
 #include "records/card_identities.h"
@@ -32,13 +34,76 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string skippedColumnsSentence(const std::vector<records::SkippedColumn>& columns) {
-  std::string list;
-  for (const records::SkippedColumn& column : columns) {
-    list += (list.empty() ? "" : ", ") + std::to_string(column.number);
-    if (!column.header.empty()) list += " \"" + column.header + "\"";
+// A text from the file as the summary shows it: plain UTF-8 on one line,
+// cut after some characters.
+std::string shown(std::string_view text, std::size_t characters) {
+  records::OutgoingCounts none;
+  const std::u32string plain = toUtf32(records::outgoingText(text, none));
+  if (plain.size() <= characters) return toUtf8(plain);
+  return toUtf8(std::u32string_view(plain).substr(0, characters)) + "\u2026";
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + shown(text, 60) + "\""; }
+
+// The lines of a list, as many as the summary shows, then how many more.
+std::string listed(const std::vector<std::string>& lines, std::size_t total, bool verbose) {
+  std::string text;
+  const std::size_t shownLines = verbose ? lines.size() : std::min(lines.size(), kSummaryDetails);
+  for (std::size_t i = 0; i < shownLines; ++i) text += "  " + lines[i] + "\n";
+  if (total > shownLines)
+    text += "  and " + std::to_string(total - shownLines) + " more (--verbose lists them all).\n";
+  return text;
+}
+
+// Where the records a list names began: "lines 3, 5 and 9", "and 12 more"
+// for those it does not name.
+std::string places(std::string_view one, std::string_view many, const std::vector<int>& numbers,
+                   std::size_t total) {
+  std::string text(total == 1 ? one : many);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const bool last = i + 1 == numbers.size() && numbers.size() == total;
+    text += (i == 0 ? " " : last ? " and " : ", ") + std::to_string(numbers[i]);
   }
-  return (columns.size() == 1 ? "Skipped column " : "Skipped columns ") + list + ": no field has that name.";
+  if (total > numbers.size()) text += " and " + std::to_string(total - numbers.size()) + " more";
+  return text;
+}
+
+bool isPhoneNumber(records::ContactValueKind kind) {
+  using Kind = records::ContactValueKind;
+  return kind == Kind::kPhone || kind == Kind::kMobile || kind == Kind::kHomePhone ||
+         kind == Kind::kWorkPhone || kind == Kind::kFax;
+}
+
+// One cut value: where, which record, which field; the whole of an e-mail
+// address or a phone number, which a cut spoils.
+std::string cutLine(const records::CutValue& cut, const records::ContactFieldNames& names) {
+  const std::string& name = names[static_cast<std::size_t>(cut.field - 1)];
+  std::string line = (cut.line > 0 ? "line " + std::to_string(cut.line) + ", " : "") + inQuotes(cut.record) +
+                     ", " + (name.empty() ? "field " + std::to_string(cut.field) : shown(name, 35));
+  const std::optional<records::ContactValueKind> kind = records::kindOfFieldName(name);
+  if (kind && (*kind == records::ContactValueKind::kEmail || isPhoneNumber(*kind)))
+    line += ": " + std::string(records::contactKind(*kind).label) + " cut: " + shown(cut.value, 100);
+  return line;
+}
+
+std::string formatDescription(const ImportReport& report) {
+  std::string text(formatName(report.format));
+  if (report.format == ContactFormat::kCsv && report.delimiter == ';') text += " with semicolons";
+  if (report.format == ContactFormat::kCsv && report.delimiter == '\t') text += " with tabs";
+  if (report.utf16) text += ", UTF-16";
+  return text;
+}
+
+// Whether the first block of a file is text: it holds no NUL byte, or, in
+// UTF-16, no NUL character.
+bool isText(std::string_view firstBlock) {
+  if (const std::optional<records::ByteOrder> order = records::utf16ByteOrderMark(firstBlock)) {
+    records::Utf16Decoder decoder(*order);
+    std::string text;
+    decoder.decode(firstBlock, text);
+    return text.find('\0') == std::string::npos;
+  }
+  return firstBlock.find('\0') == std::string_view::npos;
 }
 
 // A new data file holding what fill inserts and nothing else: it is built
@@ -66,10 +131,15 @@ void createFilled(const ContactFolder& folder, PeopleTable& table, const std::fu
 class RecordStream {
  public:
   RecordStream(ImportInput& input, const records::ContactFieldNames& names, const ImportOptions& options)
-      : input_(input), reader_(names), options_(options), block_(kImportBlockBytes) {}
+      : input_(input),
+        reader_(names, options.format,
+                options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails),
+        options_(options),
+        block_(kImportBlockBytes) {}
 
   // The first block, whole unless the input is shorter: a NUL byte there
-  // refuses the input before anything else is read.
+  // (a NUL character in UTF-16) refuses the input before anything else is
+  // read.
   void readFirstBlock() {
     std::size_t filled = 0;
     while (filled < block_.size()) {
@@ -78,7 +148,7 @@ class RecordStream {
       filled += count;
     }
     const std::string_view first(block_.data(), filled);
-    if (first.find('\0') != std::string_view::npos) throw NotTextError();
+    if (!isText(first)) throw NotTextError();
     take(first);
     if (filled < block_.size()) end();
   }
@@ -216,59 +286,117 @@ void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ImportedRec
 
 // ---------------------------------------------------------------- the reader
 
-ImportReader::ImportReader(const records::ContactFieldNames& names) : names_(names) {}
+ImportReader::ImportReader(const records::ContactFieldNames& names, std::optional<ContactFormat> format,
+                           std::size_t detailsKept)
+    : names_(names), detailsKept_(detailsKept) {
+  if (format) start(*format);
+}
 ImportReader::~ImportReader() = default;
 
-void ImportReader::start(bool vcard) {
-  format_ = vcard ? ContactFormat::kVcard : ContactFormat::kCsv;
-  if (vcard) {
+void ImportReader::start(ContactFormat format) {
+  format_ = format;
+  if (format == ContactFormat::kVcard) {
     vcard_ = std::make_unique<records::VcardContactReader>(names_);
   } else {
-    csv_ = std::make_unique<records::CsvContactReader>(names_);
+    csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
   const std::string held = std::exchange(start_, {});
-  feed(held);
+  feedText(held);
 }
 
 void ImportReader::feed(std::string_view bytes) {
-  if (csv_) return csv_->feed(bytes);
-  if (vcard_) return vcard_->feed(bytes);
-  start_.append(bytes);
-  const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
-  if (vcard || start_.size() > records::kMaximumRecordBytes) start(vcard.value_or(false));
+  if (!byteOrderKnown_) {
+    // Two bytes tell whether the file is UTF-16.
+    byteOrderMark_.append(bytes);
+    if (byteOrderMark_.size() < 2) return;
+    byteOrderKnown_ = true;
+    if (const std::optional<records::ByteOrder> order = records::utf16ByteOrderMark(byteOrderMark_))
+      utf16_.emplace(*order);
+    const std::string held = std::exchange(byteOrderMark_, {});
+    return feed(held);
+  }
+  if (!utf16_) return feedText(bytes);
+  std::string text;
+  utf16_->decode(bytes, text);
+  feedText(text);
+}
+
+void ImportReader::feedText(std::string_view text) {
+  if (csv_) {
+    csv_->feed(text);
+  } else if (vcard_) {
+    vcard_->feed(text);
+  } else {
+    start_.append(text);
+    const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
+    if (vcard || start_.size() > records::kMaximumRecordBytes)
+      start(vcard.value_or(false) ? ContactFormat::kVcard : ContactFormat::kCsv);
+  }
 }
 
 void ImportReader::finish() {
-  if (!format_) start(*records::looksLikeVcard(start_, true));
+  if (!byteOrderKnown_) {
+    byteOrderKnown_ = true;
+    const std::string held = std::exchange(byteOrderMark_, {});
+    feedText(held);
+  }
+  if (utf16_) {
+    std::string text;
+    utf16_->finish(text);
+    feedText(text);
+  }
+  if (!format_) start(*records::looksLikeVcard(start_, true) ? ContactFormat::kVcard : ContactFormat::kCsv);
   if (csv_) csv_->finish();
   if (vcard_) vcard_->finish();
 }
 
+// The one place records leave the reader, whatever their format: a record
+// with every field empty is no contact.
+void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source, int place) {
+  if (std::all_of(values.begin(), values.end(), [](const std::string& value) { return value.empty(); })) {
+    if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
+    return;
+  }
+  records_.push_back({std::move(values), std::move(source)});
+}
+
 std::vector<ImportedRecord> ImportReader::takeRecords() {
-  std::vector<ImportedRecord> records;
   if (csv_) {
-    for (ContactValues& values : csv_->takeRecords()) records.push_back({std::move(values), std::nullopt});
+    for (records::CsvRecord& record : csv_->takeLinedRecords()) keep(std::move(record.values), std::nullopt, record.line);
   }
   if (vcard_) {
     std::vector<ContactValues> values = vcard_->takeRecords();
     std::vector<records::CardSource> sources = vcard_->takeSources();
     for (std::size_t i = 0; i < values.size(); ++i) {
-      records.push_back({std::move(values[i]), i < sources.size() ? std::optional(std::move(sources[i])) : std::nullopt});
+      // The line a card began on stands for it.
+      std::optional<records::CardSource> source =
+          i < sources.size() ? std::optional(std::move(sources[i])) : std::nullopt;
+      const int place = source ? source->card.line : ++cards_;
+      keep(std::move(values[i]), std::move(source), place);
     }
   }
-  records_ += records.size();
+  std::vector<ImportedRecord> records = std::exchange(records_, {});
+  recordsOut_ += records.size();
   return records;
 }
 
 ImportReport ImportReader::report() const {
   ImportReport report;
   report.format = format_.value_or(ContactFormat::kCsv);
-  report.records = records_;
+  report.utf16 = utf16_.has_value();
+  report.replacedUtf16Units = utf16_ ? utf16_->replacedUnits() : 0;
+  report.fieldNames = names_;
+  report.records = recordsOut_;
+  report.blankRecords = blankRecords_;
+  report.blankRecordPlaces = blankRecordPlaces_;
   if (csv_) {
     const records::CsvContacts& contacts = csv_->contacts();
     report.cutValues = contacts.cutValues;
+    report.cuts = contacts.cuts;
     report.headerMatched = contacts.headerMatched;
-    report.skippedColumns = contacts.skippedColumns;
+    report.anyColumnTaken = contacts.anyColumnTaken;
+    report.delimiter = contacts.delimiter;
+    report.leftOutColumns = contacts.leftOutColumns;
     report.replacedBytes = contacts.replacedBytes;
   }
   if (vcard_) {
@@ -279,6 +407,11 @@ ImportReport ImportReader::report() const {
     report.anyFieldNamedAfterAProperty =
         std::any_of(names_.begin(), names_.end(),
                     [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
+    // The hook for the vCard reader's losses: VcardContacts counts the cut
+    // values but names none of them (nor the line of a card). Once it keeps
+    // a list of CutValue as CsvContacts does, copy the first detailsKept_
+    // of them into report.cuts here, and the summary names them as it names
+    // those of a CSV file.
   }
   return report;
 }
@@ -377,11 +510,11 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
   return outcome;
 }
 
-std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun) {
+std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun, bool verbose) {
   const ImportReport& report = outcome.report;
+  const bool csv = report.format == ContactFormat::kCsv;
   const std::string records = counted(report.records, "record", "records");
-  const std::string from =
-      " from " + std::string(source) + " (" + std::string(formatName(report.format)) + ")";
+  const std::string from = " from " + std::string(source) + " (" + formatDescription(report) + ")";
   std::string text;
   if (dryRun) {
     text = "Would import " + records + from + "; nothing was written.\n";
@@ -396,14 +529,56 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
     text += std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) + " updated, " +
             std::to_string(outcome.unchanged) + " unchanged.\n";
   }
-  if (report.format == ContactFormat::kCsv && !report.headerMatched && report.records > 0) {
+  if (csv && !report.headerMatched && report.records > 0) {
     text +=
         "No header cell names a field: the first row is a record, the first six columns are fields 1 to 6.\n";
   }
-  if (!report.skippedColumns.empty()) text += skippedColumnsSentence(report.skippedColumns) + "\n";
+  if (report.blankRecords > 0) {
+    text += "Skipped " + counted(report.blankRecords, csv ? "row" : "card", csv ? "rows" : "cards") +
+            " that would give a record with every field empty: " +
+            places(csv ? "line" : "card", csv ? "lines" : "cards", report.blankRecordPlaces,
+                   report.blankRecords) +
+            ".\n";
+  }
   if (report.cutValues > 0) {
-    text += counted(static_cast<std::size_t>(report.cutValues), "value was", "values were") +
-            " longer than 35 characters and cut to fit.\n";
+    const std::string sentence =
+        counted(static_cast<std::size_t>(report.cutValues), "value was", "values were") +
+        " longer than 35 characters and cut to fit";
+    if (report.cuts.empty()) {
+      text += sentence + ".\n";
+    } else {
+      std::vector<std::string> lines;
+      for (const records::CutValue& cut : report.cuts) lines.push_back(cutLine(cut, report.fieldNames));
+      text += sentence + ":\n" + listed(lines, static_cast<std::size_t>(report.cutValues), verbose);
+    }
+  }
+  std::vector<std::string> lostColumns;
+  std::size_t lostValues = 0;
+  std::size_t emptyColumns = 0;
+  for (const records::LeftOutColumn& column : report.leftOutColumns) {
+    if (column.values == 0) {
+      ++emptyColumns;
+      continue;
+    }
+    lostValues += column.values;
+    lostColumns.push_back("column " + std::to_string(column.number) +
+                          (column.header.empty() ? "" : " " + inQuotes(column.header)) + ": " +
+                          counted(column.values, "value", "values"));
+  }
+  if (lostValues > 0) {
+    text += counted(lostValues, "value", "values") + " found no field and " +
+            (lostValues == 1 ? "was" : "were") + " left out:\n" +
+            listed(lostColumns, lostColumns.size(), verbose);
+  }
+  if (emptyColumns > 0) {
+    text += (lostValues > 0 ? counted(emptyColumns, "more column", "more columns")
+                            : counted(emptyColumns, "column", "columns")) +
+            " found no field and held nothing.\n";
+  }
+  if (csv && report.headerMatched && !report.anyColumnTaken) {
+    text +=
+        "No field takes a column of this file: fields named Name, Phone, E-mail, Address, City, Notes\n"
+        "(Configure on the menu), or after its columns, take them.\n";
   }
   if (report.unplacedValues > 0) {
     text += counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") +
@@ -416,6 +591,9 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   }
   if (report.replacedBytes > 0) {
     text += counted(report.replacedBytes, "byte was", "bytes were") + " not UTF-8 and became U+FFFD.\n";
+  }
+  if (report.replacedUtf16Units > 0) {
+    text += counted(report.replacedUtf16Units, "unit was", "units were") + " not UTF-16 and became U+FFFD.\n";
   }
   return text;
 }

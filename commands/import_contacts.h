@@ -23,17 +23,29 @@
 
 namespace kivoran::commands {
 
+// How many of each kind of loss the summary names, one a line, before it
+// says how many more there are (unless told to name them all).
+inline constexpr std::size_t kSummaryDetails = 20;
+
 // What a file to import held: the format, the records read, and what the
 // summary tells of them.
 struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
-  std::size_t records = 0;
+  bool utf16 = false;                                  // decoded from UTF-16
+  records::ContactFieldNames fieldNames;               // the fields it was read into
+  std::size_t records = 0;                             // read, blank ones skipped
   int cutValues = 0;                                   // values longer than a field, cut to fit
+  std::vector<records::CutValue> cuts;                 // the first of them, where the reader names them
+  std::size_t blankRecords = 0;                        // rows or cards of no value a field takes: skipped
+  std::vector<int> blankRecordPlaces;                  // the first of them: CSV lines, vCard card numbers
   int unplacedValues = 0;                              // vCard: values that found no field
   bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
-  bool headerMatched = false;                          // CSV: the first row named a field
-  std::vector<records::SkippedColumn> skippedColumns;  // CSV
+  bool headerMatched = false;                          // CSV: the first row is a header
+  bool anyColumnTaken = false;                         // CSV: some field takes a column
+  char delimiter = ',';                                // CSV
+  std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
   std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
+  std::size_t replacedUtf16Units = 0;                  // not UTF-16 in a UTF-16 file: read as U+FFFD
 };
 
 // A record of a file to import, and, when it came as a card, where from.
@@ -42,14 +54,19 @@ struct ImportedRecord {
   std::optional<records::CardSource> source;
 };
 
-// Reads a file to import as its bytes come: vCard when its first line with
-// anything on it begins a card, CSV otherwise. The bytes are held until
-// that line tells (at most kMaximumRecordBytes of them: a start longer than
-// that is CSV), then go to the reader of the format. Pure; throws
-// FormatError naming the line.
+// Reads a file to import as its bytes come. A file that begins with a
+// UTF-16 byte order mark is decoded to UTF-8 first. It is vCard when its
+// first line with anything on it begins a card, CSV otherwise, unless the
+// format is given; the bytes are held until that line tells (at most
+// kMaximumRecordBytes of them: a start longer than that is CSV), then go to
+// the reader of the format. A row or card whose record would have every
+// field empty is skipped and counted. Keeps the first detailsKept of each
+// kind of loss to name. Pure; throws FormatError naming the line.
 class ImportReader {
  public:
-  explicit ImportReader(const records::ContactFieldNames& names);
+  explicit ImportReader(const records::ContactFieldNames& names,
+                        std::optional<ContactFormat> format = std::nullopt,
+                        std::size_t detailsKept = kSummaryDetails);
   ~ImportReader();
   ImportReader(const ImportReader&) = delete;
   ImportReader& operator=(const ImportReader&) = delete;
@@ -62,14 +79,24 @@ class ImportReader {
   ImportReport report() const;
 
  private:
-  void start(bool vcard);
+  void feedText(std::string_view text);
+  void start(ContactFormat format);
+  void keep(records::ContactValues values, std::optional<records::CardSource> source, int place);
 
   records::ContactFieldNames names_;
-  std::string start_;  // the bytes held while the format is not known
+  std::size_t detailsKept_;
+  std::string byteOrderMark_;  // the first bytes, while they may begin a UTF-16 byte order mark
+  bool byteOrderKnown_ = false;
+  std::optional<records::Utf16Decoder> utf16_;
+  std::string start_;  // the text held while the format is not known
   std::optional<ContactFormat> format_;
   std::unique_ptr<records::CsvContactReader> csv_;
   std::unique_ptr<records::VcardContactReader> vcard_;
-  std::size_t records_ = 0;
+  std::vector<ImportedRecord> records_;  // ready to be handed out
+  std::size_t recordsOut_ = 0;
+  int cards_ = 0;  // vCard: cards read
+  std::size_t blankRecords_ = 0;
+  std::vector<int> blankRecordPlaces_;
 };
 
 // The file to import: a named file or a stream (standard input).
@@ -103,7 +130,8 @@ class ImportInput {
 };
 
 // A file to import that is not text: a NUL byte in its first block, which
-// no CSV or vCard file holds (UTF-16, an image, /dev/zero).
+// no CSV or vCard file holds (UTF-16 without its byte order mark, an image,
+// /dev/zero); in UTF-16 with one, a NUL character.
 class NotTextError : public std::runtime_error {
  public:
   NotTextError();
@@ -120,6 +148,8 @@ struct ImportProgress {
 
 struct ImportOptions {
   bool dryRun = false;  // read and count everything, write nothing
+  std::optional<ContactFormat> format;  // the format, instead of as the content tells
+  bool verbose = false;                 // keep every loss for the summary to name, not the first few
   // Told at the start, after each block and at the end.
   std::function<void(const ImportProgress&)> onProgress;
 };
@@ -154,8 +184,14 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input,
                              const ImportOptions& options = {});
 
 // What the import did, or, in a dry run, what it would do: the count, and
-// the values cut, the columns skipped, the values that found no field and
-// the bytes that were not UTF-8, one sentence a line. source names the file.
-std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun);
+// every loss: the blank rows or cards skipped, the values cut (each with
+// its record and field where the reader names them; an e-mail address or a
+// phone number is flagged as such), the columns whose values found no field
+// (each with its count), the values that found no field and the bytes that
+// were not UTF-8, one sentence a line, each list kSummaryDetails lines at
+// most and then the count of the rest, unless verbose. source names the
+// file.
+std::string importSummary(const ImportOutcome& outcome, std::string_view source, bool dryRun,
+                          bool verbose = false);
 
 }  // namespace kivoran::commands

@@ -11,9 +11,10 @@ namespace {
 
 const SubcommandEntry kSubcommands[] = {
     // name, summary, usage, make
-    {"export", "Write every record to standard output", "[--format csv|vcard] [--sort 1-6] [--vdir DIR]", makeExportCommand},
-    {"import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none", "FILE [--dry-run]",
-     makeImportCommand},
+    {"export", "Write every record to standard output", "[--format csv|vcard] [--sort 1-6] [--vdir DIR]",
+     makeExportCommand},
+    {"import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none",
+     "FILE [--format csv|vcard] [--dry-run] [--verbose]", makeImportCommand},
     {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},
     {"sync", "Keep the records and a folder of cards (a vdir) in step, both ways",
      "DIR [--prefer local|remote] [--dry-run]", makeSyncCommand},

@@ -23,7 +23,7 @@ _kivoran_command() {
 _kivoran_options() {
   case $1 in
     export) echo "--format --sort --vdir -C -h --help" ;;
-    import) echo "--dry-run -C -h --help" ;;
+    import) echo "--dry-run --format --verbose -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
     sync) echo "--prefer --dry-run -C -h --help" ;;
     *) echo "-C -h --help --version" ;;
@@ -35,7 +35,11 @@ _kivoran_has_file() {
   local i seen=""
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      -C) ((i++)) ;;
+      -C) ((i++)) ;;  # its folder, whatever it is called
+      --format)  # its value, after a blank or "="
+        ((i++))
+        [ "${COMP_WORDS[i]}" = = ] && ((i++))
+        ;;
       import) seen=1 ;;
       -) [ -n "$seen" ] && return 0 ;;  # standard input
       -*) ;;
@@ -83,7 +87,7 @@ _kivoran() {
       return
       ;;
     --format)
-      [ "$command" = export ] && _kivoran_reply -W "csv vcard" -- "$cur"
+      [[ $command == export || $command == import ]] && _kivoran_reply -W "csv vcard" -- "$cur"
       return
       ;;
     --sort)

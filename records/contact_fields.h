@@ -1,10 +1,11 @@
 #pragma once
 // The six fields of a contact as they travel to and from other programs:
-// which vCard property a field of a given name travels as, how field names
-// compare, how a value from outside is shaped into a field and one going
-// out made plain text, and which encoding a file from outside is in. The
-// CSV and vCard units both build on this; the table of property names lives
-// here only.
+// which kind of value a field of a given name holds (a phone number, a
+// city), which vCard property it travels as and which columns of other
+// programs' CSV files fill it, how field names compare, how a value from
+// outside is shaped into a field and one going out made plain text, and
+// which encoding a file from outside is in. The CSV and vCard units both
+// build on this; the table of names lives here only.
 //
 // Promises: pure functions of their arguments (the encoding guess, of the
 // bytes it was shown); every text returned is well-formed UTF-8 when the
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,20 +62,158 @@ struct ContactProperty {
 // gives "telephone").
 std::string fieldNameKey(std::string_view name);
 
+// The kinds of value a field may be named after. A field's name is looked
+// up by its fieldNameKey among the names of each kind ("E-mail", "EMAIL" and
+// "e mail" are all kEmail).
+enum class ContactValueKind {
+  kName,
+  kGivenName,
+  kMiddleName,
+  kFamilyName,
+  kNamePrefix,
+  kNameSuffix,
+  kNickname,
+  kPhone,
+  kMobile,
+  kHomePhone,
+  kWorkPhone,
+  kFax,
+  kEmail,
+  kAddress,
+  kStreet,
+  kCity,
+  kRegion,
+  kPostcode,
+  kCountry,
+  kCompany,
+  kTitle,
+  kRole,
+  kBirthday,
+  kNotes,
+  kWebSite,
+};
+
+// A component of a vCard property of several: N's are family 0, given 1,
+// additional 2, prefix 3, suffix 4; ADR's are post office box 0, extended
+// address 1, street 2, locality 3, region 4, postal code 5, country 6.
+struct ContactComponent {
+  std::string_view property;
+  int index = 0;
+
+  bool operator==(const ContactComponent&) const = default;
+};
+
+// One kind of value as the table knows it.
+struct ContactKind {
+  ContactValueKind kind;
+  // How the manual and the summary name it: "e-mail address".
+  std::string_view label;
+  // The property a field of this kind travels as in a vCard. The parts of a
+  // name and of an address have none yet (such a field travels as a field
+  // of its own): they are components of N and ADR.
+  std::optional<ContactProperty> property;
+  std::optional<ContactComponent> component;
+  // The keys of its names, the user's short ones and the columns the common
+  // programs export, in the order in which a field of this kind takes a
+  // column of the file (the first the file has, see columnRank). A "#"
+  // stands for a number ("email#address" is "E-mail 2 Address"); a field's
+  // name never holds one.
+  std::span<const std::string_view> names;
+  // The kinds whose columns a field of this kind takes after its own, in
+  // this order: a Phone field takes a home, a work, then a mobile number.
+  std::span<const ContactValueKind> alsoTakes;
+};
+
+// Every kind, in the order of ContactValueKind.
+std::span<const ContactKind> contactKinds();
+const ContactKind& contactKind(ContactValueKind kind);
+
+// The kind a field of this name holds, or nothing for a name of no kind
+// ("Field #3", "Hobby").
+std::optional<ContactValueKind> kindOfFieldName(std::string_view name);
+
 // The property a field of this name travels as ("Phone" → TEL, "Mobile" →
 // TEL with type cell), or nothing when the name is not a common property
 // name and the field travels as a field of its own.
 std::optional<ContactProperty> propertyForFieldName(std::string_view name);
 
-// A value from outside, shaped into a field: every line break (CR LF counts
-// as one) and every other control character becomes a space, trailing
-// spaces go, and what is left is cut after 35 characters, the width of a
-// field. Replaced control characters are not counted; a cut is.
+// Whether a key matches a name of the table, its "#" standing for one
+// number or more.
+bool keyMatchesName(std::string_view name, std::string_view key);
+
+// Where a column of a CSV file stands among those a field of this kind
+// takes, by its fieldNameKey: 0 for the kind's first name, then on through
+// its names and those of the kinds it also takes; nothing when it takes no
+// such column. The parts of an address are not ranked here: see
+// addressColumnOf.
+std::optional<int> columnRank(ContactValueKind kind, std::string_view columnKey);
+
+// The parts of a postal address as the columns of CSV files give them.
+enum class AddressPart { kStreet, kStreetMore, kPostOfficeBox, kCity, kRegion, kPostcode, kCountry, kWhole };
+
+// An address column: its part, and its group, the columns of one address
+// ("Home City" beside "Home Street"). Groups are numbered in the order in
+// which a row's address is looked for: no prefix (City), Home, Business,
+// Work, Other, then Google's numbered Address 1, Address 2 and so on.
+struct AddressColumn {
+  int group = 0;
+  AddressPart part = AddressPart::kStreet;
+
+  bool operator==(const AddressColumn&) const = default;
+};
+std::optional<AddressColumn> addressColumnOf(std::string_view columnKey);
+// The part of an address a field of this kind is, if it is one.
+std::optional<AddressPart> addressPartOf(ContactValueKind kind);
+
+// The parts of a birthday Thunderbird exports in columns of their own.
+enum class DatePart { kYear, kMonth, kDay };
+// A column "Birth Year", "Birth Month" or "Birth Day". Whether "Birth Day"
+// is the day or the whole birthday the header decides: it is the day beside
+// a month.
+std::optional<DatePart> birthdayPartOf(std::string_view columnKey);
+
+// Whether a column holds nothing of its own: the type or label of the
+// numbered value beside it ("E-mail 1 - Type"), another form of a value
+// ("E-mail Display Name"), the initials. Its values are never counted as
+// values that found no field.
+bool isBookkeepingColumn(std::string_view columnKey);
+// Whether a value stands for nothing in a column of this key: the defaults
+// some programs write into every row ("Unspecified" in Gender, "Normal" in
+// Priority, "0/0/00" in a date, Google's "* myContacts" label).
+bool isPlaceholderValue(std::string_view columnKey, std::string_view value);
+// Whether some value is a placeholder in a column of this key.
+bool holdsPlaceholders(std::string_view columnKey);
+// Whether the table knows the column: a name of a kind, a part of an
+// address or a birthday, or bookkeeping. A first row that holds one is a
+// header.
+bool isKnownColumn(std::string_view columnKey);
+
+// The values of one cell: Google joins the e-mail addresses (or phone
+// numbers, or labels) of one kind in one cell with " ::: ".
+inline constexpr std::string_view kValueSeparator = " ::: ";
+
+// A value from outside as one line: every line break (CR LF counts as one)
+// and every other control character becomes a space, and trailing spaces
+// go.
+std::string oneLine(std::string_view utf8);
+
+// A value from outside, shaped into a field: made oneLine, then cut after
+// 35 characters, the width of a field. Replaced control characters are not
+// counted; a cut is.
 struct ShapedValue {
   std::string text;
   bool cut = false;
 };
 ShapedValue shapeFieldValue(std::string_view utf8);
+
+// A value cut to fit its field, as the summary of an import names it.
+struct CutValue {
+  int line = 0;        // where its row or card begins in the file; 0 when not known
+  std::string record;  // the first field of its record that is not empty
+  int field = 0;       // 1 to 6
+  std::string value;   // the whole value, oneLine
+  bool operator==(const CutValue&) const = default;
+};
 
 // Whether the bytes are UTF-8 in which every sequence is well formed.
 bool isWellFormedUtf8(std::string_view bytes);
@@ -143,6 +283,36 @@ std::size_t appendDecoded(std::string& out, std::string_view bytes, TextEncoding
 // All of the bytes, as appendDecoded at the end.
 std::string decodedText(std::string_view bytes, TextEncoding encoding, std::size_t& replacedBytes);
 std::string windows1252ToUtf8(std::string_view bytes);
+
+// UTF-16, which some programs write their CSV and vCard files in, always
+// beginning with a byte order mark: the two byte orders, and the one a
+// file's first two bytes name, if any.
+enum class ByteOrder { kLittleEndian, kBigEndian };
+std::optional<ByteOrder> utf16ByteOrderMark(std::string_view start);
+
+// UTF-16 made UTF-8 as its bytes come: fed in any pieces, it gives the text
+// of the whole. Its byte order mark becomes UTF-8's. A surrogate without its
+// other half, and an odd byte at the end, become U+FFFD and are counted.
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(ByteOrder order) : order_(order) {}
+
+  // Appends the UTF-8 of the bytes to out; a unit or a surrogate pair split
+  // by the end of the bytes waits for the next ones.
+  void decode(std::string_view bytes, std::string& out);
+  // The end of the file: what waits becomes U+FFFD.
+  void finish(std::string& out);
+  // The units that were no character, read as U+FFFD.
+  std::size_t replacedUnits() const { return replaced_; }
+
+ private:
+  void unit(char16_t unit, std::string& out);
+
+  ByteOrder order_;
+  std::string oddByte_;  // the first byte of a unit, or nothing
+  char16_t lead_ = 0;    // a lead surrogate waiting for its trail, or 0
+  std::size_t replaced_ = 0;
+};
 
 // A stored value as it goes to another program: well-formed UTF-8 without
 // control characters. Each byte that is not well-formed UTF-8 becomes

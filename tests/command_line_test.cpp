@@ -41,7 +41,8 @@ TEST_P(BadArgument, ExitsWithStatusTwoAndTheUsageOnStandardError) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, StartsWith(GetParam().error + "\nUsage: kivoran [-C DIR]"));
-  EXPECT_THAT(run.err, HasSubstr("kivoran [-C DIR] import FILE [--dry-run]"));
+  EXPECT_THAT(run.err,
+              HasSubstr("kivoran [-C DIR] import FILE [--format csv|vcard] [--dry-run] [--verbose]"));
   EXPECT_FALSE(run.formStarted);
 }
 

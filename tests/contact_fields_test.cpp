@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/escaped_bytes.h"
+#include "support/utf16_bytes.h"
 
 namespace kivoran::records {
 
 void PrintTo(const ContactProperty& property, std::ostream* os) {
   *os << property.name << (property.type.empty() ? "" : ";TYPE=") << property.type;
+}
+void PrintTo(ContactValueKind kind, std::ostream* os) { *os << contactKind(kind).label; }
+void PrintTo(const AddressColumn& column, std::ostream* os) {
+  *os << "group " << column.group << ", part " << static_cast<int>(column.part);
 }
 
 namespace {
@@ -59,6 +65,124 @@ TEST(PropertyForFieldName, FindsCommonNamesWhateverTheirSpelling) {
       {"", std::nullopt},
   };
   for (const auto& [name, property] : cases) EXPECT_EQ(propertyForFieldName(name), property) << name;
+}
+
+using Kind = ContactValueKind;
+
+TEST(KindOfFieldName, KnowsTheNamesAUserGivesAFieldOfUpToTenCharacters) {
+  const std::vector<std::pair<std::string, std::optional<Kind>>> cases = {
+      {"Name", Kind::kName},          {"First Name", Kind::kGivenName},
+      {"Surname", Kind::kFamilyName}, {"Tel.", Kind::kPhone},
+      {"Cell", Kind::kMobile},        {"Work Phone", Kind::kWorkPhone},
+      {"E-mail", Kind::kEmail},       {"e mail", Kind::kEmail},
+      {"Address", Kind::kAddress},    {"Street", Kind::kStreet},
+      {"Town", Kind::kCity},          {"ZIP", Kind::kPostcode},
+      {"Post code", Kind::kPostcode}, {"State", Kind::kRegion},
+      {"Country", Kind::kCountry},    {"Org.", Kind::kCompany},
+      {"Job title", Kind::kTitle},    {"D.O.B.", Kind::kBirthday},
+      {"Remarks", Kind::kNotes},      {"Homepage", Kind::kWebSite},
+      {"Field #1", std::nullopt},     {"Phone 2", std::nullopt},
+      {"Hobby", std::nullopt},        {"", std::nullopt},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(kindOfFieldName(name), kind) << name;
+}
+
+// Each name is of one kind, or a field's kind would depend on the order of
+// the table; and the properties are those vCard travel has always used.
+TEST(ContactKinds, GiveEachNameOneKindAndEachKindItsProperty) {
+  std::vector<std::string_view> seen;
+  for (const ContactKind& kind : contactKinds()) {
+    EXPECT_EQ(&contactKind(kind.kind), &kind);
+    for (const std::string_view name : kind.names) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name;
+      EXPECT_EQ(fieldNameKey(name), std::string(name).erase(std::min(name.find('#'), name.size()), 1))
+          << name << " is no key";
+      seen.push_back(name);
+    }
+    EXPECT_NE(kind.property.has_value(), kind.component.has_value()) << kind.label;
+  }
+}
+
+TEST(ColumnRank, OrdersTheColumnsOfTheCommonExportsForEachKind) {
+  struct Case {
+    Kind kind;
+    std::vector<std::string> columns;  // best first
+    std::vector<std::string> notTaken;
+  };
+  const std::vector<Case> cases = {
+      {Kind::kName, {"Name", "Full Name", "Display Name"}, {"First Name", "Nickname", "E-mail Display Name"}},
+      {Kind::kPhone,
+       {"Phone", "Telephone", "Primary Phone", "Phone 1 - Value", "Phone 2 - Value", "Home Phone",
+        "Home Phone 2", "Business Phone", "Company Main Phone", "Mobile Phone", "Cell Phone"},
+       {"Phone 1 - Type", "Business Fax", "Pager"}},
+      {Kind::kMobile, {"Mobile", "Mobile Phone", "Mobile Number"}, {"Phone", "Home Phone"}},
+      {Kind::kEmail,
+       {"E-mail", "E-mail Address", "Primary Email", "E-mail 1 - Value", "E-mail 2 Address",
+        "Secondary Email"},
+       {"E-mail Type", "E-mail Display Name", "E-mail 1 - Label"}},
+      {Kind::kCompany,
+       {"Company", "Organization", "Organization Name", "Organization 1 - Name"},
+       {"Department"}},
+      {Kind::kTitle, {"Title", "Job Title", "Organization Title", "Organization 1 - Title"}, {"Name Prefix"}},
+      {Kind::kWebSite, {"Web site", "Web Page", "Web Page 2", "Website 1 - Value"}, {"Website 1 - Type"}},
+      {Kind::kCity, {}, {"City", "Home City"}},  // address parts go by their groups
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(contactKind(c.kind).label);
+    std::optional<int> previous;
+    for (const std::string& column : c.columns) {
+      const std::optional<int> rank = columnRank(c.kind, fieldNameKey(column));
+      ASSERT_TRUE(rank.has_value()) << column;
+      if (previous) {
+        EXPECT_GE(*rank, *previous) << column;
+      }
+      previous = rank;
+    }
+    for (const std::string& column : c.notTaken)
+      EXPECT_EQ(columnRank(c.kind, fieldNameKey(column)), std::nullopt) << column;
+  }
+}
+
+TEST(AddressColumnOf, TellsThePartAndTheGroupOfAnAddressColumn) {
+  const std::vector<std::pair<std::string, std::optional<AddressColumn>>> cases = {
+      {"City", AddressColumn{0, AddressPart::kCity}},
+      {"Address", AddressColumn{0, AddressPart::kStreet}},
+      {"ZIP Code", AddressColumn{0, AddressPart::kPostcode}},
+      {"Home Street", AddressColumn{1, AddressPart::kStreet}},
+      {"Home Street 2", AddressColumn{1, AddressPart::kStreetMore}},
+      {"Home Address", AddressColumn{1, AddressPart::kStreet}},  // Thunderbird's
+      {"Home ZipCode", AddressColumn{1, AddressPart::kPostcode}},
+      {"Home Country/Region", AddressColumn{1, AddressPart::kCountry}},
+      {"Home Address PO Box", AddressColumn{1, AddressPart::kPostOfficeBox}},
+      {"Business Postal Code", AddressColumn{2, AddressPart::kPostcode}},
+      {"Work State", AddressColumn{3, AddressPart::kRegion}},
+      {"Other City", AddressColumn{4, AddressPart::kCity}},
+      {"Address 1 - Street", AddressColumn{6, AddressPart::kStreet}},
+      {"Address 1 - Formatted", AddressColumn{6, AddressPart::kWhole}},
+      {"Address 2 - Postal Code", AddressColumn{7, AddressPart::kPostcode}},
+      {"Address 1 - Type", std::nullopt},
+      {"E-mail Address", std::nullopt},
+      {"Cityscape", std::nullopt},
+      {"Address 99999 - City", std::nullopt},
+  };
+  for (const auto& [column, address] : cases)
+    EXPECT_EQ(addressColumnOf(fieldNameKey(column)), address) << column;
+}
+
+TEST(KnownColumns, AreTheNamesOfKindsAddressesBirthdaysAndBookkeeping) {
+  for (const char* column : {"Given Name", "Home City", "Birth Month", "Phone 1 - Type", "Notes", "ZIP"})
+    EXPECT_TRUE(isKnownColumn(fieldNameKey(column))) << column;
+  for (const char* column : {"Ann Lee", "555 0100", "Hobby", "", "---"})
+    EXPECT_FALSE(isKnownColumn(fieldNameKey(column))) << column;
+  for (const char* column : {"E-mail 2 - Type", "Phone 1 - Label", "E-mail Display Name", "Initials"})
+    EXPECT_TRUE(isBookkeepingColumn(fieldNameKey(column))) << column;
+  EXPECT_FALSE(isBookkeepingColumn(fieldNameKey("E-mail 1 - Value")));
+  EXPECT_TRUE(isPlaceholderValue("gender", "Unspecified"));
+  EXPECT_TRUE(isPlaceholderValue("birthday", "0/0/00"));
+  EXPECT_TRUE(isPlaceholderValue("labels", "* myContacts"));
+  EXPECT_FALSE(isPlaceholderValue("labels", "Friends"));
+  EXPECT_FALSE(isPlaceholderValue("birthday", "1990-05-17"));
+  EXPECT_FALSE(isPlaceholderValue("notes", "0"));
 }
 
 TEST(ShapeFieldValue, MakesOneLineOfAtMost35Characters) {
@@ -188,6 +312,52 @@ TEST(Utf8Decoding, ReplacesEachStrayByteAndLeavesACutSequenceForTheNextBytes) {
     EXPECT_EQ(out, c.text);
     EXPECT_EQ(replaced, c.replaced);
   }
+}
+
+TEST(Utf16Decoder, MakesUtf8InEitherByteOrderFedInAnyPieces) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    std::string text;
+    std::size_t replaced;
+  };
+  const std::vector<Case> cases = {
+      {"the byte order mark becomes UTF-8's", u"\uFEFFName,Zoë", "\xEF\xBB\xBFName,Zoë", 0},
+      {"a surrogate pair", u"a\U0001F600b", "a😀b", 0},
+      {"a lead surrogate without its trail",
+       u"a\xD83D"
+       u"b",
+       "a\uFFFDb", 1},
+      {"a trail surrogate alone", u"\xDE00x", "\uFFFDx", 1},
+      {"a lead surrogate at the end", u"x\xD83D", "x\uFFFD", 1},
+      {"two leads", u"\xD83D\xD83D\xDE00", "\uFFFD😀", 1},
+      {"nothing", u"", "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const ByteOrder order : {ByteOrder::kLittleEndian, ByteOrder::kBigEndian}) {
+      const std::string bytes = testing::utf16Bytes(c.units, order);
+      for (const std::size_t piece :
+           {std::size_t{1}, std::size_t{3}, std::max<std::size_t>(bytes.size(), 1)}) {
+        SCOPED_TRACE(std::string(c.what) + (order == ByteOrder::kBigEndian ? ", big-endian" : "") +
+                     " in pieces of " + std::to_string(piece));
+        Utf16Decoder decoder(order);
+        std::string out;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) decoder.decode(bytes.substr(at, piece), out);
+        decoder.finish(out);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(decoder.replacedUnits(), c.replaced);
+      }
+    }
+  }
+  Utf16Decoder odd(ByteOrder::kLittleEndian);
+  std::string out;
+  odd.decode(std::string_view("a\0b", 3), out);
+  odd.finish(out);
+  EXPECT_EQ(out, "a\uFFFD") << "an odd byte at the end";
+  EXPECT_EQ(utf16ByteOrderMark("\xFF\xFEN\0"), ByteOrder::kLittleEndian);
+  EXPECT_EQ(utf16ByteOrderMark("\xFE\xFF\0N"), ByteOrder::kBigEndian);
+  EXPECT_EQ(utf16ByteOrderMark("\xEF\xBB\xBF"), std::nullopt);
+  EXPECT_EQ(utf16ByteOrderMark("\xFF"), std::nullopt);
 }
 
 TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {

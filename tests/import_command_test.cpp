@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/files.h"
+#include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
 #include "records/people_table.h"
@@ -25,12 +27,14 @@
 #include "support/locked_data_file.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
+#include "support/utf16_bytes.h"
 
 namespace kivoran::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using records::ContactValues;
 using testing::CommandRun;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -40,6 +44,7 @@ using testing::recordsIn;
 using testing::runKivoran;
 using testing::TempFolder;
 using testing::ThrowsFailure;
+using testing::utf16WithMark;
 
 const std::string kSettings = "\"Name\",\"Phone\",\"Mobile\",\"E-mail\",\"Address\",\"Notes\",\"LPT1\"\r\n";
 
@@ -144,22 +149,337 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBFName,Phone\r\nAnn,555\r\n",
                    {{"Ann", "555", "", "", "", ""}},
                    {"Imported 1 record"}},
-        ImportCase{"CSV whose header names no field",
-                   "First,Last,Tel\nAnn,Lee,555\n",
-                   {{"Ann", "Lee", "555", "", "", ""}, {"First", "Last", "Tel", "", "", ""}},
+        ImportCase{"CSV without a header",
+                   "Ann,Lee,555\nBob,Ray,556\n",
+                   {{"Ann", "Lee", "555", "", "", ""}, {"Bob", "Ray", "556", "", "", ""}},
                    {"Imported 2 records",
                     "No header cell names a field: the first row is a record, the first six columns are "
                     "fields 1 to 6."}},
+        ImportCase{"CSV whose header holds the names of kinds and parts of a name",
+                   "First,Last,Tel\nAnn,Lee,555\n",
+                   {{"Ann Lee", "555", "", "", "", ""}},
+                   {"Imported 1 record"}},
         ImportCase{"CSV with a quoted line break and a column no field takes",
-                   "Name,Company,Notes\r\nAnn,Acme,\"two\r\nlines\"\r\n",
+                   "Name,Hobby,Notes\r\nAnn,Chess,\"two\r\nlines\"\r\n",
                    {{"Ann", "", "", "", "", "two lines"}},
-                   {"Skipped column 2 \"Company\": no field has that name."}},
+                   {"1 value found no field and was left out:\n  column 2 \"Hobby\": 1 value\n"}},
+        ImportCase{"CSV of semicolons in Windows-1252",
+                   "Name;T\351l\351phone;Notes\r\nRen\351e;01 23;caf\351, cr\350me\r\n",
+                   {{"Renée", "01 23", "", "", "", "café, crème"}},
+                   {"Imported 1 record from import.in (CSV with semicolons)"}},
+        ImportCase{"CSV in UTF-16 with its byte order mark, cells apart at tabs",
+                   utf16WithMark(u"Name\tPhone\r\nAnn\t5\r\n", records::ByteOrder::kLittleEndian),
+                   {{"Ann", "5", "", "", "", ""}},
+                   {"Imported 1 record from import.in (CSV with tabs, UTF-16)"}},
+        ImportCase{"vCard in UTF-16, big-endian, as an address book writes it",
+                   utf16WithMark(u"BEGIN:VCARD\r\nFN:Zoë\r\nEND:VCARD\r\n", records::ByteOrder::kBigEndian),
+                   {{"Zoë", "", "", "", "", ""}},
+                   {"Imported 1 record from import.in (vCard, UTF-16)"}},
         ImportCase{"CSV with a value longer than a field",
                    "Name\r\nAn extraordinarily long name of forty chars\r\n",
                    {{"An extraordinarily long name of for", "", "", "", "", ""}},
-                   {"1 value was longer than 35 characters and cut to fit."}},
+                   {"1 value was longer than 35 characters and cut to fit:\n"
+                    "  line 2, \"An extraordinarily long name of for\", Name\n"}},
         ImportCase{"empty file", "", {}, {"No records from import.in (CSV); nothing was written."}}),
     testing::CaseName());
+
+// ---------------------------------------------------------------- exports of other programs
+
+// Export files of the common programs, under their own headers, of three
+// invented people each.
+const fs::path kExports = fs::path(KIVORAN_SOURCE_DIR) / "tests" / "fixtures" / "exports";
+
+const records::ContactFieldNames kUsersNames = {"Name", "Phone", "E-mail", "Address", "City", "Notes"};
+const records::ContactFieldNames kOtherNames = {"Given name", "Surname", "Mobile",
+                                                "Zip",        "Country", "Birthday"};
+
+// The ways the same file comes from a program, or a spreadsheet it went
+// through.
+enum class Dress {
+  kUtf8,
+  kUtf8WithMark,
+  kWindows1252,
+  kSemicolonsInWindows1252,
+  kUtf16,
+  kTabsInUtf16BigEndian
+};
+
+struct DressInfo {
+  Dress dress;
+  const char* what;
+  char delimiter;  // 0: as it is
+  bool utf16;
+};
+constexpr DressInfo kDresses[] = {
+    {Dress::kUtf8, "UTF-8", 0, false},
+    {Dress::kUtf8WithMark, "UTF-8 with a byte order mark", 0, false},
+    {Dress::kWindows1252, "Windows-1252", 0, false},
+    {Dress::kSemicolonsInWindows1252, "semicolons in Windows-1252", ';', false},
+    {Dress::kUtf16, "UTF-16", 0, true},
+    {Dress::kTabsInUtf16BigEndian, "tabs in UTF-16, big-endian", '\t', true},
+};
+
+// The rows again, their cells apart at the delimiter, quoted where needed.
+std::string withDelimiter(const std::string& csv, char delimiter) {
+  std::string text;
+  for (const records::CsvRow& row : records::readCsvRows(csv)) {
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      const std::string& cell = row.cells[i];
+      if (i > 0) text += delimiter;
+      if (cell.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) {
+        text += cell;
+        continue;
+      }
+      text += '"';
+      for (const char c : cell) text += c == '"' ? "\"\"" : std::string(1, c);
+      text += '"';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string dressed(const std::string& utf8, const DressInfo& dress) {
+  const std::string text = dress.delimiter != 0 ? withDelimiter(utf8, dress.delimiter) : utf8;
+  switch (dress.dress) {
+    case Dress::kUtf8: return text;
+    case Dress::kUtf8WithMark: return "\xEF\xBB\xBF" + text;
+    case Dress::kWindows1252:
+    case Dress::kSemicolonsInWindows1252: {
+      std::string bytes;
+      for (const char32_t c : toUtf32(text)) {
+        EXPECT_LT(c, 0x100u) << "not in Latin-1";
+        bytes += static_cast<char>(c);
+      }
+      return bytes;
+    }
+    case Dress::kUtf16:
+    case Dress::kTabsInUtf16BigEndian: {
+      std::u16string units;
+      for (const char32_t c : toUtf32(text)) {
+        EXPECT_LT(c, 0x10000u) << "outside the BMP";
+        units += static_cast<char16_t>(c);
+      }
+      return utf16WithMark(units, dress.dress == Dress::kUtf16 ? records::ByteOrder::kLittleEndian
+                                                               : records::ByteOrder::kBigEndian);
+    }
+  }
+  return text;
+}
+
+struct ExportFile {
+  const char* file;
+  Records underUsersNames;  // in the order of the file
+  Records underOtherNames;
+  std::size_t blankUnderOtherNames = 0;
+};
+
+const std::vector<ExportFile>& exportFiles() {
+  static const std::vector<ExportFile> files = {
+      {"google.csv",
+       {{"Ada Quill", "+1 555 0101", "ada.quill@example.com", "12 Elm St", "Springfield", "Met at the fair"},
+        {"Dr. Bram T. Okafor", "+44 20 7946 0000", "bram@work.example", "3 Park Row", "Leeds", ""},
+        {"Cleo Marsh", "555 0303", "cleo@example.org", "9 Pier Rd", "Oslo", "Likes smørbrød"}},
+       // Google's phones carry their kind in a label beside them, not in a
+       // column a Mobile field would take.
+       {{"Ada", "Quill", "", "62701", "US", "1985-03-04"},
+        {"Bram", "Okafor", "", "", "UK", ""},
+        {"Cleo", "Marsh", "", "0150", "Norway", "--12-24"}}},
+      {"google_older.csv",
+       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1", "Stockholm", "Fika on Fridays"},
+        {"Kai Brandt", "030 0000000", "kai@brandt.example", "Lindenallee 5", "Berlin", ""},
+        {"Lea Moreau", "01 00 00 00 00", "lea@moreau.example", "", "Nantes", "Née Dubois"}},
+       {{"Jon", "Lind", "", "111 22", "Sweden", "1970-01-31"},
+        {"Kai", "Brandt", "", "10115", "Germany", ""},
+        {"Lea", "Moreau", "", "", "France", ""}}},
+      {"outlook.csv",
+       {{"Dana Whitfield", "+44 1904 000111", "dana@whitfield.example", "1 Market Sq", "York",
+         "Prefers mornings"},
+        {"Eli Navarro", "+33 4 00 00 00 00", "eli.navarro@example.fr", "4 Rue Verte", "Lyon", ""},
+        {"Fay Odum", "512 555 0199", "fay@example.net", "", "Austin", "Café owner"}},
+       // Outlook's "0/0/00" is no birthday.
+       {{"Dana", "Whitfield", "+44 7700 900456", "YO1 7HH", "United Kingdom", ""},
+        {"Eli", "Navarro", "", "69001", "France", "5/17/1990"},
+        {"Fay", "Odum", "512 555 0199", "", "", ""}}},
+      {"thunderbird.csv",
+       {{"Gus Pryor", "555 0404", "gus@example.com", "7 Hill Ln", "Dublin", ""},
+        {"Hana Sato", "03 0000 0000", "hana@example.jp", "2-1 Chiyoda", "Tokyo", "Tea lover"},
+        {"Ivo Král", "+420 600 000 000", "ivo@example.cz", "", "Brno", ""}},
+       {{"Gus", "Pryor", "", "D02 X285", "Ireland", "1979-11-03"},
+        {"Hana", "Sato", "090 0000 0000", "100-0001", "Japan", ""},
+        {"Ivo", "Král", "+420 600 000 000", "", "", "--05-17"}}},
+      // vCards of a desktop address book, its second card without a name;
+      // a city comes with the address, as ADR's parts joined.
+      {"address_book.vcf",
+       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1, Stockholm, 111 22, Swe", "",
+         "Fika on Fridays"},
+        {"Kai Brandt", "030 0000000", "kai@brandt.example", "", "", "Zürich office"}},
+       {{"", "", "+46 70 000 00 00", "", "", ""}},
+       1},
+  };
+  return files;
+}
+
+// Everything the reader gives for the bytes, fed a byte, then pieces of
+// seven: a byte order mark comes split.
+struct ReadBack {
+  Records records;
+  ImportReport report;
+};
+
+ReadBack readBack(const std::string& bytes, const records::ContactFieldNames& names) {
+  ImportReader reader(names);
+  ReadBack read;
+  for (std::size_t at = 0; at < bytes.size(); at += at == 0 ? 1 : 7) {
+    reader.feed(std::string_view(bytes).substr(at, at == 0 ? 1 : 7));
+    for (ImportedRecord& record : reader.takeRecords()) read.records.push_back(std::move(record.values));
+  }
+  reader.finish();
+  for (ImportedRecord& record : reader.takeRecords()) read.records.push_back(std::move(record.values));
+  read.report = reader.report();
+  return read;
+}
+
+TEST(ExportsOfOtherPrograms, GiveTheRecordsOfTheirPeopleHoweverTheFileIsDressed) {
+  for (const ExportFile& file : exportFiles()) {
+    const std::string utf8 = readWholeFile(kExports / file.file);
+    const bool vcard = std::string_view(file.file).ends_with(".vcf");
+    for (const DressInfo& dress : kDresses) {
+      if (vcard && dress.delimiter != 0) continue;
+      const std::string bytes = dressed(utf8, dress);
+      for (const bool usersNames : {true, false}) {
+        SCOPED_TRACE(std::string(file.file) + " in " + dress.what + " under " +
+                     (usersNames ? "Name, Phone, E-mail, Address, City, Notes" : "six other names"));
+        const ReadBack read = readBack(bytes, usersNames ? kUsersNames : kOtherNames);
+        EXPECT_EQ(read.records, usersNames ? file.underUsersNames : file.underOtherNames);
+        EXPECT_EQ(read.report.format, vcard ? ContactFormat::kVcard : ContactFormat::kCsv);
+        EXPECT_EQ(read.report.utf16, dress.utf16);
+        EXPECT_EQ(read.report.blankRecords, vcard ? 1 + (usersNames ? 0 : file.blankUnderOtherNames) : 0);
+        if (!vcard) {
+          EXPECT_EQ(read.report.delimiter, dress.delimiter == 0 ? ',' : dress.delimiter);
+          EXPECT_TRUE(read.report.headerMatched);
+        }
+      }
+    }
+  }
+}
+
+// What the import is for: the fields a new user names take what the common
+// programs export.
+TEST(ExportsOfOtherPrograms, FillNamePhoneEmailAndCityOfEachOfThreePeople) {
+  for (const char* file : {"google.csv", "outlook.csv", "thunderbird.csv"}) {
+    SCOPED_TRACE(file);
+    TempFolder folder;
+    folder.write("KIVORAN.CFG", "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"City\",\"Notes\",\"LPT1\"\r\n");
+    const CommandRun run = runKivoran({"-C", folder.path().string(), "import", (kExports / file).string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Imported 3 records"));
+    const Records records = recordsIn(folder.path());
+    ASSERT_EQ(records.size(), 3u);
+    for (const ContactValues& values : records) {
+      for (const std::size_t field : {0, 1, 2, 4})
+        EXPECT_NE(values[field], "") << ::testing::PrintToString(values);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the summary
+
+const std::string kLongEmail = "ann.marie.lee-worthington@mail.subdomain.example.org";  // 52 characters
+
+TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow) {
+  ImportFolder folder("Name,E-mail,Phone,Fax\r\nAnn Lee," + kLongEmail +
+                      ",555,1\r\n,,,\r\nBob,b@example.com,+1 555 0100 extension 12345 ask for Bob,\r\n");
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Imported 2 records from import.in (CSV) into a new KIVORAN.MDB.\n"
+            "Skipped 1 row that would give a record with every field empty: line 3.\n"
+            "2 values were longer than 35 characters and cut to fit:\n"
+            "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " +
+                kLongEmail +
+                "\n"
+                "  line 4, \"Bob\", Phone: phone number cut: +1 555 0100 extension 12345 ask for Bob\n"
+                "1 value found no field and was left out:\n"
+                "  column 4 \"Fax\": 1 value\n");
+  EXPECT_EQ(recordsIn(folder.folder.path()),
+            (Records{{"Ann Lee", "555", "", kLongEmail.substr(0, 35), "", ""},
+                     {"Bob", "+1 555 0100 extension 12345 ask for", "", "b@example.com", "", ""}}));
+}
+
+TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
+  std::string csv = "Name,Notes";
+  for (int column = 1; column <= 22; ++column) csv += ",Extra " + std::to_string(column);
+  csv += "\r\n";
+  for (int row = 1; row <= 25; ++row) {
+    csv += "Person " + std::to_string(row) + "," + std::string(40, 'n');
+    for (int column = 1; column <= 22; ++column) csv += ",x";
+    csv += "\r\n";
+  }
+  ImportFolder folder(csv);
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "in short");
+    const CommandRun run = folder.import(verbose ? std::vector<std::string>{"--dry-run", "--verbose"}
+                                                 : std::vector<std::string>{"--dry-run"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string cuts = "25 values were longer than 35 characters and cut to fit:\n";
+    for (int row = 1; row <= (verbose ? 25 : 20); ++row)
+      cuts += "  line " + std::to_string(row + 1) + ", \"Person " + std::to_string(row) + "\", Notes\n";
+    if (!verbose) cuts += "  and 5 more (--verbose lists them all).\n";
+    EXPECT_THAT(run.out, HasSubstr(cuts));
+    EXPECT_THAT(run.out, HasSubstr("550 values found no field and were left out:\n"
+                                   "  column 3 \"Extra 1\": 25 values\n"));
+    const std::string rest =
+        verbose ? "  column 23 \"Extra 21\": 25 values\n  column 24 \"Extra 22\": 25 values\n"
+                : "  and 2 more (--verbose lists them all).\n";
+    EXPECT_THAT(run.out, HasSubstr("  column 22 \"Extra 20\": 25 values\n" + rest));
+  }
+}
+
+TEST(ImportSummary, ACsvFileWhoseColumnsNoFieldTakesSaysHowToNameTheFields) {
+  TempFolder folder;
+  folder.write("thunderbird.csv", readWholeFile(kExports / "thunderbird.csv"));
+  const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "thunderbird.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(
+      run.out,
+      HasSubstr("No records from thunderbird.csv (CSV); nothing was written.\n"
+                "Skipped 3 rows that would give a record with every field empty: lines 2, 3 and 4.\n"));
+  EXPECT_THAT(run.out, HasSubstr("  column 1 \"First Name\": 3 values\n"));
+  EXPECT_THAT(run.out, HasSubstr("No field takes a column of this file"));
+  EXPECT_FALSE(folder.has("KIVORAN.MDB"));
+}
+
+TEST(ImportCommand, TheFormatGivenOverridesTheContent) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> options;
+    int status;
+    std::string said;  // on standard output, or on standard error for a failure
+  };
+  const std::vector<Case> cases = {
+      {"a CSV file of one column named like a card",
+       "BEGIN:VCARD\r\nAnn\r\n",
+       {"--format", "csv"},
+       0,
+       "Imported 2 records from import.in (CSV)"},
+      {"the same told by its content", "BEGIN:VCARD\r\nAnn\r\n", {}, 1, "import.in: line 2: "},
+      {"a CSV file read as vCard",
+       "Name\r\nAnn\r\n",
+       {"--format", "VCARD"},
+       1,
+       "import.in: line 1: text outside a card"},
+      {"a format there is not", "Name\r\nAnn\r\n", {"--format", "ldif"}, 2, "--format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportFolder folder(c.bytes);
+    const CommandRun run = folder.import(c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(c.status == 0 ? run.out : run.err, HasSubstr(c.said));
+  }
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -305,12 +625,18 @@ TEST(ImportCommand, RefusesAFileThatIsNotTextAtItsFirstBlock) {
     EXPECT_LE(zeros.bytesServed(), std::size_t{128} << 10) << "read on after the first block";
     EXPECT_EQ(folder.names(), before);
   }
-  // UTF-16 text is no text here either: its ASCII letters come with NULs.
-  ImportFolder utf16(std::string("\xFF\xFEN\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 22));
-  const CommandRun run = utf16.import();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr("import.in: not text: "));
-  EXPECT_FALSE(utf16.hasDataFile());
+  // UTF-16 without its byte order mark is no text: its ASCII letters come
+  // with NULs; nor is UTF-16 of NUL characters.
+  for (const std::string& bytes :
+       {std::string("N\0a\0m\0e\0\r\0\n\0A\0n\0n\0\r\0\n\0", 20), std::string("\xFF\xFE"
+                                                                              "A\0\0\0",
+                                                                              6)}) {
+    ImportFolder utf16(bytes);
+    const CommandRun run = utf16.import();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("import.in: not text: "));
+    EXPECT_FALSE(utf16.hasDataFile());
+  }
 }
 
 TEST(ImportCommand, AFileThatCannotBeReadFailsWithStatusOne) {
@@ -454,7 +780,8 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Would import 1 record from import.in (CSV); nothing was written.\n"
-            "Skipped column 2 \"Fax\": no field has that name.\n");
+            "1 value found no field and was left out:\n"
+            "  column 2 \"Fax\": 1 value\n");
   EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
 
   makeTable(folder.folder.path(), threeRecords());
@@ -464,11 +791,13 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
 
 TEST(ImportCommand, ReadsStandardInputForADash) {
   TempFolder folder;
-  const CommandRun run =
-      runKivoran({"-C", folder.path().string(), "import", "-"}, "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n");
+  const CommandRun run = runKivoran({"-C", folder.path().string(), "import", "-"},
+                                    "BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n"
+                                    "BEGIN:VCARD\r\nX-KIVORAN-FIELD1;X-NAME=Field #1:Bob\r\nEND:VCARD\r\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("from standard input (vCard)"));
-  EXPECT_THAT(recordsIn(folder.path()), ::testing::SizeIs(1));
+  EXPECT_EQ(recordsIn(folder.path()), (Records{{"Bob", "", "", "", "", ""}}));
+  EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: card 1."));
   EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
       << "the default names take nothing from a card, and the summary should say why";
 }

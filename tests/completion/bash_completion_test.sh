@@ -52,7 +52,11 @@ check "csv|vcard" kivoran export --format =
 check "1|2|3|4|5|6" kivoran export --sort ""
 check "4" kivoran export --sort = 4
 check "csv" kivoran export --sort 2 --format c
-check "--dry-run|--help" kivoran import --
+check "--dry-run|--format|--help|--verbose" kivoran import --
+check "csv|vcard" kivoran import --format ""
+check "sheet.csv" kivoran import --format csv s
+check "sheet.csv" kivoran import --format = csv s
+check "" kivoran import --format csv sheet.csv ""
 check "--help|--repair|-C|-h" kivoran check -
 check "" kivoran check ""
 check "" kivoran --format ""

@@ -52,7 +52,9 @@ check "kivoran export -" "--format|--help|--sort|--vdir|-C|-h"
 check "kivoran export --format v" "vcard"
 check "kivoran export --format=" "csv|vcard"
 check "kivoran export --sort " "1|2|3|4|5|6"
-check "kivoran import --" "--dry-run|--help"
+check "kivoran import --" "--dry-run|--format|--help|--verbose"
+check "kivoran import --format " "csv|vcard"
+check "kivoran import --format csv s" "sheet.csv"
 check "kivoran check --" "--help|--repair"
 # Folders for -C, before or after the sub-command.
 check "kivoran -C " 'cards|old\ stuff'
