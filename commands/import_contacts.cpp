@@ -235,9 +235,28 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
   PeopleRecord record;
   for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
     record.setField(n, imported.values[static_cast<std::size_t>(n - 1)]);
-  if (!imported.source) {
+  if (!imported.source && imported.uid.empty()) {
     if (write) table->insert(record);
     ++outcome.added;
+    return;
+  }
+  if (!imported.source) {
+    // A row of a column named UID: the same rule as a card, with nothing
+    // to keep but its UID.
+    ++outcome.identified;
+    records::CardIdentity identity;
+    identity.uid = imported.uid;
+    const std::optional<std::int64_t> known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
+    if (known) {
+      std::optional<records::CardIdentity> had = table->cards().of(*known);
+      if (had) identity = *had;  // a kept card stays as it was
+      updateKnown(*table, records::RecordId{*known}, record, identity, outcome, write);
+      return;
+    }
+    ++outcome.added;
+    if (!write) return;
+    const records::RecordId id = table->insert(record);
+    table->cards().keep(id.value, identity);
     return;
   }
   const records::CardSource& source = *imported.source;
@@ -352,17 +371,19 @@ void ImportReader::finish() {
 
 // The one place records leave the reader, whatever their format: a record
 // with every field empty is no contact.
-void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source, int place) {
+void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid,
+                        int place) {
   if (std::all_of(values.begin(), values.end(), [](const std::string& value) { return value.empty(); })) {
     if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
     return;
   }
-  records_.push_back({std::move(values), std::move(source)});
+  records_.push_back({std::move(values), std::move(source), std::move(uid)});
 }
 
 std::vector<ImportedRecord> ImportReader::takeRecords() {
   if (csv_) {
-    for (records::CsvRecord& record : csv_->takeLinedRecords()) keep(std::move(record.values), std::nullopt, record.line);
+    for (records::CsvRecord& record : csv_->takeLinedRecords())
+      keep(std::move(record.values), std::nullopt, std::move(record.uid), record.line);
   }
   if (vcard_) {
     std::vector<ContactValues> values = vcard_->takeRecords();
@@ -372,7 +393,7 @@ std::vector<ImportedRecord> ImportReader::takeRecords() {
       std::optional<records::CardSource> source =
           i < sources.size() ? std::optional(std::move(sources[i])) : std::nullopt;
       const int place = source ? source->card.line : ++cards_;
-      keep(std::move(values[i]), std::move(source), place);
+      keep(std::move(values[i]), std::move(source), "", place);
     }
   }
   std::vector<ImportedRecord> records = std::exchange(records_, {});
@@ -525,7 +546,7 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
            std::string(records::kDataFileName) + ".\n";
   }
   // Cards have identities: some may have been there already.
-  if (report.format == ContactFormat::kVcard && report.records > 0) {
+  if ((report.format == ContactFormat::kVcard || outcome.identified > 0) && report.records > 0) {
     text += std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) + " updated, " +
             std::to_string(outcome.unchanged) + " unchanged.\n";
   }

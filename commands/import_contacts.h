@@ -52,6 +52,7 @@ struct ImportReport {
 struct ImportedRecord {
   records::ContactValues values;
   std::optional<records::CardSource> source;
+  std::string uid;  // CSV: the cell of a column named UID
 };
 
 // Reads a file to import as its bytes come. A file that begins with a
@@ -81,7 +82,7 @@ class ImportReader {
  private:
   void feedText(std::string_view text);
   void start(ContactFormat format);
-  void keep(records::ContactValues values, std::optional<records::CardSource> source, int place);
+  void keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid, int place);
 
   records::ContactFieldNames names_;
   std::size_t detailsKept_;
@@ -160,6 +161,7 @@ struct ImportOutcome {
   // Of the records read: new ones added, and those whose UID is a record's
   // already that changed it or found it as it was.
   std::size_t added = 0, updated = 0, unchanged = 0;
+  std::size_t identified = 0;  // CSV rows that had a UID
   bool createdDataFile = false;
 };
 

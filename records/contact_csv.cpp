@@ -413,6 +413,8 @@ struct CsvContactReader::Plan {
   // A cell of the column may hold several values (" ::: "): not in a
   // column of a field's own name, which a file this program wrote holds.
   std::vector<bool> severalValues;
+  // The column named UID, when no field takes it: the records' identity.
+  std::optional<std::size_t> uidColumn;
 
   // The first six columns are fields 1 to 6.
   static Plan withoutHeader() {
@@ -433,6 +435,16 @@ struct CsvContactReader::Plan {
       placeholders.push_back(holdsPlaceholders(keys.back()));
     }
     taken.assign(width, false);
+    for (std::size_t c = 0; c < width; ++c) {
+      if (keys[c] != "uid" || uidColumn) continue;
+      const bool aFieldIsNamedSo = std::any_of(names.begin(), names.end(),
+                                               [](const std::string& name) { return fieldNameKey(name) == "uid"; });
+      if (!aFieldIsNamedSo) {
+        uidColumn = c;
+        bookkeeping[c] = true;
+        taken[c] = true;
+      }
+    }
     std::array<std::optional<ContactValueKind>, 6> kinds;
     std::array<std::string, 6> fieldKeys;
     for (std::size_t f = 0; f < names.size(); ++f) {
@@ -762,7 +774,9 @@ void CsvContactReader::addRecord(const CsvRow& row) {
   RowValues cells(row, plan.keys, plan.placeholders, plan.severalValues);
   const std::array<std::string, 6> values = plan.valuesOf(cells);
 
-  CsvRecord record{row.line, {}};
+  CsvRecord record{row.line, {}, {}};
+  if (plan.uidColumn && *plan.uidColumn < row.cells.size())
+    record.uid = std::string(withoutTrailingSpaces(oneLine(row.cells[*plan.uidColumn])));
   std::array<bool, 6> cut{};
   for (std::size_t f = 0; f < values.size(); ++f) {
     ShapedValue shaped = shapeFieldValue(values[f]);

@@ -120,6 +120,9 @@ struct LeftOutColumn {
 struct CsvRecord {
   int line = 0;
   ContactValues values;
+  // The cell of the column named UID, when the header has one and no field
+  // is named so: who the record is, as for a card.
+  std::string uid;
 
   bool operator==(const CsvRecord&) const = default;
 };

@@ -139,6 +139,25 @@ TEST_P(KeptCards, AChangedFieldReplacesItsPropertyAndTheOldCardUpdatesItBack) {
 INSTANTIATE_TEST_SUITE_P(Shapes, KeptCards, ::testing::ValuesIn(shapes()),
                          [](const auto& param) { return "Card" + std::to_string(param.index); });
 
+// A CSV file with a column named UID: its rows are known by it, as cards.
+TEST(CardUids, ACsvColumnNamedUidIdentifiesItsRows) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG", kSettings);
+  folder.write("in.csv", "UID,Name,Phone\r\nabc-1,Ann Lee,555\r\nabc-2,Bob,\r\n");
+  const auto import = [&] { return runKivoran({"-C", folder.path().string(), "import", (folder / "in.csv").string()}); };
+  testing::CommandRun run = import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("2 added, 0 updated, 0 unchanged.")) << run.out;
+  EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Skipped column"))) << "the UID column is not a loss";
+  EXPECT_THAT(import().out, HasSubstr("0 added, 0 updated, 2 unchanged."));
+  folder.write("in.csv", "UID,Name,Phone\r\nabc-1,Ann Lee,556\r\nabc-3,Cy,\r\n");
+  EXPECT_THAT(import().out, HasSubstr("1 added, 1 updated, 0 unchanged."));
+  EXPECT_EQ(testing::recordsIn(folder.path()).size(), 3u);
+  const std::string out = runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).out;
+  EXPECT_THAT(out, HasSubstr("UID:abc-1\r\n"));
+  EXPECT_THAT(out, HasSubstr("TEL:556\r\n"));
+}
+
 // The UID of a card goes out as it came; a record made here gets one.
 TEST(CardUids, ComeInAndGoOut) {
   TempFolder folder;
