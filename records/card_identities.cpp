@@ -46,6 +46,20 @@ std::array<int, 6> originsOf(const std::string& text) {
 
 }  // namespace
 
+void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity) {
+  const auto text = [&](int column, std::string& into) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, first + column));
+    into.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, first + column)));
+  };
+  text(0, identity.uid);
+  text(1, identity.card);
+  for (int n = 0; n < 6; ++n) text(2 + n, identity.shaped[static_cast<std::size_t>(n)]);
+  std::string origins;
+  text(8, origins);
+  identity.origins = originsOf(origins);
+  text(9, identity.sourceDigest);
+}
+
 std::string newCardUid() {
   std::array<unsigned char, 16> bytes{};
   std::size_t filled = 0;
@@ -90,18 +104,13 @@ void CardIdentities::create() {
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(
-      of_,
-      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
-      "KivoranCards WHERE record = ?1");
+      of_, "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
+           "KivoranCards WHERE record = ?1");
   bindInteger(query, 1, record);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
   CardIdentity identity;
-  identity.uid = columnText(query, 0);
-  identity.card = columnText(query, 1);
-  for (int n = 0; n < 6; ++n) identity.shaped[static_cast<std::size_t>(n)] = columnText(query, 2 + n);
-  identity.origins = originsOf(columnText(query, 8));
-  identity.sourceDigest = columnText(query, 9);
+  readIdentity(query, 0, identity);
   return identity;
 }
 

@@ -49,6 +49,17 @@ struct CardIdentity {
 // A fresh UID: "urn:uuid:" and a random (version 4) UUID.
 std::string newCardUid();
 
+// The columns of KivoranCards that make an identity, in the order
+// readIdentity takes them: a query selects them as "c.uid, c.card, ..." with
+// this list after each "c.".
+inline constexpr std::string_view kIdentityColumns =
+    "uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest";
+inline constexpr int kIdentityColumnCount = 10;
+// The identity in the row a statement stands on, from its column first on
+// (as kIdentityColumns orders them), into identity, whose strings keep their
+// memory from one row to the next.
+void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity);
+
 class CardIdentities {
  public:
   // Works on the connection of a PeopleTable, which outlives it.

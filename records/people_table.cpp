@@ -59,8 +59,10 @@ void setSwitch(sqlite3* db, int option, int value) {
 Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTimeout, bool readOnly) {
   sqlite3* raw = nullptr;
   const std::string name = fs::absolute(path).string();
-  const int code = sqlite3_open_v2(name.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                                   nullptr);
+  // A handle is used by one thread at a time, so SQLite need not lock it at
+  // every call (a tenth of a walk's time).
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Connection db(raw);
   if (code != SQLITE_OK) failDatabase(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
   setSwitch(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
@@ -939,6 +941,53 @@ void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, c
   });
   if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
   impl_->walk(**found, visit);
+}
+
+void PeopleTable::walkInOrder(int field, bool identities, const std::function<void(const WalkedRecord&)>& visit) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  const IndexMoves& index = **found;
+  const bool join = identities && impl_->cards->exists();
+  std::string columns = "p.rowid";
+  for (std::string_view column : kPeopleColumns) columns += ", p." + quotedName(column);
+  if (join) {
+    std::string_view rest = kIdentityColumns;
+    while (!rest.empty()) {
+      const std::size_t comma = std::min(rest.find(", "), rest.size());
+      columns += ", c." + std::string(rest.substr(0, comma));
+      rest.remove_prefix(std::min(comma + 2, rest.size()));
+    }
+  }
+  // People stays the outer loop of a LEFT JOIN, so the index gives the
+  // order and each record's identity is one seek by its rowid.
+  Statement statement = prepare(
+      db, "SELECT " + columns + " FROM " + quotedName(kPeopleTableName) + " AS p INDEXED BY " +
+              quotedName(index.name) +
+              (join ? " LEFT JOIN " + std::string(kCardTableName) + " AS c ON c.record = p.rowid" : "") +
+              " ORDER BY p." + quotedName(kPeopleColumns[index.column]) + ", p.rowid");
+  ResetOnExit reset(statement.get());
+  WalkedRecord record;
+  CardIdentity identity;
+  constexpr int kFirstIdentityColumn = 1 + PeopleRecord::kFieldCount;
+  while (stepRow(statement.get())) {
+    record.id = RecordId{sqlite3_column_int64(statement.get(), 0)};
+    for (std::size_t slot = 0; slot < record.fields.size(); ++slot) {
+      const int column = static_cast<int>(slot) + 1;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      record.fields[slot] = text ? std::string_view(text, static_cast<std::size_t>(
+                                                              sqlite3_column_bytes(statement.get(), column)))
+                                 : std::string_view();
+    }
+    record.identity = nullptr;
+    if (join && sqlite3_column_type(statement.get(), kFirstIdentityColumn) != SQLITE_NULL) {
+      readIdentity(statement.get(), kFirstIdentityColumn, identity);
+      record.identity = &identity;
+    }
+    visit(record);
+  }
 }
 
 void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit) {

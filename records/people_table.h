@@ -45,6 +45,7 @@
 namespace kivoran::records {
 
 class CardIdentities;
+struct CardIdentity;
 class SearchIndex;
 class SyncState;
 
@@ -247,6 +248,20 @@ class PeopleTable {
   // The same walk in the sort order by field n (1..6), with each record's
   // identity.
   void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
+
+  // A record as walkInOrder hands it over: its fields are views of the
+  // engine's own memory, good only until the visit returns.
+  struct WalkedRecord {
+    RecordId id;
+    std::array<std::string_view, PeopleRecord::kFieldCount> fields;  // as stored
+    // With identities: the record's row of KivoranCards (card_identities.h);
+    // null when it has none.
+    const CardIdentity* identity = nullptr;
+  };
+  // The walk of forEachInOrder(field, ...) that copies no field, and, with
+  // identities, joins each record with its identity in the same query (in
+  // the index's order, People first), instead of a lookup per record.
+  void walkInOrder(int field, bool identities, const std::function<void(const WalkedRecord&)>& visit);
 
   // A record as a list shows it: who it is and its stored fields.
   struct OrderedRow {
