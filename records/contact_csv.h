@@ -15,6 +15,7 @@
 // Never touches a file, the table or the settings.
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,8 @@ std::vector<CsvRow> readCsvRows(std::string_view bytes);
 // tab, or begins with a byte order mark; a row of one empty cell is written as "" so that it is not a blank
 // line.
 std::string writeCsvRow(const std::vector<std::string>& cells);
+// The same row added to out, as it is written.
+void appendCsvRow(std::string& out, std::span<const std::string_view> cells);
 
 // A column of the file that filled no field: its number (from 1) and its
 // header, empty when the file has no header.
