@@ -186,21 +186,30 @@ std::size_t CardIdentities::giveUidsToAll() {
 }
 
 std::vector<std::string> CardIdentities::problems() const {
+  if (!exists()) return {};
+  return problems(tallyCompanions(db_, true, false));
+}
+
+std::vector<std::string> CardIdentities::problems(const CompanionTally& tally) const {
   std::vector<std::string> found;
   if (!exists()) return found;
-  Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
-  {
+  // The table's UNIQUE index keeps a UID to one row, and the integrity check
+  // finds an index that does not: the rows are grouped only when a table of
+  // this name came without one.
+  Statement unique = prepare(db_,
+                             "SELECT count(*) FROM pragma_index_list('KivoranCards') AS list WHERE list.\"unique\" "
+                             "AND list.partial = 0 AND (SELECT group_concat(name) FROM pragma_index_info(list.name)) "
+                             "= 'uid'");
+  if (singleInteger(unique.get()) == 0) {
+    Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
     ResetOnExit reset(twice.get());
     while (stepRow(twice.get()))
       found.push_back("UID " + columnText(twice.get(), 0) + " is held by " + columnText(twice.get(), 1) + " records");
   }
-  Statement orphans = prepare(
-      db_, "SELECT count(*) FROM KivoranCards WHERE record NOT IN (SELECT rowid FROM People)");
-  if (const sqlite3_int64 count = singleInteger(orphans.get()); count > 0)
+  if (const std::int64_t count = tally.orphanUids; count > 0)
     found.push_back(std::to_string(count) + " UID" + (count == 1 ? " belongs" : "s belong") +
                     " to no record (deleted by another program)");
-  Statement empty = prepare(db_, "SELECT count(*) FROM KivoranCards WHERE uid = ''");
-  if (const sqlite3_int64 count = singleInteger(empty.get()); count > 0)
+  if (const std::int64_t count = tally.emptyUids; count > 0)
     found.push_back(std::to_string(count) + " empty UID" + (count == 1 ? "" : "s"));
   return found;
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/companion_check.h"
 #include "records/contact_fields.h"
 #include "records/sqlite_statement.h"
 
@@ -89,6 +90,9 @@ class CardIdentities {
   // What check finds: UIDs held by two rows, rows of records that no longer
   // exist, rows without a UID. One problem a line; empty when sound.
   std::vector<std::string> problems() const;
+  // The same from the counts of a pass that looked at the UID table
+  // (companion_check.h), which may have looked at the search index too.
+  std::vector<std::string> problems(const CompanionTally& tally) const;
   // Removes the rows of records that no longer exist; returns how many.
   std::int64_t removeOrphans();
 

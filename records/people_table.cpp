@@ -866,6 +866,11 @@ std::string PeopleTable::integrityCheck() {
   return report;
 }
 
+CompanionTally PeopleTable::tallyCompanions() {
+  sqlite3* db = impl_->handle();
+  return records::tallyCompanions(db, impl_->cards->exists(), impl_->search->exists());
+}
+
 std::uint32_t PeopleTable::recordCount() {
   impl_->handle();
   const sqlite3_int64 count = singleInteger(impl_->countAll.get());

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/companion_check.h"
 #include "records/people_record.h"
 
 namespace kivoran::records {
@@ -226,6 +227,10 @@ class PeopleTable {
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.
   std::string integrityCheck();
+  // The pass that check makes over the UID table and the search index, both
+  // at once where both are there (companion_check.h): what their
+  // problems(tally) tell.
+  CompanionTally tallyCompanions();
 
   // Counts every record: the cost grows with the table size.
   std::uint32_t recordCount();

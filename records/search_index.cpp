@@ -170,26 +170,19 @@ std::size_t SearchIndex::countMatching(const std::vector<std::string>& words) co
 }
 
 std::vector<std::string> SearchIndex::problems() const {
+  if (!exists()) return {};
+  return problems(tallyCompanions(db_, false, true));
+}
+
+std::vector<std::string> SearchIndex::problems(const CompanionTally& tally) const {
   std::vector<std::string> found;
   if (!exists()) return found;
-  Statement missing = prepare(db_, "SELECT count(*) FROM People WHERE rowid NOT IN (SELECT rowid FROM KivoranSearch)");
-  if (const sqlite3_int64 count = singleInteger(missing.get()); count > 0)
+  if (const std::int64_t count = tally.missingFromSearch; count > 0)
     found.push_back(std::to_string(count) + " record" + (count == 1 ? " is" : "s are") + " missing from the search index");
-  Statement extra = prepare(db_, "SELECT count(*) FROM KivoranSearch WHERE rowid NOT IN (SELECT rowid FROM People)");
-  if (const sqlite3_int64 count = singleInteger(extra.get()); count > 0)
+  if (const std::int64_t count = tally.extraInSearch; count > 0)
     found.push_back("the search index holds " + std::to_string(count) + " record" + (count == 1 ? "" : "s") +
                     " that no longer exist" + (count == 1 ? "s" : ""));
-  Statement both = prepare(db_,
-                           "SELECT People.Nam, People.Tel, People.Notes, People.F4, People.F5, People.F6, "
-                           "KivoranSearch.text FROM People JOIN KivoranSearch ON KivoranSearch.rowid = People.rowid");
-  ResetOnExit reset(both.get());
-  SearchFields fields;
-  sqlite3_int64 stale = 0;
-  while (stepRow(both.get())) {
-    for (int n = 0; n < 6; ++n) fields[static_cast<std::size_t>(n)] = columnText(both.get(), n);
-    if (columnText(both.get(), 6) != searchTextOf(fields)) ++stale;
-  }
-  if (stale > 0)
+  if (const std::int64_t stale = tally.staleInSearch; stale > 0)
     found.push_back(std::to_string(stale) + " record" + (stale == 1 ? " differs" : "s differ") +
                     " from what the search index holds of " + (stale == 1 ? "it" : "them"));
   // FTS5's own check of its index against its rows; a handle that may not

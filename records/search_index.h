@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/companion_check.h"
 #include "records/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -75,6 +76,9 @@ class SearchIndex {
   // records that no longer exist, rows whose text is not the record's. One
   // problem a line; empty when sound or when the table is not there.
   std::vector<std::string> problems() const;
+  // The same from the counts of a pass that looked at the index
+  // (companion_check.h), which may have looked at the UID table too.
+  std::vector<std::string> problems(const CompanionTally& tally) const;
 
   // After a rollback: what was learnt of the table may be undone.
   void forgetWhatWasLearnt();
