@@ -88,9 +88,11 @@ sqlite3_stmt* CardIdentities::statement(Statement& slot, const char* sql) const 
 
 bool CardIdentities::exists() const {
   if (exists_) return true;
+  if (absent_) return false;
   sqlite3_stmt* query =
       statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
   exists_ = singleInteger(query) > 0;
+  absent_ = !exists_ && held_;
   return exists_;
 }
 
@@ -99,6 +101,8 @@ void CardIdentities::create() {
   underSavepoint(db_, [&] {
     if (!exists()) execute(db_, kCreate);
   });
+  exists_ = true;
+  absent_ = false;
 }
 
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
@@ -123,6 +127,12 @@ std::optional<std::int64_t> CardIdentities::recordOfSource(std::string_view dige
   return sqlite3_column_int64(query, 0);
 }
 
+bool CardIdentities::empty() const {
+  if (!exists()) return true;
+  Statement any = prepare(db_, "SELECT count(*) FROM (SELECT 1 FROM KivoranCards LIMIT 1)");
+  return singleInteger(any.get()) == 0;
+}
+
 std::optional<std::int64_t> CardIdentities::recordOf(std::string_view uid) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(recordOf_, "SELECT record FROM KivoranCards WHERE uid = ?1");
@@ -143,6 +153,11 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
                                    "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
                                    "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   ResetOnExit reset(insert);
+  bindIdentity(insert, record, identity);
+  stepRow(insert);
+}
+
+void CardIdentities::bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity) {
   check(sqlite3_clear_bindings(insert), db_);
   bindInteger(insert, 1, record);
   bindText(insert, 2, identity.uid);
@@ -152,7 +167,21 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
     for (int n = 0; n < 6; ++n) bindText(insert, 4 + n, identity.shaped[static_cast<std::size_t>(n)]);
     bindText(insert, 10, originsText(identity.origins));
   }
-  stepRow(insert);
+}
+
+bool CardIdentities::keepNew(std::int64_t record, const CardIdentity& identity) {
+  create();
+  // No lookup first: the UNIQUE constraint on uid says when it is taken.
+  sqlite3_stmt* insert = statement(keepNew_,
+                                   "INSERT INTO KivoranCards (record, uid, card, shaped1, shaped2, shaped3, "
+                                   "shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                   "?6, ?7, ?8, ?9, ?10, ?11)");
+  ResetOnExit reset(insert);
+  bindIdentity(insert, record, identity);
+  const int code = sqlite3_step(insert);
+  if (code == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return false;
+  if (code != SQLITE_DONE) check(code, db_);
+  return true;
 }
 
 void CardIdentities::forget(std::int64_t record) {
@@ -216,10 +245,12 @@ std::vector<std::string> CardIdentities::problems(const CompanionTally& tally) c
 
 void CardIdentities::forgetWhatWasLearnt() {
   exists_ = false;
+  absent_ = false;
   of_.reset();
   recordOf_.reset();
   recordOfSource_.reset();
   keep_.reset();
+  keepNew_.reset();
   forget_.reset();
 }
 

@@ -75,6 +75,8 @@ class CardIdentities {
 
   std::optional<CardIdentity> of(std::int64_t record) const;
   std::optional<std::int64_t> recordOf(std::string_view uid) const;
+  // Whether no record has a UID yet.
+  bool empty() const;
   // The record that came from a card without a UID of this digest.
   std::optional<std::int64_t> recordOfSource(std::string_view digest) const;
   // Keeps the identity of a record, replacing the one it had. A UID that
@@ -98,13 +100,28 @@ class CardIdentities {
 
   // After a rollback: what was learnt of the table may be undone.
   void forgetWhatWasLearnt();
+  // While this connection holds a write transaction no other can make the
+  // table, so that its absence, once seen, needs no asking again until the
+  // transaction ends.
+  void holdSchema(bool held) {
+    held_ = held;
+    absent_ = false;
+  }
+
+  // Keeps the identity of a record just added, in one statement: false,
+  // keeping nothing, when another record has its UID already.
+  bool keepNew(std::int64_t record, const CardIdentity& identity);
 
  private:
+  void bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity);
+
   sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
 
   sqlite3* db_;
   mutable bool exists_ = false;
-  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, forget_;
+  bool held_ = false;
+  mutable bool absent_ = false;
+  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
 };
 
 }  // namespace kivoran::records

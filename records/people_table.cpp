@@ -371,6 +371,13 @@ struct PeopleTable::Impl {
     cards->forgetWhatWasLearnt();
     search->forgetWhatWasLearnt();
   }
+  void holdSchema(bool held) {
+    cards->holdSchema(held);
+    search->holdSchema(held);
+  }
+  // While a new file is built: no row of the companions can be left at a
+  // rowid People hands out.
+  bool buildingNewFile = false;
   sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
   bool readOnly = false;
 
@@ -532,6 +539,7 @@ void PeopleTable::close() {
   impl_->search.reset();
   impl_->syncState.reset();
   impl_->readOnly = false;
+  impl_->buildingNewFile = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
   impl_->readAhead.clear();
@@ -590,6 +598,8 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, c
   cards = std::make_unique<CardIdentities>(db.get());
   search = std::make_unique<SearchIndex>(db.get());
   execute(db.get(), "BEGIN IMMEDIATE");
+  holdSchema(true);
+  buildingNewFile = true;
   std::string columns;
   for (std::string_view column : kPeopleColumns) {
     columns += (columns.empty() ? "" : ", ") + quotedName(column) + " TEXT NOT NULL COLLATE " +
@@ -600,6 +610,8 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, c
   // The rows first, the indexes after them: sorting once is far cheaper
   // than keeping six indexes in order through every insert.
   fill();
+  buildingNewFile = false;
+  holdSchema(false);
   for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   stampTextOrderVersion(db.get());
   execute(db.get(), "COMMIT");
@@ -735,6 +747,41 @@ RecordId PeopleTable::insert(const PeopleRecord& record) {
     // deleted its record) must not pass to it.
     impl_->cards->forget(id.value);
     impl_->search->add(id.value, impl_->storedFieldsOf(record));
+  }, impl_->keepsCompanions());
+  return id;
+}
+
+RecordId PeopleTable::insertStored(const StoredView& fields) {
+  sqlite3* db = impl_->handle();
+  std::array<std::string_view, PeopleRecord::kFieldCount> stored;
+  for (std::size_t slot = 0; slot < stored.size(); ++slot) {
+    // As setField then storedField make it: the first 35 characters, without
+    // trailing spaces.
+    std::string_view field = fields[slot];
+    if (field.size() > PeopleRecord::kFieldWidth) {
+      std::size_t bytes = 0;
+      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth; ++characters)
+        bytes += decodeCharacter(field, bytes).length;
+      field = field.substr(0, bytes);
+    }
+    stored[slot] = withoutTrailingSpaces(field);
+    if (stored[slot].empty()) stored[slot] = "";  // a view without bytes would bind NULL
+  }
+  RecordId id;
+  impl_->whole([&] {
+    sqlite3_stmt* statement = impl_->insert.get();
+    {
+      ResetOnExit reset(statement);
+      for (std::size_t slot = 0; slot < stored.size(); ++slot) bindText(statement, static_cast<int>(slot) + 1, stored[slot]);
+      stepRow(statement);
+    }
+    id = RecordId{sqlite3_last_insert_rowid(db)};
+    if (!impl_->buildingNewFile) impl_->cards->forget(id.value);
+    if (impl_->search->exists()) {
+      SearchFields text;
+      for (std::size_t slot = 0; slot < stored.size(); ++slot) text[slot] = stored[slot];
+      impl_->search->add(id.value, text);
+    }
   }, impl_->keepsCompanions());
   return id;
 }
@@ -1014,15 +1061,18 @@ void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(R
 void PeopleTable::inOneTransaction(const std::function<void()>& work) {
   sqlite3* db = impl_->handle();
   execute(db, "BEGIN IMMEDIATE");
+  impl_->holdSchema(true);
   try {
     work();
     execute(db, "COMMIT");
   } catch (...) {
+    impl_->holdSchema(false);
     // A failed statement may have ended the transaction already.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     impl_->forgetCompanions();
     throw;
   }
+  impl_->holdSchema(false);
 }
 
 void PeopleTable::rebuildIndexes() {

@@ -195,6 +195,10 @@ class PeopleTable {
   void read(PeopleRecord& record) const;
   // Adds a record; the position does not change.
   RecordId insert(const PeopleRecord& record);
+  // The same from six texts, each stored as setField would make it (its
+  // first 35 characters, without trailing spaces), without a PeopleRecord.
+  using StoredView = std::array<std::string_view, PeopleRecord::kFieldCount>;
+  RecordId insertStored(const StoredView& fields);
   // Replaces the current record, which stays current with its new value.
   // Only the fields that differ from the record as this handle read it are
   // written (an unchanged field leaves its index alone); with none, nothing

@@ -100,9 +100,11 @@ sqlite3_stmt* SearchIndex::statement(Statement& slot, const char* sql) const {
 
 bool SearchIndex::exists() const {
   if (exists_) return true;
+  if (absent_) return false;
   sqlite3_stmt* query =
       statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSearch'");
   exists_ = singleInteger(query) > 0;
+  absent_ = !exists_ && held_;
   return exists_;
 }
 
@@ -196,6 +198,7 @@ std::vector<std::string> SearchIndex::problems(const CompanionTally& tally) cons
 
 void SearchIndex::forgetWhatWasLearnt() {
   exists_ = false;
+  absent_ = false;
   add_.reset();
   remove_.reset();
   matching_.reset();

@@ -82,12 +82,20 @@ class SearchIndex {
 
   // After a rollback: what was learnt of the table may be undone.
   void forgetWhatWasLearnt();
+  // As CardIdentities::holdSchema: the table's absence needs no asking again
+  // while this connection holds a write transaction.
+  void holdSchema(bool held) {
+    held_ = held;
+    absent_ = false;
+  }
 
  private:
   sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
 
   sqlite3* db_;
   mutable bool exists_ = false;
+  bool held_ = false;
+  mutable bool absent_ = false;
   mutable sqlite::Statement existsQuery_, add_, remove_, matching_, count_;
 };
 
