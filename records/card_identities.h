@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/companion_check.h"
 #include "records/contact_fields.h"
+#include "records/search_index.h"
 #include "records/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -93,7 +93,7 @@ class CardIdentities {
   // exist, rows without a UID. One problem a line; empty when sound.
   std::vector<std::string> problems() const;
   // The same from the counts of a pass that looked at the UID table
-  // (companion_check.h), which may have looked at the search index too.
+  // (tallyCompanions), which may have looked at the search index too.
   std::vector<std::string> problems(const CompanionTally& tally) const;
   // Removes the rows of records that no longer exist; returns how many.
   std::int64_t removeOrphans();

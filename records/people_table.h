@@ -40,7 +40,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/companion_check.h"
+#include "records/search_index.h"
 #include "records/people_record.h"
 
 namespace kivoran::records {
@@ -232,7 +232,7 @@ class PeopleTable {
   // problems found, one per line. Reads the whole file.
   std::string integrityCheck();
   // The pass that check makes over the UID table and the search index, both
-  // at once where both are there (companion_check.h): what their
+  // at once where both are there (search_index.h): what their
   // problems(tally) tell.
   CompanionTally tallyCompanions();
 

@@ -27,7 +27,6 @@
 #include <string_view>
 #include <vector>
 
-#include "records/companion_check.h"
 #include "records/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -47,6 +46,25 @@ bool recordMatches(const SearchFields& fields, const std::vector<std::string>& w
 
 // The FTS5 query of the words (empty for no words). Pure.
 std::string searchQueryOf(const std::vector<std::string>& words);
+
+// The check of the tables beside People, the UID table (card_identities.h)
+// and this index, in one pass: People, KivoranCards and KivoranSearch are
+// each read once, in rowid order, side by side, so that the check costs a
+// sequential read of each and no seek.
+// What the pass counts.
+struct CompanionTally {
+  // KivoranCards: rows of records that no longer exist, rows with an empty UID.
+  std::int64_t orphanUids = 0, emptyUids = 0;
+  // KivoranSearch: records it lacks, rows of records that no longer exist,
+  // rows whose text is not the record's.
+  std::int64_t missingFromSearch = 0, extraInSearch = 0, staleInSearch = 0;
+};
+
+// The pass over the tables asked for; those not asked for (or not there)
+// are not read, and People only for their rowids unless the search index is
+// checked.
+CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search);
+
 
 class SearchIndex {
  public:
@@ -77,7 +95,7 @@ class SearchIndex {
   // problem a line; empty when sound or when the table is not there.
   std::vector<std::string> problems() const;
   // The same from the counts of a pass that looked at the index
-  // (companion_check.h), which may have looked at the UID table too.
+  // (tallyCompanions), which may have looked at the UID table too.
   std::vector<std::string> problems(const CompanionTally& tally) const;
 
   // After a rollback: what was learnt of the table may be undone.
