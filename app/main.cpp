@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   // A write past the file-size limit fails with EFBIG and is reported like
   // any other failed write, instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  const kivoran::commands::CommandStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+  const kivoran::commands::CommandStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+                                                     STDOUT_FILENO};
   return kivoran::commands::runCommandLine(argc, argv, streams, KIVORAN_VERSION, startForm);
 }

@@ -38,8 +38,10 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
   try {
     report.foreign = table.foreignObjects();
     report.found = table.integrityCheck();
-    report.companionProblems = table.cards().problems();
-    const std::vector<std::string> searchProblems = table.search().problems();
+    // The UID table and the search index in one pass.
+    const records::CompanionTally tally = table.tallyCompanions();
+    report.companionProblems = table.cards().problems(tally);
+    const std::vector<std::string> searchProblems = table.search().problems(tally);
     report.companionProblems.insert(report.companionProblems.end(), searchProblems.begin(), searchProblems.end());
     if (repair && !report.foreign.empty()) {
       table.removeForeignObjects();
@@ -52,8 +54,9 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
       });
       report.rebuiltSearch = !searchProblems.empty();
       report.repairedCompanions = true;
-      report.companionProblemsAfter = table.cards().problems();
-      const std::vector<std::string> searchAfter = table.search().problems();
+      const records::CompanionTally after = table.tallyCompanions();
+      report.companionProblemsAfter = table.cards().problems(after);
+      const std::vector<std::string> searchAfter = table.search().problems(after);
       report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), searchAfter.begin(), searchAfter.end());
     }
     if (repair && report.found != "ok") {

@@ -15,6 +15,9 @@ struct CommandStreams {
   std::ostream& out;  // what was asked for: the export, a summary, the check
   std::ostream& err;  // failures, the usage after a bad argument, the progress line
   bool errIsTerminal = false;
+  // The descriptor behind out when out is the process's standard output, or
+  // -1: an export writes to it itself, as the table is walked.
+  int outFd = -1;
 };
 
 }  // namespace kivoran::commands

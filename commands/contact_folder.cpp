@@ -47,7 +47,6 @@ void ContactFolder::open(records::PeopleTable& table, const records::PeopleTable
   }
   try {
     table.open(*file, options);
-    table.setCacheSize(kCacheBytes);
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }

@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "commands/contact_folder.h"
 #include "commands/export_contacts.h"
+#include "commands/export_output.h"
 #include "commands/subcommand.h"
 
 namespace kivoran::commands {
@@ -39,7 +40,11 @@ class ExportCommand : public Subcommand {
     options_.format = equalsIgnoringCase(format_, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
     const ContactFolder folder(context.folder);
     ExportOutcome outcome;
-    if (vdir_.empty()) {
+    if (vdir_.empty() && context.streams.outFd >= 0) {
+      context.streams.out.flush();
+      ExportOutput output(context.streams.outFd);
+      outcome = exportContacts(folder, options_, output);
+    } else if (vdir_.empty()) {
       outcome = exportContacts(folder, options_, context.streams.out);
     } else {
       // A relative folder is taken from the -C folder, as if started there.

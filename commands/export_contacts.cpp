@@ -1,6 +1,7 @@
 #include "commands/export_contacts.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <set>
 #include <string>
@@ -19,26 +20,20 @@ namespace kivoran::commands {
 
 namespace {
 
-// The text of an export, in pieces of about a megabyte, so that it grows
-// without copying what it holds already.
-class ExportText {
+// The fields of a walked record as they go out (outgoingView): views of the
+// record, or of scratch where a field had to be made plain.
+class OutgoingFields {
  public:
-  void add(std::string_view text) {
-    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) {
-      pieces_.emplace_back().reserve(kPieceBytes + 4096);
-    }
-    pieces_.back() += text;
-  }
-  void writeTo(std::ostream& out) const {
-    for (const std::string& piece : pieces_)
-      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    out.flush();
-    if (!out) throw Failure(error::kDeviceIoError, "cannot write the export: the output failed");
+  const std::array<std::string_view, 6>& of(const records::PeopleTable::WalkedRecord& record,
+                                            records::OutgoingCounts& replaced) {
+    for (std::size_t f = 0; f < values_.size(); ++f)
+      values_[f] = records::outgoingView(record.fields[f], scratch_[f], replaced);
+    return values_;
   }
 
  private:
-  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  std::vector<std::string> pieces_;
+  std::array<std::string_view, 6> values_;
+  std::array<std::string, 6> scratch_;
 };
 
 // Turns the records of a walk into cards: each with its UID, a record kept
@@ -50,20 +45,28 @@ class CardMaker {
       : table_(table), writer_(names), outcome_(outcome),
         rev_(records::revisionStamp(static_cast<long long>(std::time(nullptr)))) {}
 
-  // The card of a record; uid is set to its UID.
-  std::string card(records::RecordId id, const records::ContactValues& values, std::string& uid) {
-    std::optional<records::CardIdentity> identity = table_.cards().of(id.value);
-    if (!identity) {
+  // Adds the card of a record to out; uid is set to its UID.
+  void append(std::string& out, const records::PeopleTable::WalkedRecord& record,
+              const std::array<std::string_view, 6>& values, std::string& uid) {
+    const records::CardIdentity* identity = record.identity;
+    if (identity == nullptr) {
       // Only a file that may not be written has records without a UID here.
       ++outcome_.passingUids;
       uid = records::newCardUid();
-      return records::cardOfFields(writer_, values, uid);
+      writer_.appendCard(out, values, uid);
+      return;
     }
     uid = identity->uid;
-    if (identity->card.empty()) return records::cardOfFields(writer_, values, uid);
-    records::MergedCard merged = records::mergedCard(writer_, *identity, values, rev_);
-    if (merged.changed && !table_.isReadOnly()) changedIdentities_.emplace_back(id, std::move(merged.identity));
-    return std::move(merged.text);
+    if (identity->card.empty()) {
+      writer_.appendCard(out, values, uid);
+      return;
+    }
+    const records::ContactValues now{std::string(values[0]), std::string(values[1]), std::string(values[2]),
+                                     std::string(values[3]), std::string(values[4]), std::string(values[5])};
+    records::MergedCard merged = records::mergedCard(writer_, *identity, now, rev_);
+    out += merged.text;
+    if (merged.changed && !table_.isReadOnly())
+      changedIdentities_.emplace_back(record.id, std::move(merged.identity));
   }
 
   // Keeps what the changed cards now are; part of the transaction open.
@@ -83,7 +86,8 @@ class CardMaker {
 
 // The folder's data file opened for an export, with its field names made
 // plain, and every record given a UID when cards are to go out and the file
-// may be written.
+// may be written. The walk reads each page once, so SQLite's own small
+// page cache serves it as well as a large one.
 struct OpenExport {
   records::ContactFieldNames names;
   records::PeopleTable table;
@@ -97,35 +101,39 @@ void openForExport(const ContactFolder& folder, bool cards, OpenExport& open, Ex
   if (cards && !open.table.isReadOnly()) open.table.inOneTransaction([&] { open.table.cards().giveUidsToAll(); });
 }
 
-// The text of every record, made while the table is read in one query.
-ExportText formatRecords(const ContactFolder& folder, const ExportOptions& options, ExportOutcome& outcome) {
-  records::OutgoingCounts& replaced = outcome.replaced;
+// Every record's text to output as the table is read in one query; the
+// table is closed before the spool, if any, goes out.
+void writeRecords(const ContactFolder& folder, const ExportOptions& options, ExportOutput& output,
+                  ExportOutcome& outcome) {
   const bool cards = options.format == ContactFormat::kVcard;
   OpenExport open;
   openForExport(folder, cards, open, outcome);
   records::PeopleTable& table = open.table;
-  ExportText text;
-  if (!cards) text.add(records::writeCsvRow({open.names.begin(), open.names.end()}));
-  std::vector<std::string> cells(open.names.size());
-  records::ContactValues values;
+  std::string& text = output.text();
+  if (!cards) {
+    const std::array<std::string_view, 6> header{open.names[0], open.names[1], open.names[2],
+                                                 open.names[3], open.names[4], open.names[5]};
+    records::appendCsvRow(text, header);
+  }
+  OutgoingFields outgoing;
   CardMaker maker(table, open.names, outcome);
   std::string uid;
   try {
-    table.forEachInOrder(options.sortField, [&](records::RecordId id, const records::PeopleTable::StoredFields& fields) {
-      for (std::size_t f = 0; f < fields.size(); ++f) values[f] = records::outgoingText(fields[f], replaced);
+    table.walkInOrder(options.sortField, cards, [&](const records::PeopleTable::WalkedRecord& record) {
+      const std::array<std::string_view, 6>& values = outgoing.of(record, outcome.replaced);
       if (cards) {
-        text.add(maker.card(id, values, uid));
+        maker.append(text, record, values, uid);
       } else {
-        cells.assign(values.begin(), values.end());
-        text.add(records::writeCsvRow(cells));
+        records::appendCsvRow(text, values);
       }
       ++outcome.records;
+      output.handOnWhenFull();
     });
     if (maker.hasChanged()) table.inOneTransaction([&] { maker.keepChanged(); });
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }
-  return text;
+  table.close();
 }
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -134,13 +142,18 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 
 }  // namespace
 
-ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out) {
+ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, ExportOutput& output) {
   ExportOutcome outcome;
-  // The whole text first: the table's read lock is gone before the first
-  // byte goes out, so a slow reader of the output (a pager) never holds up
-  // a Save on the record form.
-  formatRecords(folder, options, outcome).writeTo(out);
+  writeRecords(folder, options, output, outcome);
+  // The table is released: a slow reader of what was spooled (a pager)
+  // holds up nobody now.
+  output.finish();
   return outcome;
+}
+
+ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out) {
+  ExportOutput output(out);
+  return exportContacts(folder, options, output);
 }
 
 ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& options) {
@@ -151,19 +164,19 @@ ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& opt
   openForExport(folder, true, open, outcome);
   records::PeopleTable& table = open.table;
   VdirWriter writer(dir);
-  records::ContactValues values;
+  OutgoingFields outgoing;
   CardMaker maker(table, open.names, outcome);
   std::vector<records::SyncedCard> written;
   std::set<std::string> uids;
+  std::string text, uid;
   try {
     records::SyncState& state = table.syncState();
-    table.forEachInOrder(options.sortField, [&](records::RecordId id, const records::PeopleTable::StoredFields& fields) {
-      for (std::size_t f = 0; f < fields.size(); ++f) values[f] = records::outgoingText(fields[f], outcome.replaced);
-      std::string uid;
-      const std::string card = maker.card(id, values, uid);
+    table.walkInOrder(options.sortField, true, [&](const records::PeopleTable::WalkedRecord& record) {
+      text.clear();
+      maker.append(text, record, outgoing.of(record, outcome.replaced), uid);
       const std::string file = vdirFileName(uid);
-      writer.write(file, card);
-      const std::string digest = records::contentDigest(card);
+      writer.write(file, text);
+      const std::string digest = records::contentDigest(text);
       written.push_back({uid, file, digest, digest});
       uids.insert(uid);
       ++outcome.records;

@@ -9,6 +9,7 @@
 
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
+#include "commands/export_output.h"
 #include "records/contact_fields.h"
 
 namespace kivoran::commands {
@@ -42,8 +43,10 @@ struct ExportOutcome {
 // character a space), so that what the other side reads is text and a
 // terminal shown the export takes no escape sequence from it. The records
 // are those of one moment (one query), in the text order of the sort field,
-// equal values in the order they were added; the whole text is made in
-// memory before it is written.
+// equal values in the order they were added. The text goes out as the
+// table is walked, unless the reader of the output does not keep up: then
+// the rest waits in a spool until the table is released (export_output.h),
+// so that a pager never holds up a Save on the record form.
 //
 // Every card has a UID: a record that has none gets a fresh one, kept in the
 // data file, the first time it leaves as a card (for this export only when
@@ -53,7 +56,10 @@ struct ExportOutcome {
 // the same bytes.
 //
 // Throws Failure when the folder has no data file, the settings file is
-// corrupted, the table fails or out cannot be written.
+// corrupted, the table fails or the output cannot be written; what went out
+// before a failure of the table stays out.
+ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, ExportOutput& output);
+// The same to a stream, which never makes a writer wait.
 ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out);
 
 // Writes one file per record to a folder of cards (a vdir, as khard and

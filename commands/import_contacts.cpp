@@ -230,13 +230,21 @@ void updateKnown(PeopleTable& table, records::RecordId id, const PeopleRecord& r
 
 // Stores one record: a card by its UID, anything else added. Without
 // write (a dry run) it only counts what it would do; table is then null
-// when the folder has no data file.
-void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& outcome, bool write) {
+// when the folder has no data file. With uidsBefore unset (no record had a
+// UID when the import began) a UID is not looked up: only a card earlier in
+// the same file can hold it, which the UNIQUE constraint tells.
+void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& outcome, bool write,
+           bool uidsBefore = true) {
+  const PeopleTable::StoredView values{imported.values[0], imported.values[1], imported.values[2],
+                                       imported.values[3], imported.values[4], imported.values[5]};
   PeopleRecord record;
-  for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-    record.setField(n, imported.values[static_cast<std::size_t>(n - 1)]);
+  const auto recordOfValues = [&] {
+    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
+      record.setField(n, imported.values[static_cast<std::size_t>(n - 1)]);
+    return record;
+  };
   if (!imported.source && imported.uid.empty()) {
-    if (write) table->insert(record);
+    if (write) table->insertStored(values);
     ++outcome.added;
     return;
   }
@@ -250,12 +258,12 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
     if (known) {
       std::optional<records::CardIdentity> had = table->cards().of(*known);
       if (had) identity = *had;  // a kept card stays as it was
-      updateKnown(*table, records::RecordId{*known}, record, identity, outcome, write);
+      updateKnown(*table, records::RecordId{*known}, recordOfValues(), identity, outcome, write);
       return;
     }
     ++outcome.added;
     if (!write) return;
-    const records::RecordId id = table->insert(record);
+    const records::RecordId id = table->insertStored(values);
     table->cards().keep(id.value, identity);
     return;
   }
@@ -271,7 +279,7 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
     identity.uid = had ? had->uid : records::newCardUid();
   } else {
     identity.uid = source.uid;
-    known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
+    known = table && uidsBefore ? table->cards().recordOf(identity.uid) : std::nullopt;
   }
   identity.card = records::keptCardText(source.card, identity.uid);
   if (identity.card.size() > records::kMaximumKeptCardBytes) {
@@ -283,19 +291,32 @@ void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& ou
     identity.shaped[f] = std::string(withoutTrailingSpaces(imported.values[f]));
   identity.origins = source.origins;
   if (known) {
-    updateKnown(*table, records::RecordId{*known}, record, identity, outcome, write);
+    updateKnown(*table, records::RecordId{*known}, recordOfValues(), identity, outcome, write);
     return;
   }
-  ++outcome.added;
-  if (!write) return;
-  const records::RecordId id = table->insert(record);
-  table->cards().keep(id.value, identity);
+  if (!write) {
+    ++outcome.added;
+    return;
+  }
+  const records::RecordId id = table->insertStored(values);
+  if (table->cards().keepNew(id.value, identity)) {
+    ++outcome.added;
+    return;
+  }
+  // The UID is a record's already (an earlier card of this file, when it was
+  // not looked up): this card updates that record instead, as if found.
+  const std::optional<std::int64_t> holder = table->cards().recordOf(identity.uid);
+  if (!holder || !table->moveTo(id))
+    throw Failure(error::kDatabase, "UID " + identity.uid + " belongs to another record");
+  table->deleteCurrent();
+  updateKnown(*table, records::RecordId{*holder}, recordOfValues(), identity, outcome, write);
 }
 
 void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ImportedRecord>& records,
                ImportOutcome& outcome) {
+  const bool uidsBefore = !table.cards().empty();
   do {
-    for (const ImportedRecord& imported : records) store(&table, imported, outcome, true);
+    for (const ImportedRecord& imported : records) store(&table, imported, outcome, true, uidsBefore);
     stream.advance(records.size());
   } while (stream.next(records));
   outcome.imported = outcome.added + outcome.updated;

@@ -128,6 +128,7 @@ class Sync {
     names_ = folder_.fieldNames();
     table_ = folder_.newTable();
     folder_.open(table_, {.readOnly = options_.dryRun});
+    table_.setCacheSize(ContactFolder::kSyncCacheBytes);
     if (!options_.dryRun) table_.inOneTransaction([&] { table_.cards().giveUidsToAll(); });
     for (records::SyncedCard& card : table_.syncState().cardsOf(key_)) {
       byFile_.emplace(card.file, card);

@@ -46,6 +46,20 @@ std::array<int, 6> originsOf(const std::string& text) {
 
 }  // namespace
 
+void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity) {
+  const auto text = [&](int column, std::string& into) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, first + column));
+    into.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, first + column)));
+  };
+  text(0, identity.uid);
+  text(1, identity.card);
+  for (int n = 0; n < 6; ++n) text(2 + n, identity.shaped[static_cast<std::size_t>(n)]);
+  std::string origins;
+  text(8, origins);
+  identity.origins = originsOf(origins);
+  text(9, identity.sourceDigest);
+}
+
 std::string newCardUid() {
   std::array<unsigned char, 16> bytes{};
   std::size_t filled = 0;
@@ -74,9 +88,11 @@ sqlite3_stmt* CardIdentities::statement(Statement& slot, const char* sql) const 
 
 bool CardIdentities::exists() const {
   if (exists_) return true;
+  if (absent_) return false;
   sqlite3_stmt* query =
       statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
   exists_ = singleInteger(query) > 0;
+  absent_ = !exists_ && held_;
   return exists_;
 }
 
@@ -85,23 +101,20 @@ void CardIdentities::create() {
   underSavepoint(db_, [&] {
     if (!exists()) execute(db_, kCreate);
   });
+  exists_ = true;
+  absent_ = false;
 }
 
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(
-      of_,
-      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
-      "KivoranCards WHERE record = ?1");
+      of_, "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
+           "KivoranCards WHERE record = ?1");
   bindInteger(query, 1, record);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
   CardIdentity identity;
-  identity.uid = columnText(query, 0);
-  identity.card = columnText(query, 1);
-  for (int n = 0; n < 6; ++n) identity.shaped[static_cast<std::size_t>(n)] = columnText(query, 2 + n);
-  identity.origins = originsOf(columnText(query, 8));
-  identity.sourceDigest = columnText(query, 9);
+  readIdentity(query, 0, identity);
   return identity;
 }
 
@@ -112,6 +125,12 @@ std::optional<std::int64_t> CardIdentities::recordOfSource(std::string_view dige
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
   return sqlite3_column_int64(query, 0);
+}
+
+bool CardIdentities::empty() const {
+  if (!exists()) return true;
+  Statement any = prepare(db_, "SELECT count(*) FROM (SELECT 1 FROM KivoranCards LIMIT 1)");
+  return singleInteger(any.get()) == 0;
 }
 
 std::optional<std::int64_t> CardIdentities::recordOf(std::string_view uid) const {
@@ -134,6 +153,11 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
                                    "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
                                    "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   ResetOnExit reset(insert);
+  bindIdentity(insert, record, identity);
+  stepRow(insert);
+}
+
+void CardIdentities::bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity) {
   check(sqlite3_clear_bindings(insert), db_);
   bindInteger(insert, 1, record);
   bindText(insert, 2, identity.uid);
@@ -143,7 +167,21 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
     for (int n = 0; n < 6; ++n) bindText(insert, 4 + n, identity.shaped[static_cast<std::size_t>(n)]);
     bindText(insert, 10, originsText(identity.origins));
   }
-  stepRow(insert);
+}
+
+bool CardIdentities::keepNew(std::int64_t record, const CardIdentity& identity) {
+  create();
+  // No lookup first: the UNIQUE constraint on uid says when it is taken.
+  sqlite3_stmt* insert = statement(keepNew_,
+                                   "INSERT INTO KivoranCards (record, uid, card, shaped1, shaped2, shaped3, "
+                                   "shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                   "?6, ?7, ?8, ?9, ?10, ?11)");
+  ResetOnExit reset(insert);
+  bindIdentity(insert, record, identity);
+  const int code = sqlite3_step(insert);
+  if (code == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return false;
+  if (code != SQLITE_DONE) check(code, db_);
+  return true;
 }
 
 void CardIdentities::forget(std::int64_t record) {
@@ -177,31 +215,42 @@ std::size_t CardIdentities::giveUidsToAll() {
 }
 
 std::vector<std::string> CardIdentities::problems() const {
+  if (!exists()) return {};
+  return problems(tallyCompanions(db_, true, false));
+}
+
+std::vector<std::string> CardIdentities::problems(const CompanionTally& tally) const {
   std::vector<std::string> found;
   if (!exists()) return found;
-  Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
-  {
+  // The table's UNIQUE index keeps a UID to one row, and the integrity check
+  // finds an index that does not: the rows are grouped only when a table of
+  // this name came without one.
+  Statement unique = prepare(db_,
+                             "SELECT count(*) FROM pragma_index_list('KivoranCards') AS list WHERE list.\"unique\" "
+                             "AND list.partial = 0 AND (SELECT group_concat(name) FROM pragma_index_info(list.name)) "
+                             "= 'uid'");
+  if (singleInteger(unique.get()) == 0) {
+    Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
     ResetOnExit reset(twice.get());
     while (stepRow(twice.get()))
       found.push_back("UID " + columnText(twice.get(), 0) + " is held by " + columnText(twice.get(), 1) + " records");
   }
-  Statement orphans = prepare(
-      db_, "SELECT count(*) FROM KivoranCards WHERE record NOT IN (SELECT rowid FROM People)");
-  if (const sqlite3_int64 count = singleInteger(orphans.get()); count > 0)
+  if (const std::int64_t count = tally.orphanUids; count > 0)
     found.push_back(std::to_string(count) + " UID" + (count == 1 ? " belongs" : "s belong") +
                     " to no record (deleted by another program)");
-  Statement empty = prepare(db_, "SELECT count(*) FROM KivoranCards WHERE uid = ''");
-  if (const sqlite3_int64 count = singleInteger(empty.get()); count > 0)
+  if (const std::int64_t count = tally.emptyUids; count > 0)
     found.push_back(std::to_string(count) + " empty UID" + (count == 1 ? "" : "s"));
   return found;
 }
 
 void CardIdentities::forgetWhatWasLearnt() {
   exists_ = false;
+  absent_ = false;
   of_.reset();
   recordOf_.reset();
   recordOfSource_.reset();
   keep_.reset();
+  keepNew_.reset();
   forget_.reset();
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "records/contact_fields.h"
+#include "records/search_index.h"
 #include "records/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -49,6 +50,17 @@ struct CardIdentity {
 // A fresh UID: "urn:uuid:" and a random (version 4) UUID.
 std::string newCardUid();
 
+// The columns of KivoranCards that make an identity, in the order
+// readIdentity takes them: a query selects them as "c.uid, c.card, ..." with
+// this list after each "c.".
+inline constexpr std::string_view kIdentityColumns =
+    "uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest";
+inline constexpr int kIdentityColumnCount = 10;
+// The identity in the row a statement stands on, from its column first on
+// (as kIdentityColumns orders them), into identity, whose strings keep their
+// memory from one row to the next.
+void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity);
+
 class CardIdentities {
  public:
   // Works on the connection of a PeopleTable, which outlives it.
@@ -63,6 +75,8 @@ class CardIdentities {
 
   std::optional<CardIdentity> of(std::int64_t record) const;
   std::optional<std::int64_t> recordOf(std::string_view uid) const;
+  // Whether no record has a UID yet.
+  bool empty() const;
   // The record that came from a card without a UID of this digest.
   std::optional<std::int64_t> recordOfSource(std::string_view digest) const;
   // Keeps the identity of a record, replacing the one it had. A UID that
@@ -78,18 +92,36 @@ class CardIdentities {
   // What check finds: UIDs held by two rows, rows of records that no longer
   // exist, rows without a UID. One problem a line; empty when sound.
   std::vector<std::string> problems() const;
+  // The same from the counts of a pass that looked at the UID table
+  // (tallyCompanions), which may have looked at the search index too.
+  std::vector<std::string> problems(const CompanionTally& tally) const;
   // Removes the rows of records that no longer exist; returns how many.
   std::int64_t removeOrphans();
 
   // After a rollback: what was learnt of the table may be undone.
   void forgetWhatWasLearnt();
+  // While this connection holds a write transaction no other can make the
+  // table, so that its absence, once seen, needs no asking again until the
+  // transaction ends.
+  void holdSchema(bool held) {
+    held_ = held;
+    absent_ = false;
+  }
+
+  // Keeps the identity of a record just added, in one statement: false,
+  // keeping nothing, when another record has its UID already.
+  bool keepNew(std::int64_t record, const CardIdentity& identity);
 
  private:
+  void bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity);
+
   sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
 
   sqlite3* db_;
   mutable bool exists_ = false;
-  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, forget_;
+  bool held_ = false;
+  mutable bool absent_ = false;
+  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
 };
 
 }  // namespace kivoran::records

@@ -286,23 +286,35 @@ std::vector<CsvRow> readCsvRows(std::string_view bytes) {
 }
 
 std::string writeCsvRow(const std::vector<std::string>& cells) {
-  if (cells.size() == 1 && cells.front().empty()) return "\"\"\r\n";
+  std::vector<std::string_view> views(cells.begin(), cells.end());
   std::string line;
+  appendCsvRow(line, views);
+  return line;
+}
+
+void appendCsvRow(std::string& out, std::span<const std::string_view> cells) {
+  if (cells.size() == 1 && cells.front().empty()) {
+    out += "\"\"\r\n";
+    return;
+  }
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line += ',';
-    const std::string& cell = cells[i];
+    if (i > 0) out += ',';
+    const std::string_view cell = cells[i];
     if (!needsQuotes(cell)) {
-      line += cell;
+      out += cell;
       continue;
     }
-    line += '"';
-    for (const char c : cell) {
-      if (c == '"') line += '"';
-      line += c;
+    out += '"';
+    for (std::size_t from = 0;;) {
+      const std::size_t quote = cell.find('"', from);
+      out.append(cell.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - from));
+      if (quote == std::string_view::npos) break;
+      out += '"';
+      from = quote + 1;
     }
-    line += '"';
+    out += '"';
   }
-  return line + "\r\n";
+  out += "\r\n";
 }
 
 // ---------------------------------------------------------------- contacts

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,8 @@ std::vector<CsvRow> readCsvRows(std::string_view bytes);
 // tab, or begins with a byte order mark; a row of one empty cell is written as "" so that it is not a blank
 // line.
 std::string writeCsvRow(const std::vector<std::string>& cells);
+// The same row added to out, as it is written.
+void appendCsvRow(std::string& out, std::span<const std::string_view> cells);
 
 // A column with values that found no field, or one no field takes at all:
 // its number (from 1), its header (empty when the file has none) and the

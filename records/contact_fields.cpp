@@ -509,10 +509,15 @@ std::string windows1252ToUtf8(std::string_view bytes) {
 }
 
 std::string outgoingText(std::string_view stored, OutgoingCounts& counts) {
-  const bool plain = std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  if (plain) return std::string(withoutTrailingSpaces(stored));
   std::string text;
-  text.reserve(stored.size());
+  return std::string(outgoingView(stored, text, counts));
+}
+
+std::string_view outgoingView(std::string_view stored, std::string& scratch, OutgoingCounts& counts) {
+  const bool plain = std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) return withoutTrailingSpaces(stored);
+  std::string& text = scratch;
+  text.clear();
   for (std::size_t i = 0; i < stored.size();) {
     if (stored.compare(i, 2, "\r\n") == 0) {
       text += ' ';

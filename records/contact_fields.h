@@ -324,5 +324,8 @@ struct OutgoingCounts {
   std::size_t controlCharacters = 0;  // went out as spaces
 };
 std::string outgoingText(std::string_view stored, OutgoingCounts& counts);
+// The same text without a copy where it is plain already: a view of stored,
+// or else of scratch, which holds it made plain.
+std::string_view outgoingView(std::string_view stored, std::string& scratch, OutgoingCounts& counts);
 
 }  // namespace kivoran::records

@@ -170,9 +170,10 @@ std::string keptCardText(const VcardCard& card, std::string_view uid) {
 }
 
 std::string cardOfFields(const ContactCardWriter& writer, const ContactValues& values, std::string_view uid) {
-  VcardCard card = writer.card(values);
-  card.properties.insert(card.properties.begin() + 1, VcardProperty{"", "UID", {}, {std::string(uid)}});
-  return writeVcard(card);
+  const std::array<std::string_view, 6> views{values[0], values[1], values[2], values[3], values[4], values[5]};
+  std::string text;
+  writer.appendCard(text, views, uid);
+  return text;
 }
 
 MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept, const ContactValues& now,

@@ -59,8 +59,10 @@ void setSwitch(sqlite3* db, int option, int value) {
 Connection openConnection(const fs::path& path, std::chrono::milliseconds busyTimeout, bool readOnly) {
   sqlite3* raw = nullptr;
   const std::string name = fs::absolute(path).string();
-  const int code = sqlite3_open_v2(name.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                                   nullptr);
+  // A handle is used by one thread at a time, so SQLite need not lock it at
+  // every call (a tenth of a walk's time).
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Connection db(raw);
   if (code != SQLITE_OK) failDatabase(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code));
   setSwitch(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
@@ -369,6 +371,13 @@ struct PeopleTable::Impl {
     cards->forgetWhatWasLearnt();
     search->forgetWhatWasLearnt();
   }
+  void holdSchema(bool held) {
+    cards->holdSchema(held);
+    search->holdSchema(held);
+  }
+  // While a new file is built: no row of the companions can be left at a
+  // rowid People hands out.
+  bool buildingNewFile = false;
   sqlite3_file* mainFile = nullptr;  // SQLite's, for the file version
   bool readOnly = false;
 
@@ -530,6 +539,7 @@ void PeopleTable::close() {
   impl_->search.reset();
   impl_->syncState.reset();
   impl_->readOnly = false;
+  impl_->buildingNewFile = false;
   impl_->db.reset();
   impl_->place = Place::kAtStart;
   impl_->readAhead.clear();
@@ -588,6 +598,8 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, c
   cards = std::make_unique<CardIdentities>(db.get());
   search = std::make_unique<SearchIndex>(db.get());
   execute(db.get(), "BEGIN IMMEDIATE");
+  holdSchema(true);
+  buildingNewFile = true;
   std::string columns;
   for (std::string_view column : kPeopleColumns) {
     columns += (columns.empty() ? "" : ", ") + quotedName(column) + " TEXT NOT NULL COLLATE " +
@@ -598,6 +610,8 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, c
   // The rows first, the indexes after them: sorting once is far cheaper
   // than keeping six indexes in order through every insert.
   fill();
+  buildingNewFile = false;
+  holdSchema(false);
   for (const IndexDefinition& index : kPeopleIndexes) table.createIndex(index.name, index.column);
   stampTextOrderVersion(db.get());
   execute(db.get(), "COMMIT");
@@ -737,6 +751,41 @@ RecordId PeopleTable::insert(const PeopleRecord& record) {
   return id;
 }
 
+RecordId PeopleTable::insertStored(const StoredView& fields) {
+  sqlite3* db = impl_->handle();
+  std::array<std::string_view, PeopleRecord::kFieldCount> stored;
+  for (std::size_t slot = 0; slot < stored.size(); ++slot) {
+    // As setField then storedField make it: the first 35 characters, without
+    // trailing spaces.
+    std::string_view field = fields[slot];
+    if (field.size() > PeopleRecord::kFieldWidth) {
+      std::size_t bytes = 0;
+      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth; ++characters)
+        bytes += decodeCharacter(field, bytes).length;
+      field = field.substr(0, bytes);
+    }
+    stored[slot] = withoutTrailingSpaces(field);
+    if (stored[slot].empty()) stored[slot] = "";  // a view without bytes would bind NULL
+  }
+  RecordId id;
+  impl_->whole([&] {
+    sqlite3_stmt* statement = impl_->insert.get();
+    {
+      ResetOnExit reset(statement);
+      for (std::size_t slot = 0; slot < stored.size(); ++slot) bindText(statement, static_cast<int>(slot) + 1, stored[slot]);
+      stepRow(statement);
+    }
+    id = RecordId{sqlite3_last_insert_rowid(db)};
+    if (!impl_->buildingNewFile) impl_->cards->forget(id.value);
+    if (impl_->search->exists()) {
+      SearchFields text;
+      for (std::size_t slot = 0; slot < stored.size(); ++slot) text[slot] = stored[slot];
+      impl_->search->add(id.value, text);
+    }
+  }, impl_->keepsCompanions());
+  return id;
+}
+
 void PeopleTable::updateCurrent(const PeopleRecord& record) {
   sqlite3* db = impl_->handle();
   impl_->requireCurrent();
@@ -864,6 +913,11 @@ std::string PeopleTable::integrityCheck() {
   return report;
 }
 
+CompanionTally PeopleTable::tallyCompanions() {
+  sqlite3* db = impl_->handle();
+  return records::tallyCompanions(db, impl_->cards->exists(), impl_->search->exists());
+}
+
 std::uint32_t PeopleTable::recordCount() {
   impl_->handle();
   const sqlite3_int64 count = singleInteger(impl_->countAll.get());
@@ -941,6 +995,53 @@ void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, c
   impl_->walk(**found, visit);
 }
 
+void PeopleTable::walkInOrder(int field, bool identities, const std::function<void(const WalkedRecord&)>& visit) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  const IndexMoves& index = **found;
+  const bool join = identities && impl_->cards->exists();
+  std::string columns = "p.rowid";
+  for (std::string_view column : kPeopleColumns) columns += ", p." + quotedName(column);
+  if (join) {
+    std::string_view rest = kIdentityColumns;
+    while (!rest.empty()) {
+      const std::size_t comma = std::min(rest.find(", "), rest.size());
+      columns += ", c." + std::string(rest.substr(0, comma));
+      rest.remove_prefix(std::min(comma + 2, rest.size()));
+    }
+  }
+  // People stays the outer loop of a LEFT JOIN, so the index gives the
+  // order and each record's identity is one seek by its rowid.
+  Statement statement = prepare(
+      db, "SELECT " + columns + " FROM " + quotedName(kPeopleTableName) + " AS p INDEXED BY " +
+              quotedName(index.name) +
+              (join ? " LEFT JOIN " + std::string(kCardTableName) + " AS c ON c.record = p.rowid" : "") +
+              " ORDER BY p." + quotedName(kPeopleColumns[index.column]) + ", p.rowid");
+  ResetOnExit reset(statement.get());
+  WalkedRecord record;
+  CardIdentity identity;
+  constexpr int kFirstIdentityColumn = 1 + PeopleRecord::kFieldCount;
+  while (stepRow(statement.get())) {
+    record.id = RecordId{sqlite3_column_int64(statement.get(), 0)};
+    for (std::size_t slot = 0; slot < record.fields.size(); ++slot) {
+      const int column = static_cast<int>(slot) + 1;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      record.fields[slot] = text ? std::string_view(text, static_cast<std::size_t>(
+                                                              sqlite3_column_bytes(statement.get(), column)))
+                                 : std::string_view();
+    }
+    record.identity = nullptr;
+    if (join && sqlite3_column_type(statement.get(), kFirstIdentityColumn) != SQLITE_NULL) {
+      readIdentity(statement.get(), kFirstIdentityColumn, identity);
+      record.identity = &identity;
+    }
+    visit(record);
+  }
+}
+
 void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit) {
   Statement statement = prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
                                               " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
@@ -960,15 +1061,18 @@ void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(R
 void PeopleTable::inOneTransaction(const std::function<void()>& work) {
   sqlite3* db = impl_->handle();
   execute(db, "BEGIN IMMEDIATE");
+  impl_->holdSchema(true);
   try {
     work();
     execute(db, "COMMIT");
   } catch (...) {
+    impl_->holdSchema(false);
     // A failed statement may have ended the transaction already.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     impl_->forgetCompanions();
     throw;
   }
+  impl_->holdSchema(false);
 }
 
 void PeopleTable::rebuildIndexes() {

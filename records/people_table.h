@@ -40,11 +40,13 @@
 #include <utility>
 #include <vector>
 
+#include "records/search_index.h"
 #include "records/people_record.h"
 
 namespace kivoran::records {
 
 class CardIdentities;
+struct CardIdentity;
 class SearchIndex;
 class SyncState;
 
@@ -193,6 +195,10 @@ class PeopleTable {
   void read(PeopleRecord& record) const;
   // Adds a record; the position does not change.
   RecordId insert(const PeopleRecord& record);
+  // The same from six texts, each stored as setField would make it (its
+  // first 35 characters, without trailing spaces), without a PeopleRecord.
+  using StoredView = std::array<std::string_view, PeopleRecord::kFieldCount>;
+  RecordId insertStored(const StoredView& fields);
   // Replaces the current record, which stays current with its new value.
   // Only the fields that differ from the record as this handle read it are
   // written (an unchanged field leaves its index alone); with none, nothing
@@ -225,6 +231,10 @@ class PeopleTable {
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.
   std::string integrityCheck();
+  // The pass that check makes over the UID table and the search index, both
+  // at once where both are there (search_index.h): what their
+  // problems(tally) tell.
+  CompanionTally tallyCompanions();
 
   // Counts every record: the cost grows with the table size.
   std::uint32_t recordCount();
@@ -247,6 +257,20 @@ class PeopleTable {
   // The same walk in the sort order by field n (1..6), with each record's
   // identity.
   void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
+
+  // A record as walkInOrder hands it over: its fields are views of the
+  // engine's own memory, good only until the visit returns.
+  struct WalkedRecord {
+    RecordId id;
+    std::array<std::string_view, PeopleRecord::kFieldCount> fields;  // as stored
+    // With identities: the record's row of KivoranCards (card_identities.h);
+    // null when it has none.
+    const CardIdentity* identity = nullptr;
+  };
+  // The walk of forEachInOrder(field, ...) that copies no field, and, with
+  // identities, joins each record with its identity in the same query (in
+  // the index's order, People first), instead of a lookup per record.
+  void walkInOrder(int field, bool identities, const std::function<void(const WalkedRecord&)>& visit);
 
   // A record as a list shows it: who it is and its stored fields.
   struct OrderedRow {

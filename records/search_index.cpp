@@ -1,5 +1,7 @@
 #include "records/search_index.h"
 
+#include <optional>
+
 #include "base/utf8.h"
 #include "records/text_compare.h"
 
@@ -38,6 +40,72 @@ std::string quotedTerm(std::string_view term) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query stepped along beside the others, its rowid in column 0.
+class Cursor {
+ public:
+  Cursor(sqlite3* db, const std::string& sql) : statement_(prepare(db, sql)), reset_(statement_.get()) { next(); }
+  bool done() const { return !rowid_; }
+  std::int64_t rowid() const { return *rowid_; }
+  sqlite3_stmt* row() const { return statement_.get(); }
+  void next() {
+    rowid_ = stepRow(statement_.get()) ? std::optional(sqlite3_column_int64(statement_.get(), 0)) : std::nullopt;
+  }
+
+ private:
+  Statement statement_;
+  ResetOnExit reset_;
+  std::optional<std::int64_t> rowid_;
+};
+
+std::string_view textOf(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string_view();
+}
+
+}  // namespace
+
+CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search) {
+  CompanionTally tally;
+  if (!cards && !search) return tally;
+  Cursor people(db, search ? "SELECT rowid, Nam, Tel, Notes, F4, F5, F6 FROM People ORDER BY rowid"
+                           : "SELECT rowid FROM People ORDER BY rowid");
+  std::optional<Cursor> identities, index;
+  if (cards) identities.emplace(db, "SELECT record, uid = '' FROM KivoranCards ORDER BY record");
+  if (search) index.emplace(db, "SELECT rowid, text FROM KivoranSearch ORDER BY rowid");
+  SearchFields fields;
+  for (; !people.done(); people.next()) {
+    const std::int64_t record = people.rowid();
+    if (identities) {
+      for (; !identities->done() && identities->rowid() < record; identities->next()) ++tally.orphanUids;
+      if (!identities->done() && identities->rowid() == record) {
+        tally.emptyUids += sqlite3_column_int(identities->row(), 1);
+        identities->next();
+      }
+    }
+    if (index) {
+      for (; !index->done() && index->rowid() < record; index->next()) ++tally.extraInSearch;
+      if (!index->done() && index->rowid() == record) {
+        for (int n = 0; n < 6; ++n) fields[static_cast<std::size_t>(n)] = textOf(people.row(), n + 1);
+        if (textOf(index->row(), 1) != searchTextOf(fields)) ++tally.staleInSearch;
+        index->next();
+      } else {
+        ++tally.missingFromSearch;
+      }
+    }
+  }
+  if (identities) {
+    for (; !identities->done(); identities->next()) ++tally.orphanUids;
+  }
+  if (index) {
+    for (; !index->done(); index->next()) ++tally.extraInSearch;
+  }
+  return tally;
+}
+
 
 std::vector<std::string> searchWords(std::string_view text) {
   std::vector<std::string> words;
@@ -100,9 +168,11 @@ sqlite3_stmt* SearchIndex::statement(Statement& slot, const char* sql) const {
 
 bool SearchIndex::exists() const {
   if (exists_) return true;
+  if (absent_) return false;
   sqlite3_stmt* query =
       statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSearch'");
   exists_ = singleInteger(query) > 0;
+  absent_ = !exists_ && held_;
   return exists_;
 }
 
@@ -170,26 +240,19 @@ std::size_t SearchIndex::countMatching(const std::vector<std::string>& words) co
 }
 
 std::vector<std::string> SearchIndex::problems() const {
+  if (!exists()) return {};
+  return problems(tallyCompanions(db_, false, true));
+}
+
+std::vector<std::string> SearchIndex::problems(const CompanionTally& tally) const {
   std::vector<std::string> found;
   if (!exists()) return found;
-  Statement missing = prepare(db_, "SELECT count(*) FROM People WHERE rowid NOT IN (SELECT rowid FROM KivoranSearch)");
-  if (const sqlite3_int64 count = singleInteger(missing.get()); count > 0)
+  if (const std::int64_t count = tally.missingFromSearch; count > 0)
     found.push_back(std::to_string(count) + " record" + (count == 1 ? " is" : "s are") + " missing from the search index");
-  Statement extra = prepare(db_, "SELECT count(*) FROM KivoranSearch WHERE rowid NOT IN (SELECT rowid FROM People)");
-  if (const sqlite3_int64 count = singleInteger(extra.get()); count > 0)
+  if (const std::int64_t count = tally.extraInSearch; count > 0)
     found.push_back("the search index holds " + std::to_string(count) + " record" + (count == 1 ? "" : "s") +
                     " that no longer exist" + (count == 1 ? "s" : ""));
-  Statement both = prepare(db_,
-                           "SELECT People.Nam, People.Tel, People.Notes, People.F4, People.F5, People.F6, "
-                           "KivoranSearch.text FROM People JOIN KivoranSearch ON KivoranSearch.rowid = People.rowid");
-  ResetOnExit reset(both.get());
-  SearchFields fields;
-  sqlite3_int64 stale = 0;
-  while (stepRow(both.get())) {
-    for (int n = 0; n < 6; ++n) fields[static_cast<std::size_t>(n)] = columnText(both.get(), n);
-    if (columnText(both.get(), 6) != searchTextOf(fields)) ++stale;
-  }
-  if (stale > 0)
+  if (const std::int64_t stale = tally.staleInSearch; stale > 0)
     found.push_back(std::to_string(stale) + " record" + (stale == 1 ? " differs" : "s differ") +
                     " from what the search index holds of " + (stale == 1 ? "it" : "them"));
   // FTS5's own check of its index against its rows; a handle that may not
@@ -203,6 +266,7 @@ std::vector<std::string> SearchIndex::problems() const {
 
 void SearchIndex::forgetWhatWasLearnt() {
   exists_ = false;
+  absent_ = false;
   add_.reset();
   remove_.reset();
   matching_.reset();

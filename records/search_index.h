@@ -47,6 +47,25 @@ bool recordMatches(const SearchFields& fields, const std::vector<std::string>& w
 // The FTS5 query of the words (empty for no words). Pure.
 std::string searchQueryOf(const std::vector<std::string>& words);
 
+// The check of the tables beside People, the UID table (card_identities.h)
+// and this index, in one pass: People, KivoranCards and KivoranSearch are
+// each read once, in rowid order, side by side, so that the check costs a
+// sequential read of each and no seek.
+// What the pass counts.
+struct CompanionTally {
+  // KivoranCards: rows of records that no longer exist, rows with an empty UID.
+  std::int64_t orphanUids = 0, emptyUids = 0;
+  // KivoranSearch: records it lacks, rows of records that no longer exist,
+  // rows whose text is not the record's.
+  std::int64_t missingFromSearch = 0, extraInSearch = 0, staleInSearch = 0;
+};
+
+// The pass over the tables asked for; those not asked for (or not there)
+// are not read, and People only for their rowids unless the search index is
+// checked.
+CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search);
+
+
 class SearchIndex {
  public:
   // Works on the connection of a PeopleTable, which outlives it.
@@ -75,15 +94,26 @@ class SearchIndex {
   // records that no longer exist, rows whose text is not the record's. One
   // problem a line; empty when sound or when the table is not there.
   std::vector<std::string> problems() const;
+  // The same from the counts of a pass that looked at the index
+  // (tallyCompanions), which may have looked at the UID table too.
+  std::vector<std::string> problems(const CompanionTally& tally) const;
 
   // After a rollback: what was learnt of the table may be undone.
   void forgetWhatWasLearnt();
+  // As CardIdentities::holdSchema: the table's absence needs no asking again
+  // while this connection holds a write transaction.
+  void holdSchema(bool held) {
+    held_ = held;
+    absent_ = false;
+  }
 
  private:
   sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
 
   sqlite3* db_;
   mutable bool exists_ = false;
+  bool held_ = false;
+  mutable bool absent_ = false;
   mutable sqlite::Statement existsQuery_, add_, remove_, matching_, count_;
 };
 

@@ -409,6 +409,11 @@ std::string_view withoutByteOrderMark(std::string_view bytes) {
 
 void appendEscapedComponent(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // The plain run up to the next character that takes an escape, at once.
+    const std::size_t special = std::min(text.find_first_of("\\,;\r\n", i), text.size());
+    out.append(text.substr(i, special - i));
+    i = special;
+    if (i == text.size()) break;
     const char c = text[i];
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -828,32 +833,88 @@ ContactCardWriter::ContactCardWriter(const ContactFieldNames& names) : names_(na
     kinds_[f] = propertyForFieldName(names[f]);
     if (!nameField_ && kinds_[f] && kinds_[f]->name == kNameProperty) nameField_ = f;
   }
+  nameLine_ = templateOf(nameField_.value_or(0), true);
+  for (std::size_t f = 0; f < names.size(); ++f) fieldLines_[f] = templateOf(f, false);
 }
 
-VcardCard ContactCardWriter::card(const ContactValues& values) const {
+VcardProperty ContactCardWriter::propertyOf(std::size_t f, const std::string& value) const {
   // Of two fields that travel as the same property, the second would take
   // the first one's place on the way back when the first is empty.
-  const auto tagIfShared = [this](VcardProperty property, std::size_t f) {
+  const auto tagIfShared = [this](VcardProperty property, std::size_t field) {
     for (std::size_t other = 0; other < kinds_.size(); ++other) {
-      if (other != f && kinds_[other] == kinds_[f]) {
-        property.parameters.push_back({std::string(kFieldParameter), {std::to_string(f + 1)}});
+      if (other != field && kinds_[other] == kinds_[field]) {
+        property.parameters.push_back({std::string(kFieldParameter), {std::to_string(field + 1)}});
         break;
       }
     }
     return property;
   };
+  if (f == nameField_) return tagIfShared(VcardProperty{"", std::string(kNameProperty), {}, {value}}, f);
+  return kinds_[f] ? tagIfShared(propertyOfField(*kinds_[f], value), f)
+                   : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value);
+}
+
+VcardCard ContactCardWriter::card(const ContactValues& values) const {
   VcardCard card;
   card.version = "4.0";
-  VcardProperty name{
-      "", std::string(kNameProperty), {}, {std::string(withoutTrailingSpaces(values[nameField_.value_or(0)]))}};
-  card.properties.push_back(nameField_ ? tagIfShared(std::move(name), *nameField_) : std::move(name));
+  const std::string name(withoutTrailingSpaces(values[nameField_.value_or(0)]));
+  card.properties.push_back(nameField_ ? propertyOf(*nameField_, name)
+                                       : VcardProperty{"", std::string(kNameProperty), {}, {name}});
   for (std::size_t f = 0; f < names_.size(); ++f) {
     const std::string value(withoutTrailingSpaces(values[f]));
     if (f == nameField_ || value.empty()) continue;
-    card.properties.push_back(kinds_[f] ? tagIfShared(propertyOfField(*kinds_[f], value), f)
-                                        : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value));
+    card.properties.push_back(propertyOf(f, value));
   }
   return card;
+}
+
+ContactCardWriter::LineTemplate ContactCardWriter::templateOf(std::size_t f, bool name) const {
+  // The line of the property with a marker for its value, cut at the
+  // marker: the value is the last thing in the line but ADR's empty
+  // components.
+  constexpr char kMarker = '\x01';
+  const auto around = [&](const std::string& sample, std::string& prefix, std::string* suffix) {
+    VcardProperty property = name && !nameField_ ? VcardProperty{"", std::string(kNameProperty), {}, {sample}}
+                                                 : propertyOf(f, sample);
+    for (std::string& component : property.components) {
+      if (component == sample) component = std::string(1, kMarker);
+    }
+    const std::string line = contentLine(property);
+    const std::size_t at = line.rfind(kMarker);
+    prefix = line.substr(0, at);
+    if (suffix != nullptr) *suffix = line.substr(at + 1);
+  };
+  LineTemplate line;
+  around("x", line.prefix, &line.suffix);
+  line.byDate = !name && kinds_[f] && kinds_[f]->name == "BDAY";
+  if (line.byDate) around("1", line.datePrefix, nullptr);
+  return line;
+}
+
+void ContactCardWriter::appendCard(std::string& out, std::span<const std::string_view, 6> values,
+                                   std::string_view uid) const {
+  const auto append = [&out](const LineTemplate& line, std::string_view value) {
+    const std::size_t start = out.size();
+    out += line.byDate && isDate(value) ? line.datePrefix : line.prefix;
+    appendEscapedComponent(out, value);
+    out += line.suffix;
+    if (out.size() - start <= kMaximumLineOctets) {
+      out += "\r\n";
+      return;
+    }
+    const std::string whole = out.substr(start);
+    out.resize(start);
+    appendFolded(out, whole);
+  };
+  out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  append(nameLine_, withoutTrailingSpaces(values[nameField_.value_or(0)]));
+  append(LineTemplate{"UID:", "", "", false}, uid);
+  for (std::size_t f = 0; f < names_.size(); ++f) {
+    const std::string_view value = withoutTrailingSpaces(values[f]);
+    if (f == nameField_ || value.empty()) continue;
+    append(fieldLines_[f], value);
+  }
+  out += "END:VCARD\r\n";
 }
 
 VcardProperty ContactCardWriter::fieldProperty(std::size_t f, const std::string& value) const {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,11 +161,28 @@ class ContactCardWriter {
   // The property field f (from 0) travels as, holding a value: as card()
   // writes it, FN for the name field.
   VcardProperty fieldProperty(std::size_t f, const std::string& value) const;
+  // writeVcard of card(values) with a UID after FN (the card of a record
+  // that never came as one), added to out without making the card first:
+  // the same bytes, each line from its field's line made once.
+  void appendCard(std::string& out, std::span<const std::string_view, 6> values, std::string_view uid) const;
 
  private:
+  // The property field f travels as in card(), holding value.
+  VcardProperty propertyOf(std::size_t f, const std::string& value) const;
+  // A field's content line around its value: prefix, the escaped value,
+  // suffix (ADR's empty components after the street). A BDAY's parameters
+  // depend on whether the value is a date: datePrefix is the line of one.
+  struct LineTemplate {
+    std::string prefix, suffix, datePrefix;
+    bool byDate = false;
+  };
+  LineTemplate templateOf(std::size_t f, bool name) const;
+
   ContactFieldNames names_;
   std::array<std::optional<ContactProperty>, 6> kinds_;
   std::optional<std::size_t> nameField_;  // the first field that travels as FN
+  LineTemplate nameLine_;
+  std::array<LineTemplate, 6> fieldLines_;
 };
 
 // Where a record read from a card came from: the card's UID (empty when it

@@ -2,8 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 #include <regex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +18,9 @@
 #include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/export_contacts.h"
+#include "commands/export_output.h"
+#include "records/people_record.h"
+#include "records/people_table.h"
 #include "support/case_name.h"
 #include "records/contact_fields.h"
 #include "support/contact_tables.h"
@@ -212,6 +221,86 @@ TEST(ExportCommand, AnOutputThatFailsIsAFailure) {
   out.setstate(std::ios::badbit);
   EXPECT_THAT([&] { exportContacts(ContactFolder(folder.path()), {}, out); },
               ThrowsFailure(error::kDeviceIoError, HasSubstr("cannot write")));
+}
+
+// Enough records for many buffers of a kilobyte, some needing care.
+Records manyRecords() {
+  Records records;
+  for (int i = 0; i < 400; ++i) {
+    records.push_back({"Name " + std::to_string(i * 7919 % 400), i % 3 ? "555 " + std::to_string(i) : "",
+                       i % 5 ? "" : "say \"hi\", then; go", "Zoë", "", std::to_string(i)});
+  }
+  return records;
+}
+
+// The text goes out as the walk goes, or waits in the spool: the same bytes
+// either way, in both formats, to a stream or to a file.
+TEST(ExportOutput, StreamedAndSpooledGiveTheSameBytes) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG", kNamedSettings);
+  makeTable(folder.path(), manyRecords());
+  for (const ContactFormat format : {ContactFormat::kCsv, ContactFormat::kVcard}) {
+    SCOPED_TRACE(formatName(format));
+    const ExportOptions options{format, 1, std::nullopt};
+    std::ostringstream whole;
+    exportContacts(ContactFolder(folder.path()), options, whole);
+    for (const bool spool : {false, true}) {
+      SCOPED_TRACE(spool ? "spooled" : "streamed");
+      std::ostringstream out;
+      ExportOutput toStream(out, 1024);
+      if (spool) toStream.spoolFromNowOn();
+      EXPECT_EQ(exportContacts(ContactFolder(folder.path()), options, toStream).records, 400u);
+      EXPECT_EQ(out.str(), whole.str());
+
+      const std::filesystem::path file = folder / "out";
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      {
+        ExportOutput toFile(fd, 1024);
+        if (spool) toFile.spoolFromNowOn();
+        exportContacts(ContactFolder(folder.path()), options, toFile);
+      }
+      ::close(fd);
+      EXPECT_EQ(folder.read("out"), whole.str());
+    }
+  }
+}
+
+// A reader that stops (a pager) holds up no Save: the walk goes on into the
+// spool and releases the table, and what the reader then takes is the whole
+// export as it was.
+TEST(ExportOutput, AReaderThatStopsHoldsUpNoWriteOfTheTable) {
+  TempFolder folder;
+  makeTable(folder.path(), manyRecords());
+  std::ostringstream expected;
+  exportContacts(ContactFolder(folder.path()), {}, expected);
+
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // far less than the export
+  std::thread exporter([&] {
+    ExportOutput output(pipeEnds[1], 1024);
+    exportContacts(ContactFolder(folder.path()), {}, output);
+    ::close(pipeEnds[1]);
+  });
+  // Once bytes come, the walk has begun; a write must not wait for the
+  // reader to read.
+  pollfd readable{pipeEnds[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&readable, 1, 10000), 1);
+  records::PeopleTable table(std::chrono::seconds(10));
+  table.open(folder / "KIVORAN.MDB");
+  records::PeopleRecord record;
+  record.setField(1, "Added while the reader stopped");
+  EXPECT_NO_THROW(table.insert(record));
+  table.close();
+
+  std::string read;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    read.append(buffer, static_cast<std::size_t>(got));
+  exporter.join();
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(read, expected.str());
 }
 
 }  // namespace

@@ -168,5 +168,34 @@ TEST(CardUids, ComeInAndGoOut) {
   EXPECT_THAT(out, HasSubstr("UID:4f1c2d3e-aaaa-bbbb-cccc-000000000001\r\n"));
 }
 
+// Two cards of one UID in a file: the second updates the record the first
+// made, whether the folder had a data file with UIDs or none.
+TEST(CardUids, TheLaterCardOfAUidInTheSameFileUpdatesTheRecordOfTheFirst) {
+  const std::string cards =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:uid-1\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nUID:uid-2\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nUID:uid-1\r\nEND:VCARD\r\n";
+  for (const bool withUids : {false, true}) {
+    SCOPED_TRACE(withUids ? "a data file with UIDs" : "no data file");
+    TempFolder folder;
+    folder.write("KIVORAN.CFG", kSettings);
+    folder.write("in.vcf", cards);
+    if (withUids) {
+      testing::makeTable(folder.path(), {{"Cy", "", "", "", "", ""}});
+      ASSERT_EQ(runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).status, 0);
+    }
+    const testing::CommandRun run = runKivoran({"-C", folder.path().string(), "import", (folder / "in.vcf").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("2 added, 1 updated, 0 unchanged."));
+    std::vector<std::string> names;
+    for (const records::ContactValues& values : testing::recordsIn(folder.path())) names.push_back(values[0]);
+    const std::vector<std::string> expected =
+        withUids ? std::vector<std::string>{"Ann Lee", "Bob", "Cy"} : std::vector<std::string>{"Ann Lee", "Bob"};
+    EXPECT_EQ(names, expected);
+    const std::string out = runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).out;
+    EXPECT_THAT(out, HasSubstr("FN:Ann Lee\r\nUID:uid-1\r\n"));
+  }
+}
+
 }  // namespace
 }  // namespace kivoran

@@ -513,6 +513,40 @@ TEST(VcardWriter, FoldsLongLinesWithoutSplittingACharacter) {
   }
 }
 
+// The card an export writes straight into its output is the card the
+// writer makes, with the UID after FN, byte for byte: under names of every
+// kind of property (shared ones tagged, a BDAY as date or text, ADR's empty
+// components), with values that need escapes and lines that fold.
+TEST(VcardWriter, AppendsTheSameBytesAsTheCardItMakes) {
+  const std::vector<ContactFieldNames> settings = {
+      {"Name", "Phone", "Notes", "City", "Company", "E-mail"},
+      {"Field #1", "Zip;Code", "Birthday", "Say \"hi\"", "Field #5", "Field #6"},
+      {"Notes", "Phone", "Name", "Mobile", "Address", "Birthday"},
+      {"Phone", "Phone", "Name", "Name", "Telephone", "A rather long field name, to make lines fold"},
+  };
+  const std::vector<ContactValues> records = {
+      {"Ann Lee  ", "555 0100", "Tea, not coffee; ever", "back\\slash", "1990-05-17", "May 5"},
+      {"", "", "", "", "", ""},
+      {"Zoë Ærøskøbing", "日本語 日本語 日本語 日本語 日本語 日本語 日本語 日本語", "a;b,c\\d", "--0517", "x:y",
+       ","},
+      {"Thirty-five characters, exactly 35.", "Thirty-five characters, exactly 35.",
+       ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;", "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "19900517"},
+  };
+  const std::string uid = "urn:uuid:0f1e2d3c-4b5a-4968-8776-655443322110";
+  for (const ContactFieldNames& names : settings) {
+    const ContactCardWriter writer(names);
+    for (const ContactValues& values : records) {
+      SCOPED_TRACE(names[0] + " / " + values[0]);
+      VcardCard card = writer.card(values);
+      card.properties.insert(card.properties.begin() + 1, VcardProperty{"", "UID", {}, {uid}});
+      const std::array<std::string_view, 6> views{values[0], values[1], values[2], values[3], values[4], values[5]};
+      std::string appended = "before";
+      writer.appendCard(appended, views, uid);
+      EXPECT_EQ(appended, "before" + writeVcard(card));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- round trips
 
 TEST(VcardRoundTrip, WhatIsWrittenReadsBackAsTheSameRecords) {
