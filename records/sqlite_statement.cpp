@@ -41,7 +41,10 @@ bool stepRow(sqlite3_stmt* statement) {
 }
 
 void bindText(sqlite3_stmt* statement, int parameter, std::string_view text) {
-  check(sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+  // SQLite binds NULL for a null pointer, even of no bytes: an empty view
+  // without storage behind it is still the empty text.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  check(sqlite3_bind_text64(statement, parameter, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
         sqlite3_db_handle(statement));
 }
 

@@ -294,6 +294,15 @@ TEST_F(PeopleTableTest, RecordsAreToldApartByTheirIdentity) {
   EXPECT_TRUE(table_.atEnd());
 }
 
+// An empty text with no storage behind it is bound as the empty text, not
+// as NULL, which the NOT NULL columns would refuse.
+TEST_F(PeopleTableTest, StoresEmptyViewsAsEmptyTexts) {
+  fill({});
+  table_.insertStored({std::string_view(), std::string_view(), std::string_view(), std::string_view(),
+                       std::string_view(), std::string_view()});
+  EXPECT_EQ(table_.recordCount(), 1u);
+}
+
 TEST_F(PeopleTableTest, SelectsIndexesWhateverTheCaseOfTheirNames) {
   // Record i holds "a<i>" in field i and "z<i>" elsewhere, so it comes first
   // by column i alone.
