@@ -151,6 +151,23 @@ TEST_F(Fixture, TextBoxEditsAtTheCaretAndIgnoresControlCharacters) {
 
 std::string pasted(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
 
+// Change comes after the box took the edit, once per edit that changed the
+// text and once per paste; moves, refused characters and the program's own
+// setting of Text raise none.
+TEST_F(Fixture, ChangeFollowsEachEditThatChangedTheText) {
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [](EventArgs& a) {
+                          if (a.charCode == 'x') a.charCode = 0;
+                        }},
+                       {"Box", EventKind::Change, [&](EventArgs&) { log.push_back("[" + ui.text("Panel", "Box") + "]"); }}});
+  t.type("ab").press(Key::Left).press(Key::Backspace).press(Key::Delete).press(Key::Delete)
+      .press(Key::Home).type("x").press(ctrl('b'))
+      .send(pasted("c\rd"))
+      .then([&] { ui.setText("Panel", "Box", "set"); })
+      .press(Key::End);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"[a]", "[ab]", "[b]", "[]", "[cd]"}));
+}
+
 // A paste is typed into the focused box through its KeyPress, without
 // KeyDown; where no box has the focus, or a menu is open, it does nothing.
 TEST_F(Fixture, APasteIsTextForTheFocusedBoxAndNeverAKey) {

@@ -38,6 +38,7 @@ const char* eventName(EventKind event) {
     case EventKind::Click: return "Click";
     case EventKind::KeyDown: return "KeyDown";
     case EventKind::KeyPress: return "KeyPress";
+    case EventKind::Change: return "Change";
   }
   return "?";
 }
@@ -366,6 +367,14 @@ void Toolkit::raiseClick(Form& form, int control, std::size_t row) {
   args.row = row;
   std::string name = c.name;
   raise(form, name, EventKind::Click, args);
+}
+
+void Toolkit::raiseChange(Form& form, int control) {
+  EventArgs args;
+  const Control& c = form.controls[static_cast<std::size_t>(control)];
+  args.index = c.index;
+  std::string name = c.name;
+  raise(form, name, EventKind::Change, args);
 }
 
 void Toolkit::raiseMenuClick(Form& form, int entry) {

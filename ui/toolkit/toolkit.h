@@ -140,6 +140,7 @@ class Toolkit {
   // Events.
   void raise(Form& form, std::string_view control, EventKind event, EventArgs& args);
   void raiseClick(Form& form, int control, std::size_t row = 0);
+  void raiseChange(Form& form, int control);
   void raiseMenuClick(Form& form, int entry);
   void focusControl(Form& form, int control);
 
