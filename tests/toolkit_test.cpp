@@ -217,6 +217,24 @@ TEST_F(Fixture, APasteStopsAtARefusedCharacterAndAtAFullBox) {
   EXPECT_EQ(t.tones().size(), 1u);
 }
 
+// A handler at work shows how far it got: refresh draws the screen then
+// and there, without waiting for the loop.
+TEST_F(Fixture, RefreshShowsTheScreenInsideAHandler) {
+  std::vector<bool> shown;
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [&](EventArgs&) {
+                          for (const char* step : {"Step 1", "Step 2"}) {
+                            ui.setCaption("Panel", "Caption", step);
+                            ui.refresh();
+                            shown.push_back(t.shows(step));
+                          }
+                          ui.setCaption("Panel", "Caption", "Done");
+                        }}});
+  t.type("a");
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(shown, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(t.shows("Done"));
+}
+
 TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {
   declareAll("");
   t.press(ctrl('o'))

@@ -414,6 +414,8 @@ void Toolkit::clearScreen(int background, int foreground) {
   terminal_.present(screen_);
 }
 
+void Toolkit::refresh() { present(); }
+
 void Toolkit::endProgram(int status) { throw ProgramEnd{status}; }
 
 // --- the loop ---------------------------------------------------------------

@@ -115,6 +115,9 @@ class Toolkit {
   // Clears the whole screen in the given colours (what the program leaves
   // on the screen at its end).
   void clearScreen(int background, int foreground);
+  // Draws the screen and shows it now, from inside a handler: a long piece
+  // of work shows how far it got. Keys typed meanwhile wait for the loop.
+  void refresh();
   [[noreturn]] void endProgram(int status = 0);
   // What SIGTERM, SIGHUP, SIGINT and SIGQUIT do; ends the program with
   // status 0 by default.
