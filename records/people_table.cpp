@@ -923,6 +923,22 @@ std::optional<PeopleTable::OrderedRow> PeopleTable::rowWithId(RecordId id) {
   return OrderedRow{id, rowOf(statement).fields};
 }
 
+std::vector<RecordId> PeopleTable::idsInOrder(int field) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  const IndexMoves& index = **found;
+  Statement statement = prepare(db, "SELECT rowid FROM " + quotedName(kPeopleTableName) + " INDEXED BY " +
+                                        quotedName(index.name) + " ORDER BY " +
+                                        quotedName(kPeopleColumns[index.column]) + ", rowid");
+  ResetOnExit reset(statement.get());
+  std::vector<RecordId> ids;
+  while (stepRow(statement.get())) ids.push_back(RecordId{sqlite3_column_int64(statement.get(), 0)});
+  return ids;
+}
+
 void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit) {
   impl_->handle();
   const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
