@@ -235,6 +235,48 @@ TEST_F(Fixture, RefreshShowsTheScreenInsideAHandler) {
   EXPECT_TRUE(t.shows("Done"));
 }
 
+// Idle work runs a step at a time before the next key is taken, with the
+// screen drawn after each step; new work replaces it, and it ends with its
+// form.
+TEST_F(Fixture, IdleWorkRunsBetweenKeysUntilDoneOrReplacedOrItsFormCloses) {
+  std::vector<std::string> steps;
+  auto counting = [&](std::string name, int count, std::function<void(int)> also = {}) {
+    return [&steps, this, name, count, also, done = 0]() mutable {
+      steps.push_back(name + std::to_string(++done));
+      ui.setCaption("Panel", "Caption", name + std::to_string(done));
+      if (also) also(done);
+      return done < count;
+    };
+  };
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [&](EventArgs& a) {
+                          if (a.charCode == 'a') ui.whenIdle("Panel", counting("a", 3));
+                          if (a.charCode == 'b')
+                            ui.whenIdle("Panel", counting("b", 9, [&](int done) {
+                                          if (done == 2) ui.whenIdle("Panel", counting("c", 1));
+                                        }));
+                          if (a.charCode == 'x') {
+                            ui.whenIdle("Panel", counting("x", 9));
+                            ui.unload("Panel");
+                          }
+                          if (a.charCode == 'y') {
+                            ui.whenIdle("Panel", counting("y", 9, [&](int) { ui.unload("Panel"); }));
+                          }
+                        }}});
+  const auto mark = [&] { steps.push_back("|"); };
+  t.type("a")
+      .then([&] { EXPECT_TRUE(t.shows("a3")) << "drawn after the last step"; })
+      .then(mark)
+      .type("b")
+      .then(mark)
+      .type("x")
+      .then(mark)
+      .then([&] { ui.show("Panel"); })
+      .type("y")
+      .then(mark);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"a1", "a2", "a3", "|", "b1", "b2", "c1", "|", "|", "y1", "|"}));
+}
+
 TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {
   declareAll("");
   t.press(ctrl('o'))
