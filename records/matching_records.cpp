@@ -61,6 +61,7 @@ MatchingRecords::MatchingRecords(PeopleTable& table, std::shared_ptr<const Recor
 
 void MatchingRecords::start(std::string_view text) {
   words_ = searchWords(text);
+  if (order_) total_ = order_->size();
   if (words_.empty()) {
     everyRecord_ = counted_ = true;
     readOrder();
@@ -72,28 +73,26 @@ void MatchingRecords::start(std::string_view text) {
     readOrder();
     return;
   }
-  if (!order_) {
-    const std::vector<std::int64_t> ids = search.matching(words_, limits_.few + 1);
-    if (ids.size() <= limits_.few) {
-      few_ = counted_ = true;
-      const std::size_t column = static_cast<std::size_t>(field_ - 1);
-      for (const std::int64_t id : ids) {
-        if (std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(RecordId{id}))
-          sorted_.push_back(std::move(*row));
-      }
-      std::sort(sorted_.begin(), sorted_.end(), [column](const auto& a, const auto& b) {
-        const int order = compareText(a.fields[column], b.fields[column]);
-        return order != 0 ? order < 0 : a.id < b.id;
-      });
+  const std::vector<std::int64_t> ids = search.matching(words_, limits_.few + 1);
+  if (ids.size() <= limits_.few) {
+    counted_ = true;
+    if (order_) {
+      takeMatches(ids);
       return;
     }
-    readOrder();
+    few_ = true;
+    const std::size_t column = static_cast<std::size_t>(field_ - 1);
+    for (const std::int64_t id : ids) {
+      if (std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(RecordId{id}))
+        sorted_.push_back(std::move(*row));
+    }
+    std::sort(sorted_.begin(), sorted_.end(), [column](const auto& a, const auto& b) {
+      const int order = compareText(a.fields[column], b.fields[column]);
+      return order != 0 ? order < 0 : a.id < b.id;
+    });
+    return;
   }
-  const std::vector<std::int64_t> ids = search.matching(words_, limits_.many + 1);
-  if (ids.size() <= limits_.many) {
-    takeMatches(ids);
-    counted_ = true;
-  }
+  readOrder();
 }
 
 void MatchingRecords::readOrder() {
@@ -139,6 +138,7 @@ std::size_t MatchingRecords::count() {
 void MatchingRecords::countAll() {
   if (indexed_) {
     takeMatches(table_.search().matching(words_, std::numeric_limits<std::size_t>::max()));
+    sliced_ = {};
     counted_ = true;
     return;
   }
@@ -150,20 +150,39 @@ std::size_t MatchingRecords::find(std::size_t wanted) {
   return found();
 }
 
+bool MatchingRecords::countSome() {
+  if (counted_) return false;
+  if (!indexed_) {
+    walkTo(std::min(walked_ + limits_.walkSlice, order_->size()));
+    return !counted_;
+  }
+  const std::vector<std::int64_t> slice =
+      table_.search().matchingAfter(words_, sliced_.empty() ? std::int64_t{0} : sliced_.back(), limits_.indexSlice);
+  sliced_.insert(sliced_.end(), slice.begin(), slice.end());
+  if (slice.size() == limits_.indexSlice) return true;
+  takeMatches(sliced_);
+  sliced_ = {};
+  counted_ = true;
+  return false;
+}
+
 // Tests the records of the order from where the walk stopped until `found`
 // matches are known or the order ends. With the search index, a walk that
 // runs past walkRows records hands over to it.
 void MatchingRecords::walkUntil(std::size_t found, bool noLimit) {
-  while (positions_.size() < found && walked_ < order_->size()) {
+  while (positions_.size() < found && !counted_) {
     if (indexed_ && !noLimit && walked_ >= limits_.walkRows) {
       countAll();
       return;
     }
-    const std::size_t end = std::min(walked_ + kRun, order_->size());
-    for (; walked_ < end; ++walked_) {
-      const std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(order_->at(walked_));
-      if (row && recordMatches(row->fields, words_)) positions_.push_back(static_cast<std::uint32_t>(walked_));
-    }
+    walkTo(std::min(walked_ + kRun, order_->size()));
+  }
+}
+
+void MatchingRecords::walkTo(std::size_t end) {
+  for (; walked_ < end; ++walked_) {
+    const std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(order_->at(walked_));
+    if (row && recordMatches(row->fields, words_)) positions_.push_back(static_cast<std::uint32_t>(walked_));
   }
   if (walked_ == order_->size()) counted_ = true;
 }

@@ -11,20 +11,21 @@
 //
 // How the matches of a text are found, by what the search index tells:
 // - no text: every record of the order.
-// - no more than `few` matches, and no order given (a query for a mail
-//   program): their rows are read and sorted; the order is never read.
-// - no more than `many`: their identities come from the index and are put
-//   in order by their positions, which costs no read of a row; the rows
-//   are read as they are shown. Matches that cluster in the order (a name
-//   typed in the order of names) cost no more than scattered ones.
-// - more: so many match that a screenful lies near the start of the order
-//   wherever they are: the order is walked from its start and each record
-//   tested by the rule, and the count is the matches known so far. Past
-//   `walkRows` records walked, or when count() is asked, the index hands
-//   over every match (about 60 ms for a million).
+// - no more than `few` matches: exact at once. With an order given, their
+//   identities are put in order by their positions, which reads no row but
+//   those shown; without (a query for a mail program), their rows are read
+//   and sorted, and the order is never read. Matches that cluster in the
+//   order (a name typed in the order of names) cost what scattered ones do.
+// - more: the order is walked from its start, each record tested by the
+//   rule, for the screenful asked; the count is then the matches known so
+//   far, and countSome() counts the rest from the index a slice at a time
+//   (for a list to do while nobody types). A walk that finds too little in
+//   `walkRows` records (matches far into the order), and a count asked
+//   before the slices are done, take every match from the index at once
+//   (about 60 ms for a million).
 // - without the search index (a file that may not be written): the order
-//   is walked and the rule tested on every record walked; counting reads
-//   them all.
+//   is walked and the rule tested on every record walked; counting walks
+//   on to the end.
 //
 // What it reads is the table of one moment; a change made meanwhile shows
 // once the list is made again (a record deleted since reads as none).
@@ -64,11 +65,13 @@ class RecordOrder {
   std::vector<std::pair<std::int64_t, std::uint32_t>> sparse_;
 };
 
-// Where the ways of finding the matches part (see above).
+// Where the ways of finding the matches part (see above), and the size of
+// a slice of counting: matches from the index, or records walked.
 struct MatchingLimits {
   std::size_t few = 2048;
-  std::size_t many = 100'000;
-  std::size_t walkRows = 2048;
+  std::size_t walkRows = 512;
+  std::size_t indexSlice = 16'384;
+  std::size_t walkSlice = 1024;
 };
 
 class MatchingRecords {
@@ -90,6 +93,10 @@ class MatchingRecords {
   // Makes the first `wanted` matches known, where there are so many;
   // returns found().
   std::size_t find(std::size_t wanted);
+  // Counts a slice further; true while more is left to count. Through the
+  // index, the matches known change only with the last slice; walking,
+  // found() grows with each.
+  bool countSome();
   // How many records there are.
   std::size_t total();
 
@@ -103,6 +110,7 @@ class MatchingRecords {
   void takeMatches(const std::vector<std::int64_t>& ids);
   void countAll();
   void walkUntil(std::size_t found, bool noLimit);
+  void walkTo(std::size_t end);
 
   PeopleTable& table_;
   int field_;
@@ -119,9 +127,10 @@ class MatchingRecords {
   std::vector<PeopleTable::OrderedRow> sorted_;
 
   // Otherwise: the positions in the order of the matches known, ascending,
-  // and how far the order was walked.
+  // how far the order was walked, and what the slices of counting found.
   std::vector<std::uint32_t> positions_;
   std::size_t walked_ = 0;
+  std::vector<std::int64_t> sliced_;
   PeopleTable::OrderedRow row_;  // the one at() read last
 };
 

@@ -43,8 +43,9 @@ struct Way {
 void PrintTo(const Way& w, std::ostream* os) { *os << w.what; }
 
 // Limits small enough that 3,000 records take every way: 1,500 Meyers are
-// walked, and past 128 records walked, counted by the index.
-constexpr MatchingLimits kSmall{.few = 10, .many = 100, .walkRows = 128};
+// walked, and past 128 records walked, counted by the index; a count takes
+// many slices.
+constexpr MatchingLimits kSmall{.few = 10, .walkRows = 128, .indexSlice = 100, .walkSlice = 50};
 
 class MatchingRecordsTest : public ::testing::TestWithParam<Way> {
  protected:
@@ -104,26 +105,36 @@ TEST_P(MatchingRecordsTest, GiveEveryMatchInOrderWhereverTheListMoves) {
 }
 
 // Before it is counted, the count is the matches known, at least as many
-// as were asked for; counting then gives them all.
-TEST_P(MatchingRecordsTest, KnowsAScreenfulBeforeItCounts) {
-  MatchingRecords list = matches(1, "meyer");
-  EXPECT_GE(list.find(14), 14u);
-  if (!list.counted()) {
-    EXPECT_LT(list.found(), 1500u);
+// as were asked for; counting a slice at a time, or at once, then gives
+// them all, in order.
+TEST_P(MatchingRecordsTest, KnowsAScreenfulBeforeItCountsInSlices) {
+  const std::vector<RecordId> want = expected(1, "meyer");
+  for (const bool inSlices : {true, false}) {
+    SCOPED_TRACE(inSlices ? "in slices" : "at once");
+    MatchingRecords list = matches(1, "meyer");
+    EXPECT_GE(list.find(14), 14u);
+    if (!list.counted()) {
+      EXPECT_LT(list.found(), want.size());
+    }
+    if (inSlices) {
+      while (list.countSome()) {
+      }
+    }
+    EXPECT_EQ(list.count(), want.size());
+    EXPECT_FALSE(list.countSome());
+    for (std::size_t i = 0; i < want.size(); i += 7) ASSERT_EQ(list.at(i)->id, want[i]) << "position " << i;
   }
-  EXPECT_EQ(list.count(), 1500u);
-  EXPECT_EQ(list.found(), 1500u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MatchingRecordsTest,
     ::testing::Values(Way{"index missing", false, false, {}},
-                      Way{"index missing order shared", false, true, {}},
+                      Way{"index missing order shared in slices", false, true, kSmall},
                       Way{"few read whole", true, false, {}},
-                      Way{"order read for many", true, false, {.few = 10, .many = 5000, .walkRows = 128}},
-                      Way{"put in order from the index", true, true, {}},
+                      Way{"few put in order", true, true, {}},
+                      Way{"order read to walk", true, false, kSmall},
                       Way{"walked then counted", true, true, kSmall},
-                      Way{"walked without a limit", true, true, {.few = 10, .many = 100, .walkRows = 1'000'000}}),
+                      Way{"walked without a limit", true, true, {.few = 10, .walkRows = 1'000'000}}),
     testing::CaseName{});
 
 // Rowids far apart (most records deleted) are looked up as well as dense
