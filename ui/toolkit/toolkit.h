@@ -122,7 +122,8 @@ class Toolkit {
   // may lag behind what is shown): `step` runs again and again, the screen
   // drawn after each, until it returns false or `form` is unloaded. Input
   // is looked for between steps, so a step should take a few milliseconds
-  // at most. One at a time: a new one replaces the one before.
+  // at most. One at a time: a new one replaces the one before, and an
+  // empty one ends it.
   void whenIdle(std::string_view form, std::function<bool()> step);
   [[noreturn]] void endProgram(int status = 0);
   // What SIGTERM, SIGHUP, SIGINT and SIGQUIT do; ends the program with
