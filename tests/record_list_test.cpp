@@ -254,6 +254,26 @@ TEST_F(RecordList, ShowsNoneOneAndAScreenful) {
   run();
 }
 
+// More matches than the index hands over at once: the first screenful
+// shows at once with the matches known so far, and the count follows
+// while nobody types.
+TEST_F(RecordList, ACountThatLagsShowsWhatIsKnownUntilCounted) {
+  std::vector<std::string> counts;
+  startWith(numbered(records::MatchingRecords::kFewMatches + 100)).press(ctrl('l')).then([&] {
+    t().watchPresents([&] {
+      if (counts.empty() || counts.back() != countLine()) counts.push_back(countLine());
+    });
+  });
+  t().type("p");
+  check([&] {
+    EXPECT_EQ(counts, (std::vector<std::string>{"64+ of 2148 records", "2148 of 2148 records"}));
+    EXPECT_EQ(listed().front(), "Person 001");
+  });
+  t().press(Key::End);
+  check([&] { EXPECT_EQ(listed().back(), "Person 999") << "after Person 2148, as the text order has it"; });
+  run();
+}
+
 // The first opening in a file without the search index builds it, the
 // count line telling how far; from then on the record form's Save, Add
 // and Delete keep it in step, and the list shows each change when it
