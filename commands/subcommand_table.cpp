@@ -5,6 +5,7 @@ namespace kivoran::commands {
 std::unique_ptr<Subcommand> makeExportCommand();
 std::unique_ptr<Subcommand> makeImportCommand();
 std::unique_ptr<Subcommand> makeCheckCommand();
+std::unique_ptr<Subcommand> makeQueryCommand();
 
 namespace {
 
@@ -14,6 +15,8 @@ const SubcommandEntry kSubcommands[] = {
     {"import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none", "FILE [--dry-run]",
      makeImportCommand},
     {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},
+    {"query", "Print the records a text finds, for a mail program's address completion",
+     "TEXT [--format mutt|aerc|tsv]", makeQueryCommand},
 };
 
 }  // namespace
