@@ -11,7 +11,7 @@ _kivoran_command() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -C) ((i++)) ;;  # its folder, whatever it is called
-      export | import | check)
+      export | import | check | query)
         printf '%s' "${COMP_WORDS[i]}"
         return
         ;;
@@ -25,6 +25,7 @@ _kivoran_options() {
     export) echo "--format --sort -C -h --help" ;;
     import) echo "--dry-run -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
+    query) echo "--format -C -h --help" ;;
     *) echo "-C -h --help --version" ;;
   esac
 }
@@ -82,7 +83,10 @@ _kivoran() {
       return
       ;;
     --format)
-      [ "$command" = export ] && _kivoran_reply -W "csv vcard" -- "$cur"
+      case $command in
+        export) _kivoran_reply -W "csv vcard" -- "$cur" ;;
+        query) _kivoran_reply -W "mutt aerc tsv" -- "$cur" ;;
+      esac
       return
       ;;
     --sort)
@@ -95,7 +99,7 @@ _kivoran() {
   if [[ $cur == -* ]]; then
     _kivoran_reply -W "$(_kivoran_options "$command")" -- "$cur"
   elif [ -z "$command" ]; then
-    _kivoran_reply -W "export import check" -- "$cur"
+    _kivoran_reply -W "export import check query" -- "$cur"
   elif [ "$command" = import ] && ! _kivoran_has_file; then
     compopt -o filenames 2>/dev/null
     local folder
