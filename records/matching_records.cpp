@@ -14,6 +14,16 @@ namespace {
 
 // Records tested in one step of a walk.
 constexpr std::size_t kRun = 64;
+// Rows read at once for at(), and the most kept.
+constexpr std::size_t kReadRows = 16;
+constexpr std::size_t kKeptRows = 256;
+
+// The rows by their identities.
+std::map<std::int64_t, PeopleTable::OrderedRow> byId(std::vector<PeopleTable::OrderedRow> rows) {
+  std::map<std::int64_t, PeopleTable::OrderedRow> found;
+  for (PeopleTable::OrderedRow& row : rows) found.emplace(row.id.value, std::move(row));
+  return found;
+}
 
 }  // namespace
 
@@ -112,6 +122,7 @@ void MatchingRecords::takeMatches(const std::vector<std::int64_t>& ids) {
     }
   }
   positions_.clear();
+  rows_.clear();
   positions_.reserve(marked);
   for (std::size_t word = 0; word < marks.size(); ++word) {
     for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
@@ -180,27 +191,45 @@ void MatchingRecords::walkUntil(std::size_t found, bool noLimit) {
 }
 
 void MatchingRecords::walkTo(std::size_t end) {
+  std::vector<RecordId> ids;
+  for (std::size_t p = walked_; p < end; ++p) ids.push_back(order_->at(p));
+  const std::map<std::int64_t, PeopleTable::OrderedRow> rows = byId(table_.rowsWithIds(ids));
   for (; walked_ < end; ++walked_) {
-    const std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(order_->at(walked_));
-    if (row && recordMatches(row->fields, words_)) positions_.push_back(static_cast<std::uint32_t>(walked_));
+    const auto row = rows.find(order_->at(walked_).value);
+    if (row != rows.end() && recordMatches(row->second.fields, words_))
+      positions_.push_back(static_cast<std::uint32_t>(walked_));
   }
   if (walked_ == order_->size()) counted_ = true;
 }
 
+RecordId MatchingRecords::idAt(std::size_t i) const {
+  return order_->at(everyRecord_ ? i : positions_[i]);
+}
+
+// The rows from i on, or, moving up from those kept, the rows up to i.
+void MatchingRecords::readRowsAround(std::size_t i) {
+  const bool upward = !rows_.empty() && i < rows_.begin()->first;
+  const std::size_t first = upward && i + 1 >= kReadRows ? i + 1 - kReadRows : upward ? 0 : i;
+  const std::size_t end = std::min(first + kReadRows, found());
+  std::vector<RecordId> ids;
+  for (std::size_t p = first; p < end; ++p) ids.push_back(idAt(p));
+  std::map<std::int64_t, PeopleTable::OrderedRow> rows = byId(table_.rowsWithIds(ids));
+  if (rows_.size() + ids.size() > kKeptRows) rows_.clear();
+  for (std::size_t p = first; p < end; ++p) {
+    const auto row = rows.find(idAt(p).value);
+    rows_[p] = row != rows.end() ? std::optional(std::move(row->second)) : std::nullopt;
+  }
+}
+
 const PeopleTable::OrderedRow* MatchingRecords::at(std::size_t i) {
   if (few_) return i < sorted_.size() ? &sorted_[i] : nullptr;
-  RecordId id;
-  if (everyRecord_) {
-    if (i >= order_->size()) return nullptr;
-    id = order_->at(i);
-  } else {
-    if (find(i + 1) <= i) return nullptr;
-    id = order_->at(positions_[i]);
+  if (everyRecord_ ? i >= order_->size() : find(i + 1) <= i) return nullptr;
+  auto kept = rows_.find(i);
+  if (kept == rows_.end()) {
+    readRowsAround(i);
+    kept = rows_.find(i);
   }
-  std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(id);
-  if (!row) return nullptr;
-  row_ = std::move(*row);
-  return &row_;
+  return kept->second ? &*kept->second : nullptr;
 }
 
 }  // namespace kivoran::records

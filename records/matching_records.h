@@ -33,6 +33,7 @@
 // Failures of the table throw Failure (people_table.h).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -101,7 +102,8 @@ class MatchingRecords {
   std::size_t total();
 
   // The record at position i of the matches (from 0); null past the end
-  // and for a record deleted since. Valid until the next call.
+  // and for a record deleted since. Valid until the next call. A screenful
+  // costs a query or two.
   const PeopleTable::OrderedRow* at(std::size_t i);
 
  private:
@@ -111,6 +113,8 @@ class MatchingRecords {
   void countAll();
   void walkUntil(std::size_t found, bool noLimit);
   void walkTo(std::size_t end);
+  RecordId idAt(std::size_t i) const;
+  void readRowsAround(std::size_t i);
 
   PeopleTable& table_;
   int field_;
@@ -131,7 +135,10 @@ class MatchingRecords {
   std::vector<std::uint32_t> positions_;
   std::size_t walked_ = 0;
   std::vector<std::int64_t> sliced_;
-  PeopleTable::OrderedRow row_;  // the one at() read last
+
+  // The rows of matches near the one asked last, by their positions (none
+  // for a record deleted since), read a few at a time, as Next reads ahead.
+  std::map<std::size_t, std::optional<PeopleTable::OrderedRow>> rows_;
 };
 
 }  // namespace kivoran::records

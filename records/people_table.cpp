@@ -348,6 +348,7 @@ struct PeopleTable::Impl {
   std::vector<std::unique_ptr<IndexMoves>> indexes;  // statements prepared on first selection
   IndexMoves* current = nullptr;
   Statement insert, remove, countAll, countUpToTwo, readByRowid;
+  Statement readByRowids;  // prepared when first needed
   // An update of each set of columns (bit n for field n + 1), prepared when
   // first needed.
   std::array<Statement, 1 << PeopleRecord::kFieldCount> updates;
@@ -523,6 +524,7 @@ void PeopleTable::close() {
   impl_->countAll.reset();
   impl_->countUpToTwo.reset();
   impl_->readByRowid.reset();
+  impl_->readByRowids.reset();
   impl_->mainFile = nullptr;
   impl_->cards.reset();
   impl_->search.reset();
@@ -921,6 +923,30 @@ std::optional<PeopleTable::OrderedRow> PeopleTable::rowWithId(RecordId id) {
   check(sqlite3_bind_int64(statement, 1, id.value), db);
   if (!stepRow(statement)) return std::nullopt;
   return OrderedRow{id, rowOf(statement).fields};
+}
+
+std::vector<PeopleTable::OrderedRow> PeopleTable::rowsWithIds(const std::vector<RecordId>& ids) {
+  sqlite3* db = impl_->handle();
+  constexpr std::size_t kAtOnce = 64;
+  if (!impl_->readByRowids) {
+    std::string list;
+    for (std::size_t n = 1; n <= kAtOnce; ++n) list += (n == 1 ? "?" : ", ?") + std::to_string(n);
+    impl_->readByRowids = prepare(db, "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                                          " WHERE rowid IN (" + list + ")");
+  }
+  sqlite3_stmt* statement = impl_->readByRowids.get();
+  std::vector<OrderedRow> rows;
+  for (std::size_t from = 0; from < ids.size(); from += kAtOnce) {
+    ResetOnExit reset(statement);
+    check(sqlite3_clear_bindings(statement), db);  // the parameters left over match nothing
+    for (std::size_t n = 0; n < kAtOnce && from + n < ids.size(); ++n)
+      check(sqlite3_bind_int64(statement, static_cast<int>(n) + 1, ids[from + n].value), db);
+    while (stepRow(statement)) {
+      StoredRow row = rowOf(statement);
+      rows.push_back({RecordId{row.rowid}, std::move(row.fields)});
+    }
+  }
+  return rows;
 }
 
 std::vector<RecordId> PeopleTable::idsInOrder(int field) {
