@@ -174,17 +174,18 @@ void Kivlist::filter() {
 }
 
 bool Kivlist::countSome() {
+  records::MatchingRecords& matches = rows_->matches();
+  const std::size_t known = matches.found();
+  bool more = false;
   try {
-    if (rows_->matches().countSome()) {
-      showCount();
-      return true;
-    }
+    more = matches.countSome();
   } catch (const Failure&) {
     return false;  // the count stays as it is; a move to the end counts again
   }
-  ui_.refreshList(kForm, kList);
+  // Walking without the index finds rows as it goes: the list shows them.
+  if (!more || matches.found() != known) ui_.refreshList(kForm, kList);
   showCount();
-  return false;
+  return more;
 }
 
 void Kivlist::showCount() { ui_.setCaption(kForm, kCount, countText(rows_->matches())); }

@@ -153,11 +153,11 @@ void MatchingRecords::countAll() {
     counted_ = true;
     return;
   }
-  walkUntil(std::numeric_limits<std::size_t>::max(), true);
+  walkUntil(std::numeric_limits<std::size_t>::max(), false);
 }
 
 std::size_t MatchingRecords::find(std::size_t wanted) {
-  if (!counted_ && positions_.size() < wanted) walkUntil(wanted, false);
+  if (!counted_ && positions_.size() < wanted) walkUntil(wanted, true);
   return found();
 }
 
@@ -179,13 +179,16 @@ bool MatchingRecords::countSome() {
 
 // Tests the records of the order from where the walk stopped until `found`
 // matches are known or the order ends. With the search index, a walk that
-// runs past walkRows records hands over to it.
-void MatchingRecords::walkUntil(std::size_t found, bool noLimit) {
+// runs past walkRows records hands over to it; without, a bounded walk
+// stops after walkSlice records, the rest left to countSome().
+void MatchingRecords::walkUntil(std::size_t found, bool bounded) {
+  const std::size_t stop = walked_ + limits_.walkSlice;
   while (positions_.size() < found && !counted_) {
-    if (indexed_ && !noLimit && walked_ >= limits_.walkRows) {
+    if (indexed_ && walked_ >= limits_.walkRows) {
       countAll();
       return;
     }
+    if (!indexed_ && bounded && walked_ >= stop) return;
     walkTo(std::min(walked_ + kRun, order_->size()));
   }
 }
@@ -223,7 +226,11 @@ void MatchingRecords::readRowsAround(std::size_t i) {
 
 const PeopleTable::OrderedRow* MatchingRecords::at(std::size_t i) {
   if (few_) return i < sorted_.size() ? &sorted_[i] : nullptr;
-  if (everyRecord_ ? i >= order_->size() : find(i + 1) <= i) return nullptr;
+  if (everyRecord_ ? i >= order_->size() : i >= positions_.size()) {
+    if (everyRecord_ || counted_) return nullptr;
+    walkUntil(i + 1, false);
+    if (i >= positions_.size()) return nullptr;
+  }
   auto kept = rows_.find(i);
   if (kept == rows_.end()) {
     readRowsAround(i);

@@ -24,8 +24,9 @@
 //   before the slices are done, take every match from the index at once
 //   (about 60 ms for a million).
 // - without the search index (a file that may not be written): the order
-//   is walked and the rule tested on every record walked; counting walks
-//   on to the end.
+//   is walked and the rule tested on every record walked, a slice of it
+//   for a screenful (find) and the rest by countSome(); counting walks on
+//   to the end.
 //
 // What it reads is the table of one moment; a change made meanwhile shows
 // once the list is made again (a record deleted since reads as none).
@@ -92,7 +93,9 @@ class MatchingRecords {
   // The matches known so far: all of them once counted.
   std::size_t found() const;
   // Makes the first `wanted` matches known, where there are so many;
-  // returns found().
+  // returns found(). Without the search index it walks walkSlice records
+  // at most, so that no key waits for a whole table to be read: found()
+  // may then be fewer, and countSome() walks on.
   std::size_t find(std::size_t wanted);
   // Counts a slice further; true while more is left to count. Through the
   // index, the matches known change only with the last slice; walking,
@@ -111,7 +114,7 @@ class MatchingRecords {
   void readOrder();
   void takeMatches(const std::vector<std::int64_t>& ids);
   void countAll();
-  void walkUntil(std::size_t found, bool noLimit);
+  void walkUntil(std::size_t found, bool bounded);
   void walkTo(std::size_t end);
   RecordId idAt(std::size_t i) const;
   void readRowsAround(std::size_t i);

@@ -137,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{"walked without a limit", true, true, {.few = 10, .walkRows = 1'000'000}}),
     testing::CaseName{});
 
+// Without the index, a text found nowhere costs a key a slice of the walk,
+// not the whole table; the slices then find that nothing matches.
+TEST(MatchingRecordsWithoutIndex, WalkASliceForAKeyAndTheRestInSlices) {
+  TempFolder folder;
+  testing::makeTable(folder.path(), people());
+  PeopleTable table;
+  table.open(folder / "KIVORAN.MDB");
+  MatchingRecords list(table, 1, "nobody", kSmall);
+  EXPECT_EQ(list.find(13), 0u);
+  EXPECT_FALSE(list.counted());
+  int slices = 0;
+  while (list.countSome()) ++slices;
+  EXPECT_GT(slices, 40) << "3,000 records, 50 a slice";
+  EXPECT_TRUE(list.counted());
+  EXPECT_EQ(list.count(), 0u);
+}
+
 // Rowids far apart (most records deleted) are looked up as well as dense
 // ones; a record added after the order was read has no position.
 TEST(RecordOrder, FindsWhereEachRecordStands) {
