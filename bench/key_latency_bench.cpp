@@ -246,7 +246,7 @@ struct ListFigures {
   std::int64_t records = 0;
   double openMs = 0;
   struct Key {
-    std::string text;  // in the filter after the key
+    std::string text;    // in the filter after the key
     double rowsMs = 0;   // to the first screenful
     double countMs = 0;  // to the count, where it followed later; else 0
   };
@@ -351,15 +351,18 @@ void print(const std::vector<Figures>& all, int keys, const Figures& echo) {
               echo.upMedianMs, echo.upP90Ms);
 }
 
-void printList(const std::vector<ListFigures>& lists, const std::vector<Figures>& forms, const Figures& echo) {
-  std::printf("\nThe record list (Ctrl+L) on the table with its search index: ms to the last byte of the\n"
-              "first screenful; in brackets, to the count where it followed later; x: times the floor.\n\n");
+void printList(const std::vector<ListFigures>& lists, const std::vector<Figures>& forms,
+               const Figures& echo) {
+  std::printf(
+      "\nThe record list (Ctrl+L) on the table with its search index: ms to the last byte of the\n"
+      "first screenful; in brackets, to the count where it followed later; x: times the floor.\n\n");
   std::printf("%-16s", "");
   for (const ListFigures& list : lists) std::printf("%26lld", static_cast<long long>(list.records));
   std::printf("%10s\n", "ratio");
   const auto row = [&](const std::string& what, auto value, auto later) {
     // Padded by characters, not bytes: the ü of müller is two.
-    const auto characters = std::count_if(what.begin(), what.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    const auto characters =
+        std::count_if(what.begin(), what.end(), [](char c) { return (c & 0xC0) != 0x80; });
     std::printf("%s%*s", what.c_str(), static_cast<int>(std::max<std::ptrdiff_t>(16 - characters, 0)), "");
     for (const ListFigures& list : lists) {
       const double ms = value(list), count = later(list);
@@ -376,18 +379,20 @@ void printList(const std::vector<ListFigures>& lists, const std::vector<Figures>
   const auto none = [](const ListFigures&) { return 0.0; };
   row("open", [](const ListFigures& l) { return l.openMs; }, none);
   for (std::size_t k = 0; k < lists.front().keys.size(); ++k) {
-    row(lists.front().keys[k].text, [k](const ListFigures& l) { return l.keys[k].rowsMs; },
-        [k](const ListFigures& l) { return l.keys[k].countMs; });
+    const auto rows = [k](const ListFigures& l) { return l.keys[k].rowsMs; };
+    const auto count = [k](const ListFigures& l) { return l.keys[k].countMs; };
+    row(lists.front().keys[k].text, rows, count);
   }
   row("Down (median)", [](const ListFigures& l) { return l.downMedianMs; }, none);
   row("Down (p90)", [](const ListFigures& l) { return l.downP90Ms; }, none);
   const ListFigures& large = lists.back();
   double slowest = 0;
   for (const ListFigures::Key& key : large.keys) slowest = std::max(slowest, key.rowsMs);
-  std::printf("\nTargets at %lld records: each key's first screenful under %.0f ms (slowest %.3f ms: %s);\n"
-              "Down as fast as Up on the record form (%.3f ms against %.3f ms).\n",
-              static_cast<long long>(large.records), kListKeyTargetMs, slowest,
-              slowest < kListKeyTargetMs ? "met" : "not met", large.downMedianMs, forms.back().upMedianMs);
+  std::printf(
+      "\nTargets at %lld records: each key's first screenful under %.0f ms (slowest %.3f ms: %s);\n"
+      "Down as fast as Up on the record form (%.3f ms against %.3f ms).\n",
+      static_cast<long long>(large.records), kListKeyTargetMs, slowest,
+      slowest < kListKeyTargetMs ? "met" : "not met", large.downMedianMs, forms.back().upMedianMs);
 }
 
 }  // namespace

@@ -34,12 +34,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kivoran::bench::cardFields;
+using kivoran::bench::mix;
 using kivoran::records::MatchingRecords;
 using kivoran::records::PeopleRecord;
 using kivoran::records::PeopleTable;
 using kivoran::records::RecordOrder;
-using kivoran::bench::cardFields;
-using kivoran::bench::mix;
 
 constexpr std::int64_t kSmall = 1000;
 constexpr std::int64_t kLarge = 1000000;
@@ -356,7 +356,9 @@ void BM_SavePages(benchmark::State& state, const char* assignments) {
 
 // --- the record list ------------------------------------------------------
 
-fs::path workingIndexedTable(std::int64_t n) { return dataDirectory() / ("work-" + std::to_string(n) + "-indexed.mdb"); }
+fs::path workingIndexedTable(std::int64_t n) {
+  return dataDirectory() / ("work-" + std::to_string(n) + "-indexed.mdb");
+}
 
 // The table with its search index, and the order of names as the list reads
 // it when it opens, shared by the list's benchmarks.

@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
         results[q + 1].push_back(median(program, arguments, queries[q].runs));
       }
     }
-    std::printf("\nkivoran query, the real program started for each (median of %d runs; ms, lines printed)\n\n",
-                runs);
-    std::printf("%-26s %12s %8s %12s %8s %8s %8s\n", "", "1,000", "lines", "1,000,000", "lines", "ratio", "floor x");
+    std::printf(
+        "\nkivoran query, the real program started for each (median of %d runs; ms, lines printed)\n\n",
+        runs);
+    std::printf("%-26s %12s %8s %12s %8s %8s %8s\n", "", "1,000", "lines", "1,000,000", "lines", "ratio",
+                "floor x");
     const double floor = results[0].back().ms;
     for (std::size_t r = 0; r < results.size(); ++r) {
       const std::string what = r == 0 ? "--version (the floor)" : queries[r - 1].what;
@@ -150,8 +152,8 @@ int main(int argc, char** argv) {
                   results[r][1].ms / results[r][0].ms, results[r][1].ms / floor);
     }
     const double person = results[1].back().ms;
-    std::printf("\nTarget: a person's query at 1,000,000 records under %.0f ms (%.2f ms: %s).\n", kQueryTargetMs,
-                person, person < kQueryTargetMs ? "met" : "not met");
+    std::printf("\nTarget: a person's query at 1,000,000 records under %.0f ms (%.2f ms: %s).\n",
+                kQueryTargetMs, person, person < kQueryTargetMs ? "met" : "not met");
   } catch (const std::exception& e) {
     std::cerr << "query_bench: " << e.what() << "\n";
     return 1;

@@ -44,8 +44,8 @@ void ProgressLine::update(std::size_t records, std::uint64_t bytesRead,
   const bool allRead = totalBytes && bytesRead >= *totalBytes;
   if (drawnWidth_ > 0 && now - drawnAt_ < kRedrawInterval && !allRead) return;
   const double seconds = std::chrono::duration<double>(now - countingSince_).count();
-  draw("Importing: " + text(records, bytesRead, totalBytes,
-                            seconds > 0 ? static_cast<double>(records) / seconds : 0),
+  draw("Importing: " +
+           text(records, bytesRead, totalBytes, seconds > 0 ? static_cast<double>(records) / seconds : 0),
        now);
 }
 

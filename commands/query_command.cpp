@@ -53,16 +53,18 @@ class QueryCommand : public Subcommand {
  public:
   void describe(CLI::App& command) override {
     command
-        .add_option("TEXT", words_,
-                    "What to look for: every word, in any field; from three characters on anywhere, one or two "
-                    "the start of a word; case and accents aside")
+        .add_option(
+            "TEXT", words_,
+            "What to look for: every word, in any field; from three characters on anywhere, one or two "
+            "the start of a word; case and accents aside")
         ->type_name("")
         ->required();
     command
-        .add_option("--format", format_,
-                    "mutt (a line for mutt to skip, then address, name and phone a line, tab-separated; the "
-                    "default), aerc (the same without the first line) or tsv (a header of the six field names, "
-                    "then every field)")
+        .add_option(
+            "--format", format_,
+            "mutt (a line for mutt to skip, then address, name and phone a line, tab-separated; the "
+            "default), aerc (the same without the first line) or tsv (a header of the six field names, "
+            "then every field)")
         ->type_name("mutt|aerc|tsv")
         ->check(CLI::IsMember({"mutt", "aerc", "tsv"}, CLI::ignore_case).description(""));
   }
@@ -89,8 +91,8 @@ class QueryCommand : public Subcommand {
     std::ostream& out = context.streams.out;
     // mutt shows the first line and skips it.
     if (format == QueryFormat::kMutt)
-      out << "kivoran: " << (matches == 0 ? "no" : std::to_string(matches)) << (matches == 1 ? " match" : " matches")
-          << "\n";
+      out << "kivoran: " << (matches == 0 ? "no" : std::to_string(matches))
+          << (matches == 1 ? " match" : " matches") << "\n";
     out << lines << std::flush;
     if (!out) throw Failure(error::kDeviceIoError, "cannot write the matches: the output failed");
     return matches > 0 ? kDone : kFailed;

@@ -29,18 +29,19 @@ constexpr ControlDesign kControls[] = {
     // name, kind, top, left, height, width, tab index, caption, back, fore, flags
     {"lblFind", ControlKind::Label, 1, 1, 1, 6, 0, "&Find:", kLightGrey, kBlack},
     {"txtFilter", ControlKind::TextBox, 0, 8, 3, 38, 1, "", kLightGrey, kBlack, kBordered},
-    {"lstRecords", ControlKind::ListBox, 4, 2, kListHeight, kListWidth, 2, "", kBlack, kWhite, kBordered | kVScroll},
+    {"lstRecords", ControlKind::ListBox, 4, 2, kListHeight, kListWidth, 2, "", kBlack, kWhite,
+     kBordered | kVScroll},
     {"cmdOK", ControlKind::CommandButton, 0, 48, 3, 10, 3, "OK", kLightGrey, kBlack, kEnterButton},
     {"cmdCancel", ControlKind::CommandButton, 0, 60, 3, 12, 4, "Cancel", kLightGrey, kBlack, kEscButton},
     {"lblHeader", ControlKind::Label, 3, 3, 1, 68, 5, "", kLightGrey, kBlack},
     {"lblCount", ControlKind::Label, 18, 3, 1, 68, 6, "", kLightGrey, kBlack},
 };
 
-static_assert(hasControl(kControls, kFilter) && hasControl(kControls, kHeader) && hasControl(kControls, kList) &&
-              hasControl(kControls, kCount));
+static_assert(hasControl(kControls, kFilter) && hasControl(kControls, kHeader) &&
+              hasControl(kControls, kList) && hasControl(kControls, kCount));
 
-const FormDesign kDesign{Kivlist::kForm, "Record List", 1, 2, 22, 76, BorderStyle::Single, WindowState::Normal,
-                         kLightGrey, kBlack, kCloseAllowed, kControls};
+const FormDesign kDesign{Kivlist::kForm,      "Record List", 1, 2, 22, 76, BorderStyle::Single,
+                         WindowState::Normal, kLightGrey,    kBlack, kCloseAllowed, kControls};
 
 // The rows inside the list's border: a page of PageUp and PageDown.
 constexpr std::size_t kShownRows = kListHeight - 2;
@@ -153,8 +154,8 @@ void Kivlist::buildSearchIndex() {
   try {
     search.build([this](std::size_t done, std::size_t total) {
       ui_.setCaption(kForm, kCount,
-                     "Building the search index (once): " + std::to_string(done) + " of " + std::to_string(total) +
-                         " records");
+                     "Building the search index (once): " + std::to_string(done) + " of " +
+                         std::to_string(total) + " records");
       ui_.refresh();
     });
   } catch (const Failure& failure) {
@@ -170,7 +171,9 @@ void Kivlist::filter() {
   rows_ = std::make_shared<RecordListRows>(state_.people, order_, ui_.text(kForm, kFilter));
   ui_.setListSource(kForm, kList, rows_);
   showCount();
-  ui_.whenIdle(kForm, rows_->matches().counted() ? std::function<bool()>() : [this] { return countSome(); });
+  std::function<bool()> counting;
+  if (!rows_->matches().counted()) counting = [this] { return countSome(); };
+  ui_.whenIdle(kForm, std::move(counting));
 }
 
 bool Kivlist::countSome() {
@@ -230,7 +233,8 @@ void Kivlist::move(KeyCode key) {
     ui_.refreshList(kForm, kList);  // the rows after the last known, a screenful further
     known = ui_.listCount(kForm, kList);
   }
-  ui_.setListIndex(kForm, kList, static_cast<std::size_t>(std::clamp<Row>(target, 0, static_cast<Row>(known) - 1)));
+  ui_.setListIndex(kForm, kList,
+                   static_cast<std::size_t>(std::clamp<Row>(target, 0, static_cast<Row>(known) - 1)));
   showCount();
 }
 

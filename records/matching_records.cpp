@@ -42,7 +42,8 @@ RecordOrder::RecordOrder(PeopleTable& table, int field) : field_(field), ids_(ta
     return;
   }
   sparse_.reserve(ids_.size());
-  for (std::size_t p = 0; p < ids_.size(); ++p) sparse_.emplace_back(ids_[p].value, static_cast<std::uint32_t>(p));
+  for (std::size_t p = 0; p < ids_.size(); ++p)
+    sparse_.emplace_back(ids_[p].value, static_cast<std::uint32_t>(p));
   std::sort(sparse_.begin(), sparse_.end());
 }
 
@@ -63,8 +64,8 @@ MatchingRecords::MatchingRecords(PeopleTable& table, int field, std::string_view
   start(text);
 }
 
-MatchingRecords::MatchingRecords(PeopleTable& table, std::shared_ptr<const RecordOrder> order, std::string_view text,
-                                 MatchingLimits limits)
+MatchingRecords::MatchingRecords(PeopleTable& table, std::shared_ptr<const RecordOrder> order,
+                                 std::string_view text, MatchingLimits limits)
     : table_(table), field_(order->field()), limits_(limits), order_(std::move(order)) {
   start(text);
 }
@@ -126,7 +127,8 @@ void MatchingRecords::takeMatches(const std::vector<std::int64_t>& ids) {
   positions_.reserve(marked);
   for (std::size_t word = 0; word < marks.size(); ++word) {
     for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
-      positions_.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+      positions_.push_back(
+          static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
   }
 }
 
@@ -167,8 +169,8 @@ bool MatchingRecords::countSome() {
     walkTo(std::min(walked_ + limits_.walkSlice, order_->size()));
     return !counted_;
   }
-  const std::vector<std::int64_t> slice =
-      table_.search().matchingAfter(words_, sliced_.empty() ? std::int64_t{0} : sliced_.back(), limits_.indexSlice);
+  const std::vector<std::int64_t> slice = table_.search().matchingAfter(
+      words_, sliced_.empty() ? std::int64_t{0} : sliced_.back(), limits_.indexSlice);
   sliced_.insert(sliced_.end(), slice.begin(), slice.end());
   if (slice.size() == limits_.indexSlice) return true;
   takeMatches(sliced_);
@@ -205,9 +207,7 @@ void MatchingRecords::walkTo(std::size_t end) {
   if (walked_ == order_->size()) counted_ = true;
 }
 
-RecordId MatchingRecords::idAt(std::size_t i) const {
-  return order_->at(everyRecord_ ? i : positions_[i]);
-}
+RecordId MatchingRecords::idAt(std::size_t i) const { return order_->at(everyRecord_ ? i : positions_[i]); }
 
 // The rows from i on, or, moving up from those kept, the rows up to i.
 void MatchingRecords::readRowsAround(std::size_t i) {

@@ -931,8 +931,8 @@ std::vector<PeopleTable::OrderedRow> PeopleTable::rowsWithIds(const std::vector<
   if (!impl_->readByRowids) {
     std::string list;
     for (std::size_t n = 1; n <= kAtOnce; ++n) list += (n == 1 ? "?" : ", ?") + std::to_string(n);
-    impl_->readByRowids = prepare(db, "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
-                                          " WHERE rowid IN (" + list + ")");
+    impl_->readByRowids = prepare(db, "SELECT rowid, " + columnList() + " FROM " +
+                                          quotedName(kPeopleTableName) + " WHERE rowid IN (" + list + ")");
   }
   sqlite3_stmt* statement = impl_->readByRowids.get();
   std::vector<OrderedRow> rows;

@@ -65,7 +65,8 @@ class MatchingRecordsTest : public ::testing::TestWithParam<Way> {
   }
   MatchingRecords matches(int field, std::string_view text) {
     if (!GetParam().orderShared) return MatchingRecords(table_, field, text, GetParam().limits);
-    return MatchingRecords(table_, std::make_shared<const RecordOrder>(table_, field), text, GetParam().limits);
+    return MatchingRecords(table_, std::make_shared<const RecordOrder>(table_, field), text,
+                           GetParam().limits);
   }
 
   TempFolder folder_;
@@ -75,13 +76,13 @@ class MatchingRecordsTest : public ::testing::TestWithParam<Way> {
 TEST_P(MatchingRecordsTest, GiveEveryMatchInOrderWhereverTheListMoves) {
   std::mt19937 random(7);
   for (const auto& [field, text] : std::vector<std::pair<int, std::string>>{{1, ""},
-                                                                           {1, "meyer"},
-                                                                           {2, "meyer"},
-                                                                           {1, "schulz"},
-                                                                           {1, "quint"},
-                                                                           {2, "sa"},
-                                                                           {1, "nobody"},
-                                                                           {1, "me 1"}}) {
+                                                                            {1, "meyer"},
+                                                                            {2, "meyer"},
+                                                                            {1, "schulz"},
+                                                                            {1, "quint"},
+                                                                            {2, "sa"},
+                                                                            {1, "nobody"},
+                                                                            {1, "me 1"}}) {
     SCOPED_TRACE("field " + std::to_string(field) + ", \"" + text + "\"");
     const std::vector<RecordId> want = expected(field, text);
     MatchingRecords list = matches(field, text);
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, MatchingRecordsTest,
     ::testing::Values(Way{"index missing", false, false, {}},
                       Way{"index missing order shared in slices", false, true, kSmall},
-                      Way{"few read whole", true, false, {}},
+                      Way{"few read whole", true, false, {}},  //
                       Way{"few put in order", true, true, {}},
                       Way{"order read to walk", true, false, kSmall},
                       Way{"walked then counted", true, true, kSmall},

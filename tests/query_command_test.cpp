@@ -26,7 +26,8 @@ using testing::TempFolder;
 // The name is field 2, after the city: the name field is found by its
 // name, not taken to be field 1. A tab and a line break came in with an
 // old file; a byte is not UTF-8.
-constexpr std::string_view kSettings = "\"City\",\"Name\",\"E-mail\",\"Phone\",\"Notes\",\"Mobile\",\"LPT1\"\r\n";
+constexpr std::string_view kSettings =
+    "\"City\",\"Name\",\"E-mail\",\"Phone\",\"Notes\",\"Mobile\",\"LPT1\"\r\n";
 
 testing::Records people() {
   return {
@@ -74,36 +75,46 @@ TEST_P(QueryOutput, IsWhatTheMailProgramReads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, QueryOutput,
-    ::testing::Values(
-        OutputCase{"mutt by default, muller finding Müller, no line without an address",
-                   {"muller"},
-                   0,
-                   "kivoran: 3 matches\n"
-                   "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
-                   "dora@example.com\tDora \xEF\xBF\xBD\t\n"
-                   "anna@example.org\tAnna Muller\t\n"},
-        OutputCase{"aerc without the first line", {"--format", "aerc", "MÜLLER"}, 0,
-                   "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
-                   "dora@example.com\tDora \xEF\xBF\xBD\t\n"
-                   "anna@example.org\tAnna Muller\t\n"},
-        OutputCase{"one match", {"hans", "mü"}, 0, "kivoran: 1 match\nhans@mueller.example\tMüller, Hans\t+49 30 1234\n"},
-        OutputCase{"tsv with every field and the records without an address",
-                   {"--format", "tsv", "muller"},
-                   0,
-                   "City\tName\tE-mail\tPhone\tNotes\tMobile\n"
-                   "Aachen\tBob Nomail\t\t555\tMuller's friend\t\n"
-                   "Berlin\tMüller, Hans\thans@mueller.example\t+49 30 1234\tmet at a fair\t0170 1\n"
-                   "Cádiz\tDora \xEF\xBF\xBD\tdora@example.com\t\tmuller\t\n"
-                   "Zürich\tAnna Muller\tanna@example.org\t\tcolleague\t\n"},
-        OutputCase{"nothing found", {"nobody"}, 1, "kivoran: no matches\n"},
-        OutputCase{"found, but without an address", {"bob"}, 1, "kivoran: no matches\n"},
-        OutputCase{"aerc finding nothing", {"--format", "aerc", "nobody"}, 1, ""},
-        OutputCase{"tsv finding nothing", {"--format", "tsv", "nobody"}, 1, "City\tName\tE-mail\tPhone\tNotes\tMobile\n"},
-        OutputCase{"an empty text finds every record", {"--format", "aerc", ""}, 0,
-                   "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
-                   "dora@example.com\tDora \xEF\xBF\xBD\t\n"
-                   "zed@example.net\tZed\t777\n"
-                   "anna@example.org\tAnna Muller\t\n"}),
+    ::testing::Values(OutputCase{"mutt by default, muller finding Müller, no line without an address",
+                                 {"muller"},
+                                 0,
+                                 "kivoran: 3 matches\n"
+                                 "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
+                                 "dora@example.com\tDora \xEF\xBF\xBD\t\n"
+                                 "anna@example.org\tAnna Muller\t\n"},
+                      OutputCase{"aerc without the first line",
+                                 {"--format", "aerc", "MÜLLER"},
+                                 0,
+                                 "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
+                                 "dora@example.com\tDora \xEF\xBF\xBD\t\n"
+                                 "anna@example.org\tAnna Muller\t\n"},
+                      OutputCase{"one match",
+                                 {"hans", "mü"},
+                                 0,
+                                 "kivoran: 1 match\nhans@mueller.example\tMüller, Hans\t+49 30 1234\n"},
+                      OutputCase{
+                          "tsv with every field and the records without an address",
+                          {"--format", "tsv", "muller"},
+                          0,
+                          "City\tName\tE-mail\tPhone\tNotes\tMobile\n"
+                          "Aachen\tBob Nomail\t\t555\tMuller's friend\t\n"
+                          "Berlin\tMüller, Hans\thans@mueller.example\t+49 30 1234\tmet at a fair\t0170 1\n"
+                          "Cádiz\tDora \xEF\xBF\xBD\tdora@example.com\t\tmuller\t\n"
+                          "Zürich\tAnna Muller\tanna@example.org\t\tcolleague\t\n"},
+                      OutputCase{"nothing found", {"nobody"}, 1, "kivoran: no matches\n"},
+                      OutputCase{"found, but without an address", {"bob"}, 1, "kivoran: no matches\n"},
+                      OutputCase{"aerc finding nothing", {"--format", "aerc", "nobody"}, 1, ""},
+                      OutputCase{"tsv finding nothing",
+                                 {"--format", "tsv", "nobody"},
+                                 1,
+                                 "City\tName\tE-mail\tPhone\tNotes\tMobile\n"},
+                      OutputCase{"an empty text finds every record",
+                                 {"--format", "aerc", ""},
+                                 0,
+                                 "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
+                                 "dora@example.com\tDora \xEF\xBF\xBD\t\n"
+                                 "zed@example.net\tZed\t777\n"
+                                 "anna@example.org\tAnna Muller\t\n"}),
     testing::CaseName{});
 
 TEST_F(QueryCommand, ABadArgumentIsStatusTwoAndNoDataFileOne) {

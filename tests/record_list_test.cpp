@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "records/matching_records.h"
 #include "records/people_table.h"
 #include "records/search_index.h"
@@ -18,7 +19,6 @@
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"
 #include "support/trimmed.h"
-#include "base/utf8.h"
 
 namespace kivoran {
 namespace {
@@ -124,7 +124,8 @@ TEST_F(RecordList, OpensOnTheSortOrderWithAHeaderAndTheCount) {
 TEST_F(RecordList, TypingNarrowsTheListByTheRuleAtEachKey) {
   startWith(kFour).press(ctrl('l')).type("mu");
   check([&] {
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Müller Hans"})) << "not Baker, whose hamuli holds mu inside";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Müller Hans"}))
+        << "not Baker, whose hamuli holds mu inside";
     EXPECT_EQ(countLine(), "1 of 4 records");
   });
   t().type("l");
@@ -178,18 +179,23 @@ TEST_P(RecordListMoves, MoveTheSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordListMoves,
-    ::testing::Values(
-        MoveCase{"down twice in the box", false, {Key::Down, Key::Down}, 2, "Person 001"},
-        MoveCase{"up at the top in the box", false, {Key::Up}, 0, "Person 001"},
-        MoveCase{"page down in the box", false, {Key::PageDown}, 12, "Person 002"},
-        MoveCase{"end in the box", false, {Key::End}, 29, "Person 019"},
-        MoveCase{"end then home in the box", false, {Key::End, Key::Home}, 0, "Person 001"},
-        MoveCase{"page down twice then up a page in the box", false, {Key::PageDown, Key::PageDown, Key::PageUp}, 12,
-                 "Person 013"},
-        MoveCase{"down in the list", true, {Key::Down}, 1, "Person 001"},
-        MoveCase{"page down past the end in the list", true, {Key::PageDown, Key::PageDown, Key::PageDown}, 29,
-                 "Person 019"},
-        MoveCase{"end then up in the list", true, {Key::End, Key::Up}, 28, "Person 019"}),
+    ::testing::Values(MoveCase{"down twice in the box", false, {Key::Down, Key::Down}, 2, "Person 001"},
+                      MoveCase{"up at the top in the box", false, {Key::Up}, 0, "Person 001"},
+                      MoveCase{"page down in the box", false, {Key::PageDown}, 12, "Person 002"},
+                      MoveCase{"end in the box", false, {Key::End}, 29, "Person 019"},
+                      MoveCase{"end then home in the box", false, {Key::End, Key::Home}, 0, "Person 001"},
+                      MoveCase{"page down twice then up a page in the box",
+                               false,
+                               {Key::PageDown, Key::PageDown, Key::PageUp},
+                               12,
+                               "Person 013"},
+                      MoveCase{"down in the list", true, {Key::Down}, 1, "Person 001"},
+                      MoveCase{"page down past the end in the list",
+                               true,
+                               {Key::PageDown, Key::PageDown, Key::PageDown},
+                               29,
+                               "Person 019"},
+                      MoveCase{"end then up in the list", true, {Key::End, Key::Up}, 28, "Person 019"}),
     testing::CaseName{});
 
 // Enter makes the chosen record the current one, in the record form's own
@@ -198,7 +204,8 @@ TEST_F(RecordList, EnterShowsTheChosenRecordAndNextGoesOnFromIt) {
   startWith(kFour).click(9, 57);  // the sort option Phone
   t().press(ctrl('l'));
   check([&] {
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Adams", "Baker", "Clark", "Müller Hans"})) << "555-1 to 555-4";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Adams", "Baker", "Clark", "Müller Hans"}))
+        << "555-1 to 555-4";
   });
   t().press(Key::Down).press(Key::Down).press(Key::Enter);
   check([&] {

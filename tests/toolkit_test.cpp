@@ -155,12 +155,20 @@ std::string pasted(std::string_view text) { return "\x1b[200~" + std::string(tex
 // text and once per paste; moves, refused characters and the program's own
 // setting of Text raise none.
 TEST_F(Fixture, ChangeFollowsEachEditThatChangedTheText) {
-  declareAll("Panel", {{"Box", EventKind::KeyPress, [](EventArgs& a) {
+  declareAll("Panel", {{"Box", EventKind::KeyPress,
+                        [](EventArgs& a) {
                           if (a.charCode == 'x') a.charCode = 0;
                         }},
-                       {"Box", EventKind::Change, [&](EventArgs&) { log.push_back("[" + ui.text("Panel", "Box") + "]"); }}});
-  t.type("ab").press(Key::Left).press(Key::Backspace).press(Key::Delete).press(Key::Delete)
-      .press(Key::Home).type("x").press(ctrl('b'))
+                       {"Box", EventKind::Change,
+                        [&](EventArgs&) { log.push_back("[" + ui.text("Panel", "Box") + "]"); }}});
+  t.type("ab")
+      .press(Key::Left)
+      .press(Key::Backspace)
+      .press(Key::Delete)
+      .press(Key::Delete)
+      .press(Key::Home)
+      .type("x")
+      .press(ctrl('b'))
       .send(pasted("c\rd"))
       .then([&] { ui.setText("Panel", "Box", "set"); })
       .press(Key::End);
