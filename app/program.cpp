@@ -7,6 +7,7 @@
 #include "help/docs.h"
 #include "printing/dspinp.h"
 #include "printing/setup.h"
+#include "records/kivlist.h"
 #include "records/kivsrch.h"
 #include "records/names.h"
 #include "shell/about.h"
@@ -23,6 +24,7 @@ Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit
   modules_.push_back(std::make_unique<About>(toolkit_, state_, settings_));
   modules_.push_back(std::move(names));
   modules_.push_back(std::make_unique<Kivsrch>(toolkit_, state_));
+  modules_.push_back(std::make_unique<Kivlist>(toolkit_, state_));
   modules_.push_back(std::make_unique<Setup>(toolkit_, state_, settings_));
   modules_.push_back(std::make_unique<Docs>(toolkit_, state_));
   modules_.push_back(std::make_unique<Dspinp>(toolkit_, state_));

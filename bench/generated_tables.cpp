@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
 
 #include "records/people_table.h"
+#include "records/search_index.h"
 #include "records/text_compare.h"
 
 namespace kivoran::bench {
@@ -79,6 +82,25 @@ fs::path cachedTable(const fs::path& folder, std::int64_t n) {
     table.create(partial);
     table.close();
     fillTable(partial, n);
+    fs::rename(partial, cached);
+  }
+  return cached;
+}
+
+fs::path cachedIndexedTable(const fs::path& folder, std::int64_t n) {
+  const fs::path cached = folder / ("people-" + std::to_string(n) + "-indexed.mdb");
+  if (!fs::exists(cached)) {
+    const fs::path partial = cached.string() + ".partial";
+    fs::copy_file(cachedTable(folder, n), partial, fs::copy_options::overwrite_existing);
+    std::cerr << "Building the search index of " << n << " records in " << cached << "...\n";
+    const auto start = std::chrono::steady_clock::now();
+    {
+      records::PeopleTable table;
+      table.open(partial);
+      table.search().build();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::ofstream(folder / ("people-" + std::to_string(n) + "-indexed.seconds")) << took.count() << "\n";
     fs::rename(partial, cached);
   }
   return cached;

@@ -21,4 +21,9 @@ std::array<std::string, 6> cardFields(std::uint64_t i);
 // changing it.
 std::filesystem::path cachedTable(const std::filesystem::path& folder, std::int64_t n);
 
+// The same table with its search index built (people-<n>-indexed.mdb), made
+// from it once and kept beside it; how long the building took, in seconds,
+// is kept in people-<n>-indexed.seconds.
+std::filesystem::path cachedIndexedTable(const std::filesystem::path& folder, std::int64_t n);
+
 }  // namespace kivoran::bench

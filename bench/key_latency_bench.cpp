@@ -14,6 +14,12 @@
 // 60 bytes (this benchmark, started with --echo): the round trip of the
 // pseudo-terminal and the machine's wake-ups, which no program goes below.
 //
+// Then the record list (Ctrl+L) on a copy of the table with its search
+// index: the time to open it, each key of "müller" typed into its filter to
+// the last byte of the first screenful of matches (and to the count that
+// follows, where it lags), a text that matches nothing, and Down in the
+// list beside Up on the record form.
+//
 //   key_latency_bench [path-to-kivoran] [keys-per-size]
 #include <poll.h>
 #include <signal.h>
@@ -49,9 +55,16 @@ constexpr int kFirstByteMs = 5000;
 constexpr int kBurstKeys = 100;
 constexpr int kDefaultKeys = 300;
 constexpr int kWarmUpKeys = 10;
-// Up as xterm sends it in keypad mode, which curses turns on.
+// Up and Down as xterm sends them in keypad mode, which curses turns on.
 constexpr std::string_view kUp = "\033OA";
+constexpr std::string_view kDown = "\033OB";
 constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kCtrlL = "\x0c";
+constexpr std::string_view kBackspace = "\x7f";
+constexpr int kListKeys = 100;
+// A count that lags is over once the terminal was quiet this long.
+constexpr int kSettleMs = 500;
+constexpr double kListKeyTargetMs = 16;
 
 constexpr double kNextTargetMs = 0.25;
 constexpr double kBurstTargetBytes = 2048;
@@ -103,11 +116,11 @@ class PtyProgram {
     }
   }
 
-  // Reads until no byte came for kQuietMs after the last one; the first may
-  // take up to kFirstByteMs.
-  Update readUpdate() {
+  // Reads until no byte came for `quietMs` after the last one; the first
+  // may take up to `firstByteMs`.
+  Update readUpdate(int quietMs = kQuietMs, int firstByteMs = kFirstByteMs) {
     Update update;
-    int timeout = kFirstByteMs;
+    int timeout = firstByteMs;
     char buffer[65536];
     for (;;) {
       pollfd fd{master_, POLLIN, 0};
@@ -119,7 +132,7 @@ class PtyProgram {
       update.lastByteAt = Clock::now();
       update.bytes += static_cast<std::size_t>(n);
       update.text.append(buffer, static_cast<std::size_t>(n));
-      timeout = kQuietMs;
+      timeout = quietMs;
     }
     return update;
   }
@@ -229,6 +242,68 @@ Figures measure(const fs::path& program, std::int64_t records, int keys,
   return figures;
 }
 
+struct ListFigures {
+  std::int64_t records = 0;
+  double openMs = 0;
+  struct Key {
+    std::string text;    // in the filter after the key
+    double rowsMs = 0;   // to the first screenful
+    double countMs = 0;  // to the count, where it followed later; else 0
+  };
+  std::vector<Key> keys;
+  double downMedianMs = 0, downP90Ms = 0;
+};
+
+// The time from `sent` to the end of the update the program writes for a
+// key, and to the end of what follows it once nobody types (a count).
+ListFigures::Key timeKey(PtyProgram& pty, std::string_view bytes, std::string text) {
+  const Clock::time_point sent = Clock::now();
+  pty.send(bytes);
+  const Update rows = pty.readUpdate();
+  if (rows.bytes == 0) throw std::runtime_error("typing \"" + text + "\" changed nothing on the screen");
+  const Update later = pty.readUpdate(kSettleMs, kSettleMs);
+  return {std::move(text), milliseconds(rows.lastByteAt - sent),
+          later.bytes > 0 ? milliseconds(later.lastByteAt - sent) : 0};
+}
+
+ListFigures measureList(const fs::path& program, std::int64_t records) {
+  WorkFolder folder(kivoran::bench::cachedIndexedTable(KIVORAN_BENCH_DATA_DIR, records));
+  PtyProgram pty(program, folder.path(), {});
+  pty.readUntilShown("Press Enter");
+  pty.readUpdate();
+  pty.send(kEnter);
+  pty.readUpdate();
+  ListFigures figures;
+  figures.records = records;
+  Clock::time_point sent = Clock::now();
+  pty.send(kCtrlL);
+  figures.openMs = milliseconds(pty.readUntilShown(" records").lastByteAt - sent);
+  pty.readUpdate(kSettleMs, kSettleMs);
+  std::string typed;
+  for (std::string_view key : {"m", "ü", "l", "l", "e", "r"}) {
+    typed += key;
+    figures.keys.push_back(timeKey(pty, key, typed));
+  }
+  for (std::size_t n = 0; n < typed.size(); ++n) pty.send(kBackspace);  // ü is one character: a few too many
+  pty.readUpdate(kSettleMs, kSettleMs);
+  pty.send("xy");
+  pty.readUpdate(kSettleMs, kSettleMs);
+  figures.keys.push_back(timeKey(pty, "z", "xyz (nothing)"));
+  for (int n = 0; n < 3; ++n) pty.send(kBackspace);
+  pty.readUpdate(kSettleMs, kSettleMs);
+  std::vector<double> times;
+  for (int i = 0; i < kWarmUpKeys + kListKeys; ++i) {
+    sent = Clock::now();
+    pty.send(kDown);
+    const Update update = pty.readUpdate();
+    if (update.bytes == 0) throw std::runtime_error("a Down key changed nothing in the list");
+    if (i >= kWarmUpKeys) times.push_back(milliseconds(update.lastByteAt - sent));
+  }
+  figures.downMedianMs = percentile(times, 0.5);
+  figures.downP90Ms = percentile(times, 0.9);
+  return figures;
+}
+
 // The --echo program: raw mode, the start screen's prompt, then 60 bytes for
 // every read.
 int echoEachRead() {
@@ -276,6 +351,50 @@ void print(const std::vector<Figures>& all, int keys, const Figures& echo) {
               echo.upMedianMs, echo.upP90Ms);
 }
 
+void printList(const std::vector<ListFigures>& lists, const std::vector<Figures>& forms,
+               const Figures& echo) {
+  std::printf(
+      "\nThe record list (Ctrl+L) on the table with its search index: ms to the last byte of the\n"
+      "first screenful; in brackets, to the count where it followed later; x: times the floor.\n\n");
+  std::printf("%-16s", "");
+  for (const ListFigures& list : lists) std::printf("%26lld", static_cast<long long>(list.records));
+  std::printf("%10s\n", "ratio");
+  const auto row = [&](const std::string& what, auto value, auto later) {
+    // Padded by characters, not bytes: the ü of müller is two.
+    const auto characters =
+        std::count_if(what.begin(), what.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    std::printf("%s%*s", what.c_str(), static_cast<int>(std::max<std::ptrdiff_t>(16 - characters, 0)), "");
+    for (const ListFigures& list : lists) {
+      const double ms = value(list), count = later(list);
+      char cell[64];
+      if (count > 0) {
+        std::snprintf(cell, sizeof cell, "%8.3f (%7.1f) %5.0fx", ms, count, ms / echo.upMedianMs);
+      } else {
+        std::snprintf(cell, sizeof cell, "%8.3f %9s %5.0fx", ms, "", ms / echo.upMedianMs);
+      }
+      std::printf("%26s", cell);
+    }
+    std::printf("%10.1f\n", value(lists.back()) / value(lists.front()));
+  };
+  const auto none = [](const ListFigures&) { return 0.0; };
+  row("open", [](const ListFigures& l) { return l.openMs; }, none);
+  for (std::size_t k = 0; k < lists.front().keys.size(); ++k) {
+    const auto rows = [k](const ListFigures& l) { return l.keys[k].rowsMs; };
+    const auto count = [k](const ListFigures& l) { return l.keys[k].countMs; };
+    row(lists.front().keys[k].text, rows, count);
+  }
+  row("Down (median)", [](const ListFigures& l) { return l.downMedianMs; }, none);
+  row("Down (p90)", [](const ListFigures& l) { return l.downP90Ms; }, none);
+  const ListFigures& large = lists.back();
+  double slowest = 0;
+  for (const ListFigures::Key& key : large.keys) slowest = std::max(slowest, key.rowsMs);
+  std::printf(
+      "\nTargets at %lld records: each key's first screenful under %.0f ms (slowest %.3f ms: %s);\n"
+      "Down as fast as Up on the record form (%.3f ms against %.3f ms).\n",
+      static_cast<long long>(large.records), kListKeyTargetMs, slowest,
+      slowest < kListKeyTargetMs ? "met" : "not met", large.downMedianMs, forms.back().upMedianMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +414,9 @@ int main(int argc, char** argv) {
     std::vector<Figures> all;
     for (std::int64_t records : kSizes) all.push_back(measure(program, records, keys));
     print(all, keys, echo);
+    std::vector<ListFigures> lists;
+    for (std::int64_t records : kSizes) lists.push_back(measureList(program, records));
+    printList(lists, all, echo);
   } catch (const std::exception& e) {
     std::cerr << "key_latency_bench: " << e.what() << "\n";
     return 1;

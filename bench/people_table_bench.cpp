@@ -2,7 +2,9 @@
 // and the ratio of the two: moves, seeks and writes should grow with the
 // logarithm of the table size only. The generated tables are cached in the
 // build folder; each run works on a fresh copy of them. Then the cost of a
-// Save as the screen waits for it, on a disk's file system.
+// Save as the screen waits for it, on a disk's file system, and the record
+// list: a key's first screenful of matches, a move, the count, the order
+// read when it opens, and the search index built.
 #include <benchmark/benchmark.h>
 #include <linux/magic.h>
 #include <sqlite3.h>
@@ -23,21 +25,28 @@
 
 #include "app/program.h"
 #include "bench/generated_tables.h"
+#include "records/matching_records.h"
 #include "records/people_table.h"
+#include "records/search_index.h"
 #include "records/text_compare.h"
 #include "ui/testing/headless_terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kivoran::records::PeopleRecord;
-using kivoran::records::PeopleTable;
 using kivoran::bench::cardFields;
 using kivoran::bench::mix;
+using kivoran::records::MatchingRecords;
+using kivoran::records::PeopleRecord;
+using kivoran::records::PeopleTable;
+using kivoran::records::RecordOrder;
 
 constexpr std::int64_t kSmall = 1000;
 constexpr std::int64_t kLarge = 1000000;
 constexpr double kStartupTargetMicroseconds = 20000;
+// A key typed into the record list's filter shows its first screenful
+// within a frame of a 60 Hz screen.
+constexpr double kKeyTargetMilliseconds = 16;
 constexpr double kRatioTarget = 2.0;
 // A search is one or two indexed queries: closer to flat than the rest.
 constexpr double kSearchRatioTarget = 1.5;
@@ -345,6 +354,110 @@ void BM_SavePages(benchmark::State& state, const char* assignments) {
   sqlite3_close(db);
 }
 
+// --- the record list ------------------------------------------------------
+
+fs::path workingIndexedTable(std::int64_t n) {
+  return dataDirectory() / ("work-" + std::to_string(n) + "-indexed.mdb");
+}
+
+// The table with its search index, and the order of names as the list reads
+// it when it opens, shared by the list's benchmarks.
+PeopleTable& indexedTableOf(std::int64_t n) {
+  static std::map<std::int64_t, std::unique_ptr<PeopleTable>> tables;
+  std::unique_ptr<PeopleTable>& table = tables[n];
+  if (!table) {
+    table = std::make_unique<PeopleTable>();
+    table->open(workingIndexedTable(n));
+    table->selectOrder(1);
+  }
+  return *table;
+}
+
+std::shared_ptr<const RecordOrder> orderOf(std::int64_t n) {
+  static std::map<std::int64_t, std::shared_ptr<const RecordOrder>> orders;
+  std::shared_ptr<const RecordOrder>& order = orders[n];
+  if (!order) order = std::make_shared<const RecordOrder>(indexedTableOf(n), 1);
+  return order;
+}
+
+constexpr std::size_t kListRows = 12;  // the rows the list shows
+
+// Opening the list: the order of the records read from the sort index.
+void BM_ListOpen(benchmark::State& state) {
+  PeopleTable& table = indexedTableOf(state.range(0));
+  for (auto _ : state) {
+    RecordOrder order(table, 1);
+    benchmark::DoNotOptimize(order.size());
+  }
+}
+
+// A key typed into the filter, as the list then asks: the matches of the
+// text, a screenful and one more known, and the screenful's rows read.
+void BM_ListFilter(benchmark::State& state, const char* text) {
+  PeopleTable& table = indexedTableOf(state.range(0));
+  const std::shared_ptr<const RecordOrder> order = orderOf(state.range(0));
+  std::size_t found = 0;
+  for (auto _ : state) {
+    MatchingRecords matches(table, order, text);
+    matches.find(kListRows + 1);
+    for (std::size_t i = 0; i < kListRows; ++i) benchmark::DoNotOptimize(matches.at(i));
+    found = matches.found();
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+
+// The count that follows while nobody types.
+void BM_ListCount(benchmark::State& state, const char* text) {
+  PeopleTable& table = indexedTableOf(state.range(0));
+  const std::shared_ptr<const RecordOrder> order = orderOf(state.range(0));
+  std::size_t count = 0;
+  for (auto _ : state) {
+    MatchingRecords matches(table, order, text);
+    count = matches.count();
+  }
+  state.counters["matches"] = static_cast<double>(count);
+}
+
+// Down at the bottom of the list: one row comes into view and is read.
+void BM_ListDown(benchmark::State& state) {
+  PeopleTable& table = indexedTableOf(state.range(0));
+  MatchingRecords matches(table, orderOf(state.range(0)), "");
+  const std::size_t last = matches.count() - kListRows;
+  std::size_t top = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(matches.at(top + kListRows - 1));
+    top = top + 1 < last ? top + 1 : 0;
+  }
+}
+
+// PageDown: a screenful of rows read.
+void BM_ListPageDown(benchmark::State& state) {
+  PeopleTable& table = indexedTableOf(state.range(0));
+  MatchingRecords matches(table, orderOf(state.range(0)), "");
+  const std::size_t last = matches.count() - kListRows;
+  std::size_t top = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kListRows; ++i) benchmark::DoNotOptimize(matches.at(top + i));
+    top = top + kListRows < last ? top + kListRows : 0;
+  }
+}
+
+// Building the search index of a file that has none, once, as the list's
+// first opening or the first query does.
+void BM_SearchIndexBuild(benchmark::State& state) {
+  const fs::path copy = dataDirectory() / "work-build.mdb";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(kivoran::bench::cachedTable(dataDirectory(), state.range(0)), copy,
+                  fs::copy_options::overwrite_existing);
+    PeopleTable table;
+    table.open(copy);
+    state.ResumeTiming();
+    table.search().build();
+  }
+  fs::remove(copy);
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 }
@@ -366,6 +479,19 @@ BENCHMARK(BM_Search<&PeopleTable::seekGreater, true>)->Name("BM_SearchAtMost")->
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Insert)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
+BENCHMARK(BM_ListOpen)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, OneCharacter, "m")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, TwoCharacters, "mü")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, ThreeCharacters, "mül")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, AWord, "müller")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, TwoWords, "müller 1")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, AName, "müller 12345")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListFilter, Nothing, "xyz")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListCount, OneCharacter, "m")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ListCount, AWord, "müller")->Apply(sizes);
+BENCHMARK(BM_ListDown)->Apply(sizes);
+BENCHMARK(BM_ListPageDown)->Apply(sizes);
+BENCHMARK(BM_SearchIndexBuild)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Bound by the disk's flushes: timed and repeated by the clock on the wall.
 BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SaveToDiskSynchronous, FULL, "FULL")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -396,9 +522,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, bySize] : times_) {
       const auto small = bySize.find(kSmall);
       const auto large = bySize.find(kLarge);
-      if (small == bySize.end() || large == bySize.end()) continue;
+      if (small == bySize.end() || large == bySize.end() || isListBenchmark(name)) continue;
       const double ratio = large->second / small->second;
-      const double target = name.rfind("BM_Search", 0) == 0 ? kSearchRatioTarget : kRatioTarget;
+      const double target = name.rfind("BM_SearchIndex", 0) != 0 && name.rfind("BM_Search", 0) == 0
+                                ? kSearchRatioTarget
+                                : kRatioTarget;
       char line[160];
       std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f", name.c_str(), small->second, large->second,
                     ratio);
@@ -406,6 +534,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (ratio > target) out << "  over " << target << "x";
       out << "\n";
     }
+    printList(out);
     const auto startup = times_.find("BM_StartupToFirstRecord");
     if (startup != times_.end() && startup->second.count(kLarge)) {
       const double microseconds = startup->second.at(kLarge);
@@ -435,6 +564,40 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (inMemory) out << "(a file system in memory: no flush reaches a disk; set TMPDIR to one on a disk)\n";
   }
 
+  static bool isListBenchmark(const std::string& name) {
+    return name.rfind("BM_List", 0) == 0 || name == "BM_SearchIndexBuild";
+  }
+
+  // The record list's figures, which grow with the matches rather than the
+  // table: each against its target at a million, and the ratio to a
+  // thousand.
+  void printList(std::ostream& out) const {
+    const auto at = [&](const std::string& name, std::int64_t n) {
+      const auto found = times_.find(name);
+      if (found == times_.end() || !found->second.count(n)) return 0.0;
+      return found->second.at(n);
+    };
+    out << "\nRecord list                    1,000 (ms)  1,000,000 (ms)   ratio  target at 1,000,000\n";
+    for (const auto& [name, bySize] : times_) {
+      if (!isListBenchmark(name)) continue;
+      const double small = at(name, kSmall) / (name == "BM_SearchIndexBuild" ? 1 : 1000);
+      const double large = at(name, kLarge) / (name == "BM_SearchIndexBuild" ? 1 : 1000);
+      std::string target;
+      if (name.rfind("BM_ListFilter/", 0) == 0) {
+        target = large < kKeyTargetMilliseconds ? "under 16 ms: met" : "under 16 ms: NOT met";
+      } else if (name == "BM_ListDown") {
+        const double next = at("BM_Next", kLarge) / 1000;
+        char line[80];
+        std::snprintf(line, sizeof line, "Next takes %.4f ms: %.1fx", next, next > 0 ? large / next : 0);
+        target = line;
+      }
+      char line[200];
+      std::snprintf(line, sizeof line, "%-30s %11.3f %15.3f %7.1f  %s\n", name.c_str(), small, large,
+                    small > 0 ? large / small : 0, target.c_str());
+      out << line;
+    }
+  }
+
   std::map<std::string, std::map<std::int64_t, double>> times_;
   std::map<std::string, double> diskSaves_;  // milliseconds, by name
 };
@@ -446,6 +609,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   prepareTable(kSmall);
   prepareTable(kLarge);
+  for (const std::int64_t n : {kSmall, kLarge})
+    fs::copy_file(kivoran::bench::cachedIndexedTable(dataDirectory(), n), workingIndexedTable(n),
+                  fs::copy_options::overwrite_existing);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios(reporter.GetOutputStream());

@@ -32,6 +32,7 @@ set(KIVORAN_LAYER_forms_FILES
     app/program_state.h app/form_module.*
     shell/kivmain.* shell/kivmain_form.h shell/about.* shell/about_form.h shell/settings.h shell/settings.cpp
     records/names.* records/names_form.h records/kivsrch.* records/kivsrch_form.h records/record_form_view.*
+    records/kivlist.* records/kivlist_form.h
     printing/setup.* printing/setup_form.h printing/dspinp.* printing/dspinp_form.h printing/printouts.*
     help/docs.* help/docs_form.h)
 set(KIVORAN_LAYER_forms_USES toolkit engine)

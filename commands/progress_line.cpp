@@ -44,8 +44,23 @@ void ProgressLine::update(std::size_t records, std::uint64_t bytesRead,
   const bool allRead = totalBytes && bytesRead >= *totalBytes;
   if (drawnWidth_ > 0 && now - drawnAt_ < kRedrawInterval && !allRead) return;
   const double seconds = std::chrono::duration<double>(now - countingSince_).count();
-  const std::string line = "Importing: " + text(records, bytesRead, totalBytes,
-                                                seconds > 0 ? static_cast<double>(records) / seconds : 0);
+  draw("Importing: " +
+           text(records, bytesRead, totalBytes, seconds > 0 ? static_cast<double>(records) / seconds : 0),
+       now);
+}
+
+void ProgressLine::updateCount(std::string_view what, std::size_t done, std::size_t total) {
+  if (!onTerminal_) return;
+  const auto now = clock_();
+  if (now - started_ < kQuietTime) return;
+  if (drawnWidth_ > 0 && now - drawnAt_ < kRedrawInterval && done < total) return;
+  const std::size_t percent = total == 0 ? 100 : std::min<std::size_t>(done * 100 / total, 100);
+  draw(std::string(what) + ": " + std::to_string(done) + " of " + std::to_string(total) + " records (" +
+           std::to_string(percent) + "%)",
+       now);
+}
+
+void ProgressLine::draw(const std::string& line, std::chrono::steady_clock::time_point now) {
   // Spaces cover what is left of a longer line drawn before.
   const std::size_t padding = drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0;
   terminal_ << '\r' << line << std::string(padding, ' ') << std::flush;

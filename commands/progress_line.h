@@ -1,9 +1,11 @@
 #pragma once
 // The progress line of a long import: the bytes read (of how many, when
 // the input has a size), the records stored and their rate, redrawn in
-// place on a terminal. It appears only on a terminal and only once
-// the command has run for half a second, so that short imports and imports
-// into a pipe or a log print nothing but their summary.
+// place on a terminal; or of other long work, the records done of how
+// many (the search index built for a query). It appears only on a terminal
+// and only once the command has run for half a second, so that short
+// imports and imports into a pipe or a log print nothing but their
+// summary.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kivoran::commands {
 
@@ -29,6 +32,9 @@ class ProgressLine {
   // known. The rate counts from the first call; the line is drawn at most
   // every kRedrawInterval, except once all of a known size is read.
   void update(std::size_t records, std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes);
+  // Work of a known size: "what: 120000 of 1000000 records (12%)", drawn
+  // by the same rules, the end always.
+  void updateCount(std::string_view what, std::size_t done, std::size_t total);
   // Clears the line, if one was drawn, so that what follows starts on it.
   void finish();
 
@@ -38,6 +44,8 @@ class ProgressLine {
                           std::optional<std::uint64_t> totalBytes, double recordsPerSecond);
 
  private:
+  void draw(const std::string& line, std::chrono::steady_clock::time_point now);
+
   std::ostream& terminal_;
   bool onTerminal_;
   Clock clock_;

@@ -6,6 +6,7 @@ std::unique_ptr<Subcommand> makeExportCommand();
 std::unique_ptr<Subcommand> makeImportCommand();
 std::unique_ptr<Subcommand> makeCheckCommand();
 std::unique_ptr<Subcommand> makeSyncCommand();
+std::unique_ptr<Subcommand> makeQueryCommand();
 
 namespace {
 
@@ -18,6 +19,8 @@ const SubcommandEntry kSubcommands[] = {
     {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},
     {"sync", "Keep the records and a folder of cards (a vdir) in step, both ways",
      "DIR [--prefer local|remote] [--dry-run]", makeSyncCommand},
+    {"query", "Print the records a text finds, for a mail program's address completion",
+     "TEXT [--format mutt|aerc|tsv]", makeQueryCommand},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ _kivoran_command() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -C) ((i++)) ;;  # its folder, whatever it is called
-      export | import | check | sync)
+      export | import | check | sync | query)
         printf '%s' "${COMP_WORDS[i]}"
         return
         ;;
@@ -26,6 +26,7 @@ _kivoran_options() {
     import) echo "--dry-run --format --verbose -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
     sync) echo "--prefer --dry-run -C -h --help" ;;
+    query) echo "--format -C -h --help" ;;
     *) echo "-C -h --help --version" ;;
   esac
 }
@@ -87,7 +88,10 @@ _kivoran() {
       return
       ;;
     --format)
-      [[ $command == export || $command == import ]] && _kivoran_reply -W "csv vcard" -- "$cur"
+      case $command in
+        export | import) _kivoran_reply -W "csv vcard" -- "$cur" ;;
+        query) _kivoran_reply -W "mutt aerc tsv" -- "$cur" ;;
+      esac
       return
       ;;
     --sort)
@@ -109,7 +113,7 @@ _kivoran() {
   if [[ $cur == -* ]]; then
     _kivoran_reply -W "$(_kivoran_options "$command")" -- "$cur"
   elif [ -z "$command" ]; then
-    _kivoran_reply -W "export import check sync" -- "$cur"
+    _kivoran_reply -W "export import check sync query" -- "$cur"
   elif [ "$command" = sync ]; then
     compopt -o filenames 2>/dev/null
     _kivoran_reply -d -- "$cur"

@@ -351,6 +351,7 @@ struct PeopleTable::Impl {
   std::vector<std::unique_ptr<IndexMoves>> indexes;  // statements prepared on first selection
   IndexMoves* current = nullptr;
   Statement insert, remove, countAll, countUpToTwo, readByRowid;
+  Statement readByRowids;  // prepared when first needed
   // An update of each set of columns (bit n for field n + 1), prepared when
   // first needed.
   std::array<Statement, 1 << PeopleRecord::kFieldCount> updates;
@@ -534,6 +535,7 @@ void PeopleTable::close() {
   impl_->countAll.reset();
   impl_->countUpToTwo.reset();
   impl_->readByRowid.reset();
+  impl_->readByRowids.reset();
   impl_->mainFile = nullptr;
   impl_->cards.reset();
   impl_->search.reset();
@@ -984,6 +986,46 @@ std::optional<PeopleTable::OrderedRow> PeopleTable::rowWithId(RecordId id) {
   check(sqlite3_bind_int64(statement, 1, id.value), db);
   if (!stepRow(statement)) return std::nullopt;
   return OrderedRow{id, rowOf(statement).fields};
+}
+
+std::vector<PeopleTable::OrderedRow> PeopleTable::rowsWithIds(const std::vector<RecordId>& ids) {
+  sqlite3* db = impl_->handle();
+  constexpr std::size_t kAtOnce = 64;
+  if (!impl_->readByRowids) {
+    std::string list;
+    for (std::size_t n = 1; n <= kAtOnce; ++n) list += (n == 1 ? "?" : ", ?") + std::to_string(n);
+    impl_->readByRowids = prepare(db, "SELECT rowid, " + columnList() + " FROM " +
+                                          quotedName(kPeopleTableName) + " WHERE rowid IN (" + list + ")");
+  }
+  sqlite3_stmt* statement = impl_->readByRowids.get();
+  std::vector<OrderedRow> rows;
+  for (std::size_t from = 0; from < ids.size(); from += kAtOnce) {
+    ResetOnExit reset(statement);
+    check(sqlite3_clear_bindings(statement), db);  // the parameters left over match nothing
+    for (std::size_t n = 0; n < kAtOnce && from + n < ids.size(); ++n)
+      check(sqlite3_bind_int64(statement, static_cast<int>(n) + 1, ids[from + n].value), db);
+    while (stepRow(statement)) {
+      StoredRow row = rowOf(statement);
+      rows.push_back({RecordId{row.rowid}, std::move(row.fields)});
+    }
+  }
+  return rows;
+}
+
+std::vector<RecordId> PeopleTable::idsInOrder(int field) {
+  sqlite3* db = impl_->handle();
+  const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
+    return index->column == static_cast<std::size_t>(field - 1);
+  });
+  if (found == impl_->indexes.end()) failDatabase("no index over field " + std::to_string(field));
+  const IndexMoves& index = **found;
+  Statement statement = prepare(db, "SELECT rowid FROM " + quotedName(kPeopleTableName) + " INDEXED BY " +
+                                        quotedName(index.name) + " ORDER BY " +
+                                        quotedName(kPeopleColumns[index.column]) + ", rowid");
+  ResetOnExit reset(statement.get());
+  std::vector<RecordId> ids;
+  while (stepRow(statement.get())) ids.push_back(RecordId{sqlite3_column_int64(statement.get(), 0)});
+  return ids;
 }
 
 void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit) {

@@ -284,6 +284,14 @@ class PeopleTable {
   std::vector<OrderedRow> rowsFrom(int field, const OrderedRow* from, bool forward, std::size_t limit);
   // One record by its identity; none when it was deleted.
   std::optional<OrderedRow> rowWithId(RecordId id);
+  // The records of these identities that exist, in no particular order: a
+  // query for up to 64 of them at a time, so that a list reads a screenful
+  // for about what a single record costs.
+  std::vector<OrderedRow> rowsWithIds(const std::vector<RecordId>& ids);
+  // The identity of every record in the sort order by field n (1..6),
+  // equal values in insertion order: one query that reads the index alone
+  // (about 40 ms at a million records). The position does not change.
+  std::vector<RecordId> idsInOrder(int field);
 
   // Runs work in one transaction: committed when work returns, rolled back
   // when work (or the commit) throws, so the table holds all of work's

@@ -229,6 +229,22 @@ std::vector<std::int64_t> SearchIndex::matching(const std::vector<std::string>& 
   return found;
 }
 
+std::vector<std::int64_t> SearchIndex::matchingAfter(const std::vector<std::string>& words,
+                                                     std::int64_t after, std::size_t limit) const {
+  std::vector<std::int64_t> found;
+  if (words.empty()) return found;
+  sqlite3_stmt* query =
+      statement(matchingAfter_,
+                "SELECT rowid FROM KivoranSearch WHERE KivoranSearch MATCH ?1 AND rowid > ?3 "
+                "ORDER BY rowid LIMIT ?2");
+  ResetOnExit reset(query);
+  bindText(query, 1, searchQueryOf(words));
+  bindInteger(query, 2, static_cast<sqlite3_int64>(std::min<std::size_t>(limit, INT64_MAX)));
+  bindInteger(query, 3, after);
+  while (stepRow(query)) found.push_back(sqlite3_column_int64(query, 0));
+  return found;
+}
+
 std::size_t SearchIndex::countMatching(const std::vector<std::string>& words) const {
   if (words.empty()) {
     Statement all = prepare(db_, "SELECT count(*) FROM People");
@@ -270,6 +286,7 @@ void SearchIndex::forgetWhatWasLearnt() {
   add_.reset();
   remove_.reset();
   matching_.reset();
+  matchingAfter_.reset();
   count_.reset();
 }
 

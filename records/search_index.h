@@ -87,6 +87,10 @@ class SearchIndex {
   // The records (rowids, ascending) that match every word, at most limit of
   // them. The table must exist.
   std::vector<std::int64_t> matching(const std::vector<std::string>& words, std::size_t limit) const;
+  // The same, of the records after rowid `after` only: the matches a slice
+  // at a time, each slice a query of its own.
+  std::vector<std::int64_t> matchingAfter(const std::vector<std::string>& words, std::int64_t after,
+                                          std::size_t limit) const;
   // How many records match every word.
   std::size_t countMatching(const std::vector<std::string>& words) const;
 
@@ -114,7 +118,7 @@ class SearchIndex {
   mutable bool exists_ = false;
   bool held_ = false;
   mutable bool absent_ = false;
-  mutable sqlite::Statement existsQuery_, add_, remove_, matching_, count_;
+  mutable sqlite::Statement existsQuery_, add_, remove_, matching_, matchingAfter_, count_;
 };
 
 }  // namespace kivoran::records

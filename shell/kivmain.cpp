@@ -6,6 +6,7 @@
 #include "printing/dspinp_form.h"
 #include "printing/printouts.h"
 #include "printing/setup_form.h"
+#include "records/kivlist_form.h"
 #include "records/kivsrch_form.h"
 #include "records/names_form.h"
 #include "shell/about_form.h"
@@ -32,6 +33,7 @@ constexpr MenuDesign kMenu[] = {
     {"retaddr", 1, "Return Address"},
     {"reton", 2, "On"},
     {"retoff", 2, "Off", 0, kMenuChecked},
+    {"reclist", 1, "Record List...\tCtrl+L", 'l'},
     {"setupmnu", 0, "&Configure"},
 };
 
@@ -64,6 +66,7 @@ std::vector<Binding> Kivmain::bindings() {
       {"prset", EventKind::Click, [this](EventArgs&) { ui_.showModal(SetupForm::kForm); }},
       {std::string(kReturnAddressOn), EventKind::Click, [this](EventArgs&) { returnAddressOn(); }},
       {std::string(kReturnAddressOff), EventKind::Click, [this](EventArgs&) { returnAddressOff(); }},
+      {"reclist", EventKind::Click, [this](EventArgs&) { showRecordList(); }},
       {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
       {"helpmnu", EventKind::Click, [](EventArgs&) {}},
   };
@@ -81,7 +84,9 @@ void Kivmain::load() {
 
 void Kivmain::exitProgram() {
   // The return-address form, if open, is left to the end of the program.
-  for (std::string_view name : {AboutForm::kForm, KivsrchForm::kForm, NamesForm::kForm, DocsForm::kForm, kForm}) ui_.unload(name);
+  for (std::string_view name :
+       {AboutForm::kForm, KivsrchForm::kForm, KivlistForm::kForm, NamesForm::kForm, DocsForm::kForm, kForm})
+    ui_.unload(name);
   ui_.clearScreen(kBlack, kLightGrey);
   ui_.endProgram(0);
 }
@@ -96,6 +101,17 @@ void Kivmain::returnAddressOff() {
   ui_.unload(DspinpForm::kForm);
   ui_.setChecked(kForm, kReturnAddressOff, true);
   ui_.setChecked(kForm, kReturnAddressOn, false);
+}
+
+// The list opens over the record form; a data file it cannot read is
+// reported, and the list goes.
+void Kivmain::showRecordList() {
+  try {
+    ui_.showModal(KivlistForm::kForm);
+  } catch (const Failure& failure) {
+    ui_.unload(KivlistForm::kForm);
+    ui_.messageBox(std::string("Error: ") + failure.what(), MessageBoxStyle::OkOnly, "Error!");
+  }
 }
 
 void Kivmain::showHelp(int topic) {

@@ -23,6 +23,7 @@ class Kivmain : public FormModule, public KivmainForm {
   void load();
   void returnAddressOn();
   void returnAddressOff();
+  void showRecordList();
   void showHelp(int topic);
 
   Settings& settings_;

@@ -84,6 +84,22 @@ TEST(ProgressLine, ALineShorterThanTheOneBeforeCoversIt) {
             escapedBytes("\rImporting: 1.0 MB read, 1000 records, 100 records/s "));
 }
 
+// Other work of a known size: its share done, by the same rules.
+TEST(ProgressLine, ShowsTheShareOfOtherWorkDone) {
+  LogicalClock clock;
+  std::ostringstream terminal;
+  ProgressLine line(terminal, true, clock.function());
+  line.updateCount("Building", 10000, 40000);
+  EXPECT_EQ(terminal.str(), "") << "quiet for half a second";
+  clock.now += 500ms;
+  line.updateCount("Building", 20000, 40000);
+  clock.now += 50ms;
+  line.updateCount("Building", 30000, 40000);
+  line.updateCount("Building", 40000, 40000);
+  EXPECT_EQ(escapedBytes(terminal.str()), escapedBytes("\rBuilding: 20000 of 40000 records (50%)"
+                                                       "\rBuilding: 40000 of 40000 records (100%)"));
+}
+
 TEST(ProgressLine, WritesNothingOffATerminalNorForAShortImport) {
   LogicalClock slow, fast;
   std::ostringstream pipe, terminal;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/people_record.h"
 #include "support/program_harness.h"
 
 namespace kivoran {
@@ -293,6 +294,69 @@ TEST_F(ScreenSnapshot, FieldNameInputDialog) {
   EXPECT_EQ(t().cursor().row, 17) << "the caret in the empty text box";
   EXPECT_EQ(t().cursor().column, 20);
 }
+
+// The record list over the record form, at 80 x 24 and 80 x 25: the
+// dialog fits the smaller screen, its last row on the screen's last.
+class RecordListSnapshot : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecordListSnapshot, RecordList) {
+  ProgramHarness h(GetParam());
+  h.passStartScreen(2)
+      .then([&] {
+        records::PeopleRecord record;
+        for (const char* name : {"Clark", "Adams", "Baker"}) {
+          record.setField(1, name);
+          record.setField(2, std::string("555-") + name[0]);
+          record.setField(3, "met in 2019, at a conference far away");
+          h.state().people.insert(record);
+        }
+      })
+      .press(ui::ctrl('l'))
+      .type("a");
+  EXPECT_TRUE(h.run().scriptRanOut) << h.terminal().dump();
+  const ui::HeadlessTerminal& t = h.terminal();
+  EXPECT_TRUE(showsSnapshot(t, std::string(R"(
+  EXit  Print  Help  Options  Configure
+
+  ■────────────────────────────── Record List ───────────────────────────────┐
+  │        ┌────────────────────────────────────┐  ┌────────┐  ┌──────────┐  │
+  │ Find:  │a                                   │  │   OK   │  │  Cancel  │  │
+  │        └────────────────────────────────────┘  └────────┘  └──────────┘  │
+  │   Field #1                Field #2              Field #3                 │
+  │  ┌─────────────────────────────────────────────────────────────────────┐ │
+  │  │Adams                   555-A                 met in 2019, at a con ▲│ │
+  │  │Baker                   555-B                 met in 2019, at a con █│ │
+  │  │Clark                   555-C                 met in 2019, at a con ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ░│ │
+  │  │                                                                    ▼│ │
+  │  └─────────────────────────────────────────────────────────────────────┘ │
+  │   3 of 4 records                                                         │
+  │                                                                          │
+  └──────────────────────────────────────────────────────────────────────────┘
+)") + (GetParam() == 25 ? "\n" : "")));
+  const std::uint8_t list = attribute(ui::kBlack, ui::kWhite);
+  expectColours(t, {{"the frame's corner", 2, 2, kActiveFrame},
+                    {"the title", 2, 40, kActiveFrame},
+                    {"the filter box", 4, 12, kBlackOnGrey},
+                    {"the header", 6, 6, kBlackOnGrey},
+                    {"the selected row", 8, 6, attribute(ui::kWhite, ui::kBlack)},
+                    {"the selected row to the bar", 8, 73, attribute(ui::kWhite, ui::kBlack)},
+                    {"the next row", 9, 6, list},
+                    {"the list's border", 7, 5, list},
+                    {"the count", 21, 6, kBlackOnGrey}});
+  EXPECT_TRUE(t.cursor().visible);
+  EXPECT_EQ(t.cursor().row, 4) << "the caret after the a typed";
+  EXPECT_EQ(t.cursor().column, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordListSnapshot, ::testing::Values(24, 25));
 
 }  // namespace
 }  // namespace kivoran

@@ -151,6 +151,31 @@ TEST_F(Fixture, TextBoxEditsAtTheCaretAndIgnoresControlCharacters) {
 
 std::string pasted(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
 
+// Change comes after the box took the edit, once per edit that changed the
+// text and once per paste; moves, refused characters and the program's own
+// setting of Text raise none.
+TEST_F(Fixture, ChangeFollowsEachEditThatChangedTheText) {
+  declareAll("Panel", {{"Box", EventKind::KeyPress,
+                        [](EventArgs& a) {
+                          if (a.charCode == 'x') a.charCode = 0;
+                        }},
+                       {"Box", EventKind::Change,
+                        [&](EventArgs&) { log.push_back("[" + ui.text("Panel", "Box") + "]"); }}});
+  t.type("ab")
+      .press(Key::Left)
+      .press(Key::Backspace)
+      .press(Key::Delete)
+      .press(Key::Delete)
+      .press(Key::Home)
+      .type("x")
+      .press(ctrl('b'))
+      .send(pasted("c\rd"))
+      .then([&] { ui.setText("Panel", "Box", "set"); })
+      .press(Key::End);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"[a]", "[ab]", "[b]", "[]", "[cd]"}));
+}
+
 // A paste is typed into the focused box through its KeyPress, without
 // KeyDown; where no box has the focus, or a menu is open, it does nothing.
 TEST_F(Fixture, APasteIsTextForTheFocusedBoxAndNeverAKey) {
@@ -198,6 +223,66 @@ TEST_F(Fixture, APasteStopsAtARefusedCharacterAndAtAFullBox) {
   EXPECT_EQ(box.size(), kLongestTypedText);
   EXPECT_EQ(box.substr(0, 5), "abfgz");
   EXPECT_EQ(t.tones().size(), 1u);
+}
+
+// A handler at work shows how far it got: refresh draws the screen then
+// and there, without waiting for the loop.
+TEST_F(Fixture, RefreshShowsTheScreenInsideAHandler) {
+  std::vector<bool> shown;
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [&](EventArgs&) {
+                          for (const char* step : {"Step 1", "Step 2"}) {
+                            ui.setCaption("Panel", "Caption", step);
+                            ui.refresh();
+                            shown.push_back(t.shows(step));
+                          }
+                          ui.setCaption("Panel", "Caption", "Done");
+                        }}});
+  t.type("a");
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(shown, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(t.shows("Done"));
+}
+
+// Idle work runs a step at a time before the next key is taken, with the
+// screen drawn after each step; new work replaces it, and it ends with its
+// form.
+TEST_F(Fixture, IdleWorkRunsBetweenKeysUntilDoneOrReplacedOrItsFormCloses) {
+  std::vector<std::string> steps;
+  auto counting = [&](std::string name, int count, std::function<void(int)> also = {}) {
+    return [&steps, this, name, count, also, done = 0]() mutable {
+      steps.push_back(name + std::to_string(++done));
+      ui.setCaption("Panel", "Caption", name + std::to_string(done));
+      if (also) also(done);
+      return done < count;
+    };
+  };
+  declareAll("Panel", {{"Box", EventKind::KeyPress, [&](EventArgs& a) {
+                          if (a.charCode == 'a') ui.whenIdle("Panel", counting("a", 3));
+                          if (a.charCode == 'b')
+                            ui.whenIdle("Panel", counting("b", 9, [&](int done) {
+                                          if (done == 2) ui.whenIdle("Panel", counting("c", 1));
+                                        }));
+                          if (a.charCode == 'x') {
+                            ui.whenIdle("Panel", counting("x", 9));
+                            ui.unload("Panel");
+                          }
+                          if (a.charCode == 'y') {
+                            ui.whenIdle("Panel", counting("y", 9, [&](int) { ui.unload("Panel"); }));
+                          }
+                        }}});
+  const auto mark = [&] { steps.push_back("|"); };
+  t.type("a")
+      .then([&] { EXPECT_TRUE(t.shows("a3")) << "drawn after the last step"; })
+      .then(mark)
+      .type("b")
+      .then(mark)
+      .type("x")
+      .then(mark)
+      .then([&] { ui.show("Panel"); })
+      .type("y")
+      .then(mark);
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"a1", "a2", "a3", "|", "b1", "b2", "c1", "|", "|", "y1", "|"}));
 }
 
 TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {

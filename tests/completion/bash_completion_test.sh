@@ -38,7 +38,7 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "check|export|import|sync" kivoran ""
+check "check|export|import|query|sync" kivoran ""
 check "export" kivoran e
 check "--help|--version|-C|-h" kivoran -
 check "" kivoran --version ""
@@ -59,14 +59,17 @@ check "sheet.csv" kivoran import --format = csv s
 check "" kivoran import --format csv sheet.csv ""
 check "--help|--repair|-C|-h" kivoran check -
 check "" kivoran check ""
+check "--format|--help|-C|-h" kivoran query -
+check "aerc|mutt|tsv" kivoran query --format ""
+check "" kivoran query ""
 check "" kivoran --format ""
 # Folders for -C, before or after the sub-command; the word after it is a
 # folder, never the sub-command.
 check "cards|old stuff" kivoran -C ""
 check "old stuff" kivoran -C o
 check "cards" kivoran export -C c
-check "check|export|import|sync" kivoran -C cards ""
-check "check|export|import|sync" kivoran -C export ""
+check "check|export|import|query|sync" kivoran -C cards ""
+check "check|export|import|query|sync" kivoran -C export ""
 check "1|2|3|4|5|6" kivoran -C cards export --sort ""
 # One file for import, "-" (standard input) counting as one; a relative
 # name is of the -C folder, as kivoran takes it.

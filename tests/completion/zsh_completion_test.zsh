@@ -45,7 +45,7 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "kivoran " "check|export|import|sync"
+check "kivoran " "check|export|import|query|sync"
 check "kivoran -" "--help|--version|-C|-h"
 # The options of each sub-command and their values, = or a blank between.
 check "kivoran export -" "--format|--help|--sort|--vdir|-C|-h"
@@ -56,10 +56,11 @@ check "kivoran import --" "--dry-run|--format|--help|--verbose"
 check "kivoran import --format " "csv|vcard"
 check "kivoran import --format csv s" "sheet.csv"
 check "kivoran check --" "--help|--repair"
+check "kivoran query --format " "aerc|mutt|tsv"
 # Folders for -C, before or after the sub-command.
 check "kivoran -C " 'cards|old\ stuff'
 check "kivoran export -C c" "cards"
-check "kivoran -C cards " "check|export|import|sync"
+check "kivoran -C cards " "check|export|import|query|sync"
 # A file for import; a relative name is of the -C folder, as kivoran takes it.
 check "kivoran import " 'cards|old\ stuff|phone.vcf|sheet.csv'
 check "kivoran import --dry-run s" "sheet.csv"

@@ -61,7 +61,13 @@ class HeadlessTerminal : public Terminal {
   int waits() const { return waits_; }
 
   int rows() const override { return rows_; }
-  void present(const CellScreen& screen) override { screen_ = screen; }
+  void present(const CellScreen& screen) override {
+    screen_ = screen;
+    if (onPresent_) onPresent_();
+  }
+  // Runs `watch` after each screen the program shows, from inside a
+  // handler too (what a long piece of work shows with Toolkit::refresh).
+  void watchPresents(std::function<void()> watch) { onPresent_ = std::move(watch); }
   Event nextEvent() override;
   void tone(int hertz, double ticks) override { tones_.push_back({hertz, ticks, waits_}); }
 
@@ -82,6 +88,7 @@ class HeadlessTerminal : public Terminal {
   int rows_;
   std::vector<Tone> tones_;
   int waits_ = 0;
+  std::function<void()> onPresent_;
 };
 
 }  // namespace kivoran::ui

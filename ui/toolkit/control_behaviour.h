@@ -24,16 +24,17 @@ class Canvas;
 
 // What a control asks of its form after it handled a key, a click or its
 // access key itself: nothing, Click raised on it (with the row of a list),
-// or being selected in its group (which raises Click when the selection
-// changed).
+// being selected in its group (which raises Click when the selection
+// changed), or Change raised on it (its text changed).
 struct Reaction {
-  enum class Action : std::uint8_t { None, Click, Select };
+  enum class Action : std::uint8_t { None, Click, Select, Change };
   Action action = Action::None;
   std::size_t row = 0;
 
   static constexpr Reaction none() { return {}; }
   static constexpr Reaction click(std::size_t row = 0) { return {Action::Click, row}; }
   static constexpr Reaction select() { return {Action::Select}; }
+  static constexpr Reaction change() { return {Action::Change}; }
   bool operator==(const Reaction&) const = default;
 };
 

@@ -174,6 +174,7 @@ void Toolkit::react(Form& form, int control, Reaction reaction) {
     case Reaction::Action::Select:
       if (form.selectOption(control)) raiseClick(form, control);
       break;
+    case Reaction::Action::Change: raiseChange(form, control); break;
   }
 }
 
@@ -275,26 +276,36 @@ bool Toolkit::pasteIntoFocus(std::u32string_view text) {
   const std::string name = form->controls[static_cast<std::size_t>(focus)].name;
   auto stillHere = [&] { return alive(form) && form->focus == focus && windows_->inputForm() == form; };
   auto box = [&]() -> Control& { return form->controls[static_cast<std::size_t>(focus)]; };
-  bool whole = true;
+  bool whole = true, changed = false;
   for (char32_t ch : text) {
     EventArgs press;
     press.charCode = ch;
     raise(*form, name, EventKind::KeyPress, press);
     if (!stillHere()) {
-      if (alive(form)) box().behaviour().pasteEnded(box());
+      if (!alive(form)) return false;
+      box().behaviour().pasteEnded(box());
+      if (changed) raiseChange(*form, focus);
       return false;
     }
     if (press.charCode == 0) {
       whole = false;
       break;
     }
-    if (box().behaviour().paste(box(), press.charCode) == PasteResult::Full) {
+    const PasteResult result = box().behaviour().paste(box(), press.charCode);
+    if (result == PasteResult::Full) {
       beep();  // the box is full
       whole = false;
       break;
     }
+    changed = changed || result == PasteResult::Taken;
   }
   box().behaviour().pasteEnded(box());
+  // One Change for the part: a handler that filters a list as the text
+  // changes does so once per paste, not once per character.
+  if (changed) {
+    raiseChange(*form, focus);
+    whole = whole && stillHere();
+  }
   return whole;
 }
 

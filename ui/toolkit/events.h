@@ -7,7 +7,9 @@
 
 namespace kivoran::ui {
 
-enum class EventKind { Load, Click, KeyDown, KeyPress };
+// Change: a text box's text was changed by a key or a paste (once for the
+// whole paste), after the box took it; never by the program setting Text.
+enum class EventKind { Load, Click, KeyDown, KeyPress, Change };
 
 // The key a KeyDown handler sees, by the keyboard's key numbers: a letter is
 // its capital's ASCII code, a digit its own (keyCodeOfLetter).

@@ -133,19 +133,26 @@ bool insertAtCaret(Control& box, char32_t ch) {
   return true;
 }
 
-void editTextBox(Control& box, const KeyEvent& key, char32_t charCode) {
+bool editTextBox(Control& box, const KeyEvent& key, char32_t charCode) {
   TextBoxState& s = box.textBox();
   bool multi = box.has(kMultiLine);
   std::size_t size = s.text.size();
+  bool changed = false;
   if (insertsText(box, charCode)) {
-    insertAtCaret(box, charCode);
+    changed = insertAtCaret(box, charCode);
   } else if (charCode == kBackspace || (charCode == 0 && key.key == Key::Backspace && !key.alt)) {
-    if (s.caret > 0) eraseAt(s, s.caret - 1);
+    if (s.caret > 0) {
+      eraseAt(s, s.caret - 1);
+      changed = true;
+    }
   } else if (charCode == 0 && !key.alt) {
     auto page = static_cast<long>(std::max(textArea(box).height, 1));
     switch (key.key) {
       case Key::Delete:
-        if (s.caret < size) eraseAt(s, s.caret);
+        if (s.caret < size) {
+          eraseAt(s, s.caret);
+          changed = true;
+        }
         break;
       case Key::Left:
         if (s.caret > 0) --s.caret;
@@ -177,6 +184,7 @@ void editTextBox(Control& box, const KeyEvent& key, char32_t charCode) {
     }
   }
   keepCaretVisible(box);
+  return changed;
 }
 
 void placeCaret(Control& box, int row, int column) {
@@ -220,7 +228,7 @@ class TextBox : public ControlBehaviour {
  public:
   bool takesFocus() const override { return true; }
   bool raises(EventKind event) const override {
-    return event == EventKind::KeyDown || event == EventKind::KeyPress;
+    return event == EventKind::KeyDown || event == EventKind::KeyPress || event == EventKind::Change;
   }
   AccessKeyRule accessKey() const override { return AccessKeyRule::Ignored; }
 
@@ -241,8 +249,7 @@ class TextBox : public ControlBehaviour {
   }
 
   Reaction key(Control& c, const KeyEvent& key, char32_t charCode) const override {
-    editTextBox(c, key, charCode);
-    return Reaction::none();
+    return editTextBox(c, key, charCode) ? Reaction::change() : Reaction::none();
   }
   Reaction click(Control& c, ControlCell at) const override {
     placeCaret(c, at.row, at.column);

@@ -20,8 +20,8 @@ inline constexpr std::size_t kLongestTypedText = 32767;
 Rect textArea(const Control& box);
 
 // `charCode` is the character the key produces after the KeyPress handler
-// (0 when it produces none).
-void editTextBox(Control& box, const KeyEvent& key, char32_t charCode);
+// (0 when it produces none). Returns whether the text changed.
+bool editTextBox(Control& box, const KeyEvent& key, char32_t charCode);
 
 // Whether a KeyPress character code goes into the box as text.
 bool insertsText(const Control& box, char32_t charCode);

@@ -38,6 +38,7 @@ const char* eventName(EventKind event) {
     case EventKind::Click: return "Click";
     case EventKind::KeyDown: return "KeyDown";
     case EventKind::KeyPress: return "KeyPress";
+    case EventKind::Change: return "Change";
   }
   return "?";
 }
@@ -177,6 +178,11 @@ void Toolkit::hide(std::string_view name) {
 void Toolkit::unload(std::string_view name) {
   Declared* d = const_cast<Declared*>(findDeclared(name));
   if (!d || !d->live) return;
+  if (idleForm_ == d->live.get()) {
+    idleStep_ = nullptr;
+    idleForm_ = nullptr;
+    ++idleGeneration_;
+  }
   windows_->remove(*d->live);
   unloaded_.push_back(std::move(d->live));
 }
@@ -368,6 +374,14 @@ void Toolkit::raiseClick(Form& form, int control, std::size_t row) {
   raise(form, name, EventKind::Click, args);
 }
 
+void Toolkit::raiseChange(Form& form, int control) {
+  EventArgs args;
+  const Control& c = form.controls[static_cast<std::size_t>(control)];
+  args.index = c.index;
+  std::string name = c.name;
+  raise(form, name, EventKind::Change, args);
+}
+
 void Toolkit::raiseMenuClick(Form& form, int entry) {
   EventArgs args;
   std::string name = form.menu[static_cast<std::size_t>(entry)].name;
@@ -405,6 +419,33 @@ void Toolkit::clearScreen(int background, int foreground) {
   terminal_.present(screen_);
 }
 
+void Toolkit::refresh() { present(); }
+
+void Toolkit::whenIdle(std::string_view form, std::function<bool()> step) {
+  idleForm_ = &loaded(form);
+  idleStep_ = std::move(step);
+  ++idleGeneration_;
+}
+
+// One step of the idle work; false when there is none.
+bool Toolkit::runIdleStep() {
+  if (!idleStep_) return false;
+  // Taken out while it runs: the step may set new work or unload its form,
+  // either of which ends it.
+  const int generation = idleGeneration_;
+  std::function<bool()> step = std::move(idleStep_);
+  idleStep_ = nullptr;
+  const bool more = step();
+  if (generation == idleGeneration_) {
+    if (more) {
+      idleStep_ = std::move(step);
+    } else {
+      idleForm_ = nullptr;
+    }
+  }
+  return true;
+}
+
 void Toolkit::endProgram(int status) { throw ProgramEnd{status}; }
 
 // --- the loop ---------------------------------------------------------------
@@ -416,7 +457,8 @@ void Toolkit::present() {
 
 // Every loop of the toolkit: the main loop, modal forms and dialogs, the
 // menus, the control menu, moving and sizing. The screen is painted when the
-// loop is about to wait, not while keys typed ahead are still queued.
+// loop is about to wait, not while keys typed ahead are still queued, and
+// idle work runs then, a step at a time.
 void Toolkit::runNested(const std::function<bool()>& keepGoing,
                         const std::function<void(const Event&)>& onEvent) {
   ++loopDepth_;
@@ -427,7 +469,11 @@ void Toolkit::runNested(const std::function<bool()>& keepGoing,
   while (keepGoing()) {
     // Forms unloaded by handlers are freed only where no handler runs any more.
     if (loopDepth_ == 1) unloaded_.clear();
-    if (!terminal_.inputPending()) present();
+    if (!terminal_.inputPending()) {
+      present();
+      // Idle work goes a step at a time, input looked for between steps.
+      if (runIdleStep()) continue;
+    }
     onEvent(terminal_.nextEvent());
   }
 }

@@ -115,6 +115,16 @@ class Toolkit {
   // Clears the whole screen in the given colours (what the program leaves
   // on the screen at its end).
   void clearScreen(int background, int foreground);
+  // Draws the screen and shows it now, from inside a handler: a long piece
+  // of work shows how far it got. Keys typed meanwhile wait for the loop.
+  void refresh();
+  // Work for the time the program waits with no input there (a count that
+  // may lag behind what is shown): `step` runs again and again, the screen
+  // drawn after each, until it returns false or `form` is unloaded. Input
+  // is looked for between steps, so a step should take a few milliseconds
+  // at most. One at a time: a new one replaces the one before, and an
+  // empty one ends it.
+  void whenIdle(std::string_view form, std::function<bool()> step);
   [[noreturn]] void endProgram(int status = 0);
   // What SIGTERM, SIGHUP, SIGINT and SIGQUIT do; ends the program with
   // status 0 by default.
@@ -140,6 +150,7 @@ class Toolkit {
   // Events.
   void raise(Form& form, std::string_view control, EventKind event, EventArgs& args);
   void raiseClick(Form& form, int control, std::size_t row = 0);
+  void raiseChange(Form& form, int control);
   void raiseMenuClick(Form& form, int entry);
   void focusControl(Form& form, int control);
 
@@ -170,6 +181,7 @@ class Toolkit {
 
   void draw();
   void present();
+  bool runIdleStep();
   void beep();
 
   Terminal& terminal_;
@@ -186,6 +198,9 @@ class Toolkit {
   std::vector<std::unique_ptr<Form>> unloaded_;  // freed when no handler can still use them
   int loopDepth_ = 0;
   bool pasteStopped_ = false;  // the rest of the paste under way is dropped
+  const Form* idleForm_ = nullptr;  // whose idle work runs
+  std::function<bool()> idleStep_;
+  int idleGeneration_ = 0;
 };
 
 }  // namespace kivoran::ui

@@ -1,0 +1,272 @@
+#include "records/kivlist.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "base/failure.h"
+#include "base/utf8.h"
+#include "records/matching_records.h"
+#include "records/names_form.h"
+#include "records/search_index.h"
+#include "ui/screen/cell_screen.h"
+
+namespace kivoran {
+
+using namespace ui;
+
+namespace {
+
+constexpr std::string_view kFilter = "txtFilter";
+constexpr std::string_view kHeader = "lblHeader";
+constexpr std::string_view kList = "lstRecords";
+constexpr std::string_view kCount = "lblCount";
+
+constexpr int kListHeight = 14;
+constexpr int kListWidth = 71;
+
+constexpr ControlDesign kControls[] = {
+    // name, kind, top, left, height, width, tab index, caption, back, fore, flags
+    {"lblFind", ControlKind::Label, 1, 1, 1, 6, 0, "&Find:", kLightGrey, kBlack},
+    {"txtFilter", ControlKind::TextBox, 0, 8, 3, 38, 1, "", kLightGrey, kBlack, kBordered},
+    {"lstRecords", ControlKind::ListBox, 4, 2, kListHeight, kListWidth, 2, "", kBlack, kWhite,
+     kBordered | kVScroll},
+    {"cmdOK", ControlKind::CommandButton, 0, 48, 3, 10, 3, "OK", kLightGrey, kBlack, kEnterButton},
+    {"cmdCancel", ControlKind::CommandButton, 0, 60, 3, 12, 4, "Cancel", kLightGrey, kBlack, kEscButton},
+    {"lblHeader", ControlKind::Label, 3, 3, 1, 68, 5, "", kLightGrey, kBlack},
+    {"lblCount", ControlKind::Label, 18, 3, 1, 68, 6, "", kLightGrey, kBlack},
+};
+
+static_assert(hasControl(kControls, kFilter) && hasControl(kControls, kHeader) &&
+              hasControl(kControls, kList) && hasControl(kControls, kCount));
+
+const FormDesign kDesign{Kivlist::kForm,      "Record List", 1, 2, 22, 76, BorderStyle::Single,
+                         WindowState::Normal, kLightGrey,    kBlack, kCloseAllowed, kControls};
+
+// The rows inside the list's border: a page of PageUp and PageDown.
+constexpr std::size_t kShownRows = kListHeight - 2;
+
+// Fields 1, 2 and 3 in columns of these widths (in cells), a blank
+// between them and before the list's scroll bar.
+constexpr std::array<int, 3> kColumns = {23, 21, 21};
+static_assert(kColumns[0] + kColumns[1] + kColumns[2] + 3 == kListWidth - 3);
+
+// A text in a column: cut where the next character would not fit, then
+// filled with blanks. A control character shows as a blank; a combining
+// mark stays with its letter.
+void appendColumn(std::string& line, std::string_view text, int width) {
+  int cells = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Character c = decodeCharacter(text, pos);
+    pos += c.length;
+    char32_t ch = c.codePoint;
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
+    const int w = cellWidth(ch);
+    if (cells + w > width) break;
+    cells += w;
+    appendUtf8(line, ch);
+  }
+  line.append(static_cast<std::size_t>(width - cells), ' ');
+}
+
+// One line of the list, or its header: fields 1, 2 and 3 in their columns.
+std::string listLine(std::string_view first, std::string_view second, std::string_view third) {
+  std::string line;
+  appendColumn(line, first, kColumns[0]);
+  line += ' ';
+  appendColumn(line, second, kColumns[1]);
+  line += ' ';
+  appendColumn(line, third, kColumns[2]);
+  return line;
+}
+
+std::string countText(records::MatchingRecords& matches) {
+  const std::size_t total = matches.total();
+  return std::to_string(matches.found()) + (matches.counted() ? "" : "+") + " of " + std::to_string(total) +
+         (total == 1 ? " record" : " records");
+}
+
+constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
+
+}  // namespace
+
+// The list's rows: the matches of one text, a line each. The list asks
+// for a screenful and one more first, so that the count shows whether
+// there are more; each time it asks again (a move past the last row known)
+// a screenful further.
+class RecordListRows : public ListSource {
+ public:
+  RecordListRows(records::PeopleTable& table, std::shared_ptr<const records::RecordOrder> order,
+                 std::string_view text)
+      : matches_(table, std::move(order), text) {}
+
+  RowCount rowCount() override {
+    matches_.find(asked_ ? matches_.found() + kShownRows : kShownRows + 1);
+    asked_ = true;
+    return {matches_.found(), matches_.counted()};
+  }
+  std::string rowText(std::size_t row) override {
+    const records::PeopleTable::OrderedRow* record = matches_.at(row);
+    return record ? listLine(record->fields[0], record->fields[1], record->fields[2]) : std::string();
+  }
+
+  records::MatchingRecords& matches() { return matches_; }
+
+ private:
+  records::MatchingRecords matches_;
+  bool asked_ = false;
+};
+
+const FormDesign& Kivlist::design() const { return kDesign; }
+
+std::vector<Binding> Kivlist::bindings() {
+  return {
+      {"", EventKind::Load, [this](EventArgs&) { load(); }},
+      {std::string(kFilter), EventKind::Change, reporting([this](EventArgs&) { filter(); })},
+      {std::string(kFilter), EventKind::KeyDown, reporting([this](EventArgs& args) { moveKey(args); })},
+      {std::string(kList), EventKind::KeyDown, reporting([this](EventArgs& args) { moveKey(args); })},
+      {"cmdOK", EventKind::Click, reporting([this](EventArgs&) { choose(); })},
+      {"cmdCancel", EventKind::Click, [this](EventArgs&) { close(); }},
+  };
+}
+
+// A failure here (the data file unreadable) goes to the command that
+// opened the list, which unloads it.
+void Kivlist::load() {
+  order_.reset();
+  rows_.reset();
+  ui_.setCaption(kForm, kHeader,
+                 listLine(recordForm_.fieldName(1), recordForm_.fieldName(2), recordForm_.fieldName(3)));
+  buildSearchIndex();
+  const int field = recordForm_.sortField();
+  order_ = std::make_shared<const records::RecordOrder>(state_.people, field == 0 ? 1 : field);
+  filter();
+}
+
+// A data file without the search index gets it the first time the list
+// opens there: a few seconds for a million records, shown on the count
+// line. Where it cannot be made, the list finds the records without it,
+// more slowly.
+void Kivlist::buildSearchIndex() {
+  records::SearchIndex& search = state_.people.search();
+  if (search.exists() || state_.people.isReadOnly()) return;
+  ui_.show(kForm);
+  try {
+    search.build([this](std::size_t done, std::size_t total) {
+      ui_.setCaption(kForm, kCount,
+                     "Building the search index (once): " + std::to_string(done) + " of " +
+                         std::to_string(total) + " records");
+      ui_.refresh();
+    });
+  } catch (const Failure& failure) {
+    ui_.messageBox(std::string("Error: ") + failure.what() +
+                       "\r\rThe list finds the records without the search index, more slowly.",
+                   MessageBoxStyle::OkOnly, "Error!");
+  }
+}
+
+// The matches of the filter's text from the first; a count that lags is
+// finished while nobody types.
+void Kivlist::filter() {
+  rows_ = std::make_shared<RecordListRows>(state_.people, order_, ui_.text(kForm, kFilter));
+  ui_.setListSource(kForm, kList, rows_);
+  showCount();
+  std::function<bool()> counting;
+  if (!rows_->matches().counted()) counting = [this] { return countSome(); };
+  ui_.whenIdle(kForm, std::move(counting));
+}
+
+bool Kivlist::countSome() {
+  records::MatchingRecords& matches = rows_->matches();
+  const std::size_t known = matches.found();
+  bool more = false;
+  try {
+    more = matches.countSome();
+  } catch (const Failure&) {
+    return false;  // the count stays as it is; a move to the end counts again
+  }
+  // Walking without the index finds rows as it goes: the list shows them.
+  if (!more || matches.found() != known) ui_.refreshList(kForm, kList);
+  showCount();
+  return more;
+}
+
+void Kivlist::showCount() { ui_.setCaption(kForm, kCount, countText(rows_->matches())); }
+
+// The moving keys move in the list, from the filter box too.
+void Kivlist::moveKey(EventArgs& args) {
+  switch (args.keyCode) {
+    case KeyCode::Up:
+    case KeyCode::Down:
+    case KeyCode::PageUp:
+    case KeyCode::PageDown:
+    case KeyCode::Home:
+    case KeyCode::End:
+      move(args.keyCode);
+      args.keyCode = KeyCode::None;
+      break;
+    default: break;
+  }
+}
+
+void Kivlist::move(KeyCode key) {
+  records::MatchingRecords& matches = rows_->matches();
+  if (key == KeyCode::End && !matches.counted()) {
+    matches.count();
+    ui_.refreshList(kForm, kList);
+  }
+  std::size_t known = ui_.listCount(kForm, kList);
+  if (known == 0) return;
+  using Row = long long;
+  const Row at = static_cast<Row>(ui_.listIndex(kForm, kList).value_or(0));
+  const Row page = static_cast<Row>(kShownRows);
+  Row target = 0;
+  switch (key) {
+    case KeyCode::Up: target = at - 1; break;
+    case KeyCode::Down: target = at + 1; break;
+    case KeyCode::PageUp: target = at - page; break;
+    case KeyCode::PageDown: target = at + page; break;
+    case KeyCode::End: target = static_cast<Row>(known) - 1; break;
+    default: target = 0; break;
+  }
+  if (target >= static_cast<Row>(known) && !matches.counted()) {
+    ui_.refreshList(kForm, kList);  // the rows after the last known, a screenful further
+    known = ui_.listCount(kForm, kList);
+  }
+  ui_.setListIndex(kForm, kList,
+                   static_cast<std::size_t>(std::clamp<Row>(target, 0, static_cast<Row>(known) - 1)));
+  showCount();
+}
+
+// The chosen record becomes the record form's current record, in the
+// form's own order, so that Next goes on from it; the cursor goes to its
+// first box.
+void Kivlist::choose() {
+  const std::optional<std::size_t> row = ui_.listIndex(kForm, kList);
+  if (!row) {
+    ui_.tone(100, 1);  // no record to choose
+    return;
+  }
+  const records::PeopleTable::OrderedRow* record = rows_->matches().at(*row);
+  const std::optional<records::RecordId> shown = state_.people.currentId();
+  if (record && state_.people.moveTo(record->id)) {
+    close();
+    recordForm_.showCurrentRecord();
+    ui_.setFocus(NamesForm::kForm, NamesForm::fieldBox(1));
+    return;
+  }
+  // Deleted since the list was made: the table goes back to the record
+  // the form shows, and the list is made again.
+  if (!shown || !state_.people.moveTo(*shown)) state_.people.first();
+  ui_.messageBox(kDeletedMeanwhile, MessageBoxStyle::OkOnly, "Error!");
+  order_ = std::make_shared<const records::RecordOrder>(state_.people, order_->field());
+  filter();
+}
+
+void Kivlist::close() {
+  ui_.unload(kForm);
+  rows_.reset();
+  order_.reset();
+}
+
+}  // namespace kivoran

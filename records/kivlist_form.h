@@ -1,0 +1,11 @@
+#pragma once
+// The names by which other modules reach the record list.
+#include <string_view>
+
+namespace kivoran {
+
+struct KivlistForm {
+  static constexpr std::string_view kForm = "frmList";
+};
+
+}  // namespace kivoran
