@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
 # through CTest (a short crash test among them), `make crashtest` kills the

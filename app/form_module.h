@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A form module: the design of one form and the handlers bound to it.
 #include <vector>

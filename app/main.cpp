@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kivoran: a full-screen contact card file for an 80-column terminal.
 #include <unistd.h>
 

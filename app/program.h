@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole program on a terminal: the toolkit, the program-wide state and
 // every form module, declared to the toolkit with `Kivmain` as start form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program-wide variables the form modules share, the one open handle
 // on the contact table and the one printer channel.

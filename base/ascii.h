@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Letter case of ASCII letters only: names of forms, controls, menu entries,
 // indexes and files compare this way, whatever the locale says. And the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The control characters that files, terminal bytes and typed keys give a
 // meaning to, each named once. As char, they compare with bytes and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A failure of a file, the printer or the table engine. Handlers that expect
 // failures catch this type only; one that nobody catches ends the program

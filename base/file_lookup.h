@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding the program's files in a directory whatever the case of their
 // names, so that an existing "kivoran.mdb" is the data file. Names compare

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file reads and replacements that never leave a file half written.
 // Failures throw Failure, numbered from the system's error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A request to end the program, noted by a signal handler and seen by work
 // that runs long without coming back to the event loop: a statement of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8, decoded one way everywhere: for the screen, the record buffer and
 // the comparison of texts. Only well-formed sequences count (no overlong

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sub-commands at volume, each beside what SQLite itself does with the
 // same rows in the same run (the floor), at 10,000 and at 1,000,000 records:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/generated_tables.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The generated contact tables the benchmarks work on: card i of a table of
 // n records is always the same, and each table is made once and kept in a

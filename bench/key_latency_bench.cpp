@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of a key on a real terminal: the built program runs on a
 // pseudo-terminal at 80 x 25 (TERM=xterm-256color, LANG=C.UTF-8) in a
 // temporary folder holding a generated table of 1,000 or 1,000,000 records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of a bracketed paste on a real terminal: the built program runs
 // on a pseudo-terminal at 80 x 25 (TERM=xterm-256color, LANG=C.UTF-8) in a
 // temporary folder holding a generated table of 1,000 records, with the

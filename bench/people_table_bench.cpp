@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of each table operation at a thousand and at a million records,
 // and the ratio of the two: moves, seeks and writes should grow with the
 // logarithm of the table size only. The generated tables are cached in the

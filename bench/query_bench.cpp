@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran query as a mail program runs it: the built program started
 // afresh for each query (`kivoran -C folder query TEXT`), its output read
 // to the end, in a folder holding a generated table of 1,000 or 1,000,000

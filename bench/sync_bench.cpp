@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran sync at volume: a folder of 10,000 cards synced with nothing
 // changed (the quiet round a user runs most), and with all 10,000 new.
 // Targets: under 1 s and under 5 s.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file includes a header of a layer its own layer may not use,
 # or a private header of another layer (one its PUBLIC list leaves out), when
 # a public header includes a private one of its own layer, or when a program

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file that states the version states another than project()
 # in CMakeLists.txt, where the version lives: the manual page's title line,
 # the newest entry of debian/changelog and the newest heading of NEWS.

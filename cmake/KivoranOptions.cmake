@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One place that sets warnings and sanitizers for every target.
 function(kivoran_set_options target)
   target_compile_options(${target} PRIVATE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The layers of the program, bottom first. Each is a library of the files
 # listed (paths from the source folder, globs allowed) and may include from
 # itself and from the layers it uses, directly or through them, only. A

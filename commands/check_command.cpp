@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran check: the data file checked with its text order, and repaired.
 #include <CLI/CLI.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/check_data_file.h"
 
 #include "base/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // kivoran check: SQLite's integrity check of the data file with the text
 // order registered (a plain sqlite3 shell cannot check the file: it does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line: `kivoran` alone starts the card file on the terminal;
 // the sub-commands export, import and check work on the data and settings

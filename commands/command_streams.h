@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every sub-command writes to and the exit statuses it returns.
 #include <istream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/contact_folder.h"
 
 #include <algorithm>

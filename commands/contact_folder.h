@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The folder a command works on: its data file and its settings file, found
 // as the record form finds them (names in any letter case), opened through

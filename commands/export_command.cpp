@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran export: every record to standard output, as CSV or vCard.
 #include <CLI/CLI.hpp>
 

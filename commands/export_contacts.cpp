@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/export_contacts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // kivoran export: every record of the table as CSV or as vCards, in the
 // order of one field.

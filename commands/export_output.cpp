@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/export_output.h"
 
 #include <fcntl.h>

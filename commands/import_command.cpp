@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran import FILE: the records of a CSV or vCard file appended, all or
 // none, with a progress line on a terminal.
 #include <CLI/CLI.hpp>

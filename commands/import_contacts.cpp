@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/import_contacts.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // kivoran import: the records of a CSV or vCard file appended to the table,
 // all of them or, when anything fails, none. The file is read block by

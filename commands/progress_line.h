@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The progress line of a long import: the bytes read (of how many, when
 // the input has a size), the records stored and their rate, redrawn in

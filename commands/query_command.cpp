@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran query TEXT: the records a text finds, by the rule of the record
 // list (search_index.h) over all six fields, in the order of field 1, for
 // a mail program's address completion: mutt's query_command, aerc's

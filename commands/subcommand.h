@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A sub-command of the command line: one file each (export_command.cpp and
 // the like) and one row of the table in subcommand_table.cpp. The table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/subcommand.h"
 
 namespace kivoran::commands {

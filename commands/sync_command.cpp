@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran sync DIR: the table and a folder of cards kept in step, both ways.
 #include <CLI/CLI.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/sync_folder.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // kivoran sync DIR: the table and a folder of cards (a vdir) kept in step,
 // both ways. For every UID it compares the record now, the card file now,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/vdir_folder.h"
 
 #include <fcntl.h>

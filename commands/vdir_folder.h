@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A folder of cards, one .vcf file per card (a vdir), as khard and
 // vdirsyncer keep them: read, and written so that a reader never sees half a

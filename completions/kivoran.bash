@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for kivoran: the options, the sub-commands, their options
 # and values, folders for -C, and for import a file, from the -C folder
 # when the name is relative, as kivoran itself takes it.

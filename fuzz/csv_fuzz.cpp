@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the CSV reader and writer.
 //
 // `make fuzz` builds and runs it; once built, on its own:

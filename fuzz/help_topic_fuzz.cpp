@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the help topic reader. The first byte picks the topic
 // (0 to 7), the rest is the help file. Checks that no text line holds a NUL,
 // byte 26 or a CR that could have ended it; that the lines are, in order,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the cards kept whole: any card read from a file is kept
 // and given back, changed and unchanged, as well-formed UTF-8 text that
 // reads again as one card, with its UID, and an unchanged card gives back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the key decoder with its timing. The input is a script of
 // steps, each a command byte and its operands: a character read (one byte,
 // or three for any code point up to 0xFFFFFF), an Esc read, a decoded key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over its seed corpus as an ordinary program, so that the
 // tests replay every seed (and every crash once its input is added there):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the settings reader. Checks that nothing but a Failure
 // escapes, that the values hold bytes of the file only (never a NUL, which
 // the reader drops), and that values without a double quote read back from

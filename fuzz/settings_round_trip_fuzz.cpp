@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the settings writer and reader together: six field names
 // and a port, cut from the input at each byte 0xFF, with double quotes and
 // NULs taken out (the format cannot hold a double quote in a value, and the

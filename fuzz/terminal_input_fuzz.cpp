@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the terminal input with its timing. The first byte picks
 // one of three key-sequence tables (a description's cursor and function keys
 // with a sequence that begins a longer one; none; one that lists a key twice,

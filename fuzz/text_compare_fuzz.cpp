@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the text order. The first two bytes cut the rest of the
 // input into three texts a, b and c (any bytes, UTF-8 or not). The order is
 // a total preorder: different texts may compare equal (letter case, accents,

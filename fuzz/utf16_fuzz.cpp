@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the UTF-16 decoder an import reads UTF-16 files with.
 //
 // `make fuzz` builds and runs it; once built, on its own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the vCard reader, writer and mapping.
 //
 // `make fuzz` builds and runs it; once built, on its own:

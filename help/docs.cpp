@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/docs.h"
 
 #include <filesystem>

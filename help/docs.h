@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help viewer: one topic of the help file in a scrollable box.
 #include <string_view>

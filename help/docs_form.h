@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The names by which other modules reach the help viewer.
 #include <string_view>

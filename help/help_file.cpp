@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/help_file.h"
 
 #include <system_error>

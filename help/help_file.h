@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the help file is: in the current directory (whatever the case of
 // its name), else the copy installed with the program, in the data folder

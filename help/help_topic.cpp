@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/help_topic.h"
 
 #include <fcntl.h>

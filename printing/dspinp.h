@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The return-address form: five lines printed at the top of envelopes.
 #include <array>

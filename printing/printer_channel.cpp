@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/printer_channel.h"
 
 #include <utility>

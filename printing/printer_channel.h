@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer channel: the one output stream that every printout writes
 // through. It remembers the port last selected and opens it lazily, at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/printer_command.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A printer command (KIVORAN_LPT1 .. KIVORAN_LPT3): each printout is one
 // run of the command through /bin/sh -c, fed through a pipe, started at the

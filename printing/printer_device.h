@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer devices behind the port names LPT1, LPT2 and LPT3.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/printer_output.h"
 
 #include <cerrno>

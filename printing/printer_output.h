@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every printer device is to the printer channel: a byte stream with
 // an end of printout, whose failures carry the printer's error numbers.

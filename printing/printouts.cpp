@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printing/printouts.h"
 
 #include "base/failure.h"

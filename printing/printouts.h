@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printouts of the menu-bar form, and the printer-error handling that
 // every printout shares (the help viewer's too).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer setup dialog: chooses LPT1, LPT2 or LPT3 and stores it.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/card_identities.h"
 
 #include <sys/random.h>

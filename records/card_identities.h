@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Who each record is to other programs: a UID per record and, for a record
 // that came as a vCard, the card as it came and the six values the import

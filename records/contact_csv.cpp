@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/contact_csv.h"
 
 #include <csv.h>

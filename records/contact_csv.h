@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Contacts as comma-separated values: the file other programs exchange as
 // CSV, UTF-8 with CR LF line ends, a header of the six field names and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/contact_fields.h"
 
 #include <unicode/uchar.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The six fields of a contact as they travel to and from other programs:
 // which kind of value a field of a given name holds (a phone number, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/kept_card.h"
 
 #include <ctime>

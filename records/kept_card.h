@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A card kept whole: the text a card from outside is kept as beside its
 // record, and the card an export gives back for that record, with what

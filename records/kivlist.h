@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record list: the records of the record form's sort order, one line
 // each, narrowed as a text is typed into its filter (the rule of

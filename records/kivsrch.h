@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The search dialog: finds a record by the field of the current sort order
 // with one of the operators =, >, <, >= and <=, and shows it on the record

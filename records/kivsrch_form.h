@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The names by which other modules reach the search dialog.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/matching_records.h"
 
 #include <algorithm>

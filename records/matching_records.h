@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The records of one sort order that match a text looked for (the rule of
 // search_index.h), as a list shows them: a screenful at a time, wherever it

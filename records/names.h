@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record form: shows one contact of the People table in six boxes and
 // browses, adds, saves and deletes records in one of six sort orders.

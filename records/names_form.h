@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The names by which other modules reach the record form: box n shows field
 // n, label n names it with a colon, and option n sorts by it with the

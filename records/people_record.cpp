@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/people_record.h"
 
 #include <stdexcept>

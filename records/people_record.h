@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's record buffer: the six text fields of one contact, each
 // exactly 35 characters wide, numbered 1 to 6 in column order (Nam, Tel,

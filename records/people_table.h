@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one open handle on the People table of the data file, with its current
 // index and current position.

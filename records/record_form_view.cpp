@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/record_form_view.h"
 
 #include "app/program_state.h"

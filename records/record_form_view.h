@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way other modules read and fill the record form: the name of
 // field n (the caption of its sort option, the only place the names live),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/search_index.h"
 
 #include <optional>

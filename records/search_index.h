@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding records by any part of any field, as the text order sees them
 // (case and accents aside): an FTS5 table of the trigram tokenizer,

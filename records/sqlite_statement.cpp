@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/sqlite_statement.h"
 
 #include "base/failure.h"

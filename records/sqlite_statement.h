@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The few ways the engine's units speak to SQLite: owned connections and
 // statements, a statement reset at the end of a scope, and SQLite's errors

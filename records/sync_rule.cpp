@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/sync_rule.h"
 
 namespace kivoran::records {

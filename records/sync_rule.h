@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two-way rule of a sync between the table and a folder of cards (a
 // vdir), for one UID: what each side is now against what both were at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/sync_state.h"
 
 #include <cinttypes>

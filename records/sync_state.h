@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a folder of cards (a vdir) held at the last export or sync to it,
 // card by card: for each UID the file that holds it and digests of the

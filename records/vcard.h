@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Contacts as vCards: a reader for versions 2.1, 3.0 and 4.0, a writer of
 // 4.0, and the mapping between cards and the six fields of a record.

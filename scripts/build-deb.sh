@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a copy of the checkout and checks it:
 # lintian must find no error and no warning, and the package, unpacked into
 # a folder of its own, must run (scripts/test-deb.sh).

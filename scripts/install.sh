@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what a build folder's install rules name under $DESTDIR$PREFIX,
 # the program stripped, and removes exactly that again.
 #

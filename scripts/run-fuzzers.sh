@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target built in a fuzz build folder for a number of seconds
 # each, starting from its checked-in seeds (fuzz/corpus/<name>, only read)
 # and the inputs it found on earlier runs (<build>/corpus/<name>), and prints

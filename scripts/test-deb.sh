@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The built package, unpacked with dpkg -x into a folder of its own, runs:
 # it says its version, and its export reads a folder set up with the
 # example settings file it ships. Nothing is installed on the system.

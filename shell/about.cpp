@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/about.h"
 
 #include "base/failure.h"

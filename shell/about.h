@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The start screen: it loads the settings and, at its button, brings back
 // the menu and shows the record form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/kivmain.h"
 
 #include "help/docs_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The menu-bar form: start-up, the menu commands and Exit.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three operations on the settings file: the load at start, the
 // field-name setup and the printer-port save. The field names live only in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file: one line of seven double-quoted values (the six field
 // names, then the printer port) ending CR LF. Values are bytes; UTF-8 passes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // declare() refuses bindings that could never run, naming them.
 #include <gtest/gtest.h>
 

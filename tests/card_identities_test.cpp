@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UID table beside People: made when first needed, kept by this
 // program's own writes (a Delete takes the UID with it, a new record never
 // inherits a deleted one's), checked and repaired by kivoran check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran check: the integrity check with the text order in place, on a
 // sound file and on files damaged on purpose, and the repair.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Combining marks belong to their letter, and a data file whose indexes were
 // built by the older order (marks as characters of their own) has them
 // rebuilt when it is opened.

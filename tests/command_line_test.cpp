@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: which arguments start the form, which run a
 // sub-command, and the status and usage of every bad argument.
 #include "commands/command_line.h"

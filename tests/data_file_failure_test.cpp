@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data file the engine refuses ends the program at start, with the
 // engine's own text, and leaves the file as it was.
 #include <gtest/gtest.h>

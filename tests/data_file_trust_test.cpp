@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data file from elsewhere (a download, a shared folder) is data, never
 // code: a trigger or a view in it stops the open, none ever runs, check
 // lists and removes them, and a long statement gives way to a request to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing saved is lost when writing to the data file fails part-way: every
 // insert, update and delete is tried with the files limited to a growing
 // size, so that each write of the data file or its journal fails in turn;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example settings file installed with the documentation, read as the
 // program reads a KIVORAN.CFG.
 #include <gmock/gmock.h>

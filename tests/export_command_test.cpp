@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran export, and export then import: the same records come back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/file_lookup.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file delivered with the program, read through the topic reader.
 #include <gtest/gtest.h>
 

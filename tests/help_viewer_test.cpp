@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer: the topic it shows, the ways of closing it, Print with
 // the invoice's question and the printer faults, and file handles over many
 // openings.

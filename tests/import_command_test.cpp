@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran import: files as other programs write them, into the table, all or
 // nothing, beside another process holding the data file.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cards that keep who they are: a card from a phone or a mail program
 // imported, changed or not on the card file, and exported again comes back
 // whole with its UID; importing it again updates instead of adding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list control on the headless terminal: how it draws, moves, pages,
 // scrolls by the wheel and answers clicks, over no rows, one, a screenful
 // and a million, and that it asks its source only for the rows it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The matches of a text in one sort order, read a screenful at a time from
 // wherever the list is: the same records in the same order as a walk of
 // the whole table would give, whichever way the list moves and whichever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu navigator as a table: a row per sequence of keys or clicks, from
 // a starting selection, with the outcome of the last one and the selection
 // it leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message box shows every line of its message, however the words wrap.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modules (a header and its source file) include each other one way only:
 // a loop of modules means none of them can be read, changed or tested
 // without the others. Form modules meet through the small headers that name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record form on the headless terminal: browsing, the ends of the table,
 // add, save, delete, the Enter and Tab keys, the four record keys, the sort
 // options and what a later start finds in the data file.

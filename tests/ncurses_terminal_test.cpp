@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The curses terminal on a pseudo-terminal of 80 x 25 (xterm-256color unless
 // a test says otherwise, a UTF-8 locale): what present() writes to the tty,
 // in how many writes, the full redraws after a resize, a stop and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the painter draws: a small form as a plain-text snapshot, and the
 // attributes of a few named cells. The checks are steps of the terminal's
 // script; each test counts them, so that a script that stops early fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table operations the sub-commands use: a walk of the whole table in
 // index order and a batch of writes in one transaction.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/people_table.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Print Record and Print Envelope, byte for byte in the port file LPT1 of
 // the test's folder; printer faults; a port change between printouts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran query: what mutt, aerc and a script read, byte for byte; the
 // exit statuses mutt goes by; the search index built by the first query,
 // and a file that may not be written queried without it.

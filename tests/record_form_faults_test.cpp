@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a new user met on the record form: boxes that kept an old scroll, a
 // click that left the keyboard dead, a minimized dialog that still took
 // keys, and engine failures that ended the program and lost the edit.

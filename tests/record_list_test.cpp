@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record list on the headless terminal: opened over the record form
 // by Ctrl+L or Options > Record List, narrowed as a text is typed, moved
 // in by the keys from the filter box and in the list, by clicks and the

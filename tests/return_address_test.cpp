@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The return-address form: On, Quit, Off and Esc with their check marks,
 // the envelope it heads, the length limit of its lines, and the menu bar
 // while it is active.

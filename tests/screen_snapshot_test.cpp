@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real forms as the whole program draws them on the 80 x 25 screen, as
 // plain-text snapshots: a change of layout shows as a readable diff of
 // rows. Colours are checked apart from the text, at a few named cells.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen writer with readable stand-ins for the control sequences
 // ("<3,10>" moves the cursor to row 3, column 10; "<f14>" sets the
 // foreground to PC colour 14), so that each expectation reads as what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding records by any part of any field: the rule as a case table, the
 // index agreeing with the rule, and the index kept in step with every write.
 #include "records/search_index.h"

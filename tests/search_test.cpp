@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search dialog on the headless terminal: the five operators on a table
 // with and without equal names, how keys compare, the prompt, a miss, a hit,
 // the ways to close the dialog, and a data file held by another process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/settings_file.h"
 
 #include <gtest/gtest.h>

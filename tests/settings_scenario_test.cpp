@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file as the program uses it: the load at start, the three
 // spellings of its name, and the field-name setup (Configure), run on the
 // headless terminal in a fresh folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer setup dialog: the option it opens on, Save with and without a
 // settings file, and the ways of closing it without a change.
 #include <gtest/gtest.h>

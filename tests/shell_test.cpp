@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the start screen, the help entries and Exit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // At start the program removes the hidden temporaries that a killed run of
 // its own left, and nothing else.
 #include <gtest/gtest.h>

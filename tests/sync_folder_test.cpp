@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kivoran sync DIR over a folder of cards: each row of the two-way rule as
 // a story on real files, conflicts, and the files it cannot read.
 #include "commands/sync_folder.h"

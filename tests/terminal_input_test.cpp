@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/screen/terminal_input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/text_compare.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forms toolkit's contract, on the headless terminal, with small forms
 // of the tests' own.
 #include <gtest/gtest.h>

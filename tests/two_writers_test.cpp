@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two writers on one record: the record form shows a record, another program
 // (an import, a sync, a second form) changes or deletes it, and the form's
 // Save or Delete must not write over that change without asking.

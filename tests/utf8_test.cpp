@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text that is not well-formed UTF-8 shows as U+FFFD and is kept byte for
 // byte: read into a box and saved again, the record is unchanged.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/vcard.h"
 
 #include <gtest/gtest.h>

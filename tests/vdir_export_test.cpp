@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // export --vdir: one file per record named by its UID, nothing rewritten
 // when nothing changed, the files of deleted records removed and every
 // other file left alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Double-width characters take two cells and combining marks none, in text
 // boxes (drawing, caret, scrolling) and labels; a wide character never
 // splits across an edge. Text is kept as typed.

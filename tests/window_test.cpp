@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows as a user handles them: the frame's buttons with the mouse, dialogs
 // placed again when the terminal changes size, the caret kept inside its
 // dialog, and the whole program in 24 rows.

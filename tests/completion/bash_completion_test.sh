@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The bash completion of kivoran, called as bash calls it: COMP_WORDS and
 # COMP_CWORD set for a command line, the function run, COMPREPLY compared.
 # Usage: bash bash_completion_test.sh <completions/kivoran.bash>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The zsh completion of kivoran in a real interactive zsh on a pseudo-terminal
 # (zpty): a command line is typed with Tab after it, and the matches the
 # completion adds are compared. compadd is wrapped to note them.

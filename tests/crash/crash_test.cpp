@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crash test: the built program on a pseudo-terminal, driven through a
 // random stream of Add/Save, edit/Save and Delete, and killed with SIGKILL at
 // random moments: a random delay after a random key, and in half the points

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "crash/loop_disk.h"
 
 #include <fcntl.h>

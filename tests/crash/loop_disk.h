@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A disk for the power-cut test: a file system image on a loop device,
 // mounted as a desktop mounts a disk, and copies of what the device holds at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The power-cut test: the built program saves, deletes and imports on an
 // ext4 file system on a loop device (see loop_disk.h), and at the moment each
 // is confirmed (the record form shows the first record again after Save and

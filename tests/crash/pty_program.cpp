@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "crash/pty_program.h"
 
 #include <poll.h>

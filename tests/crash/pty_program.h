@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The built program on the master side of a pseudo-terminal (80 x 25,
 // TERM=xterm-256color, LANG=C.UTF-8) in a folder of its own, its output read

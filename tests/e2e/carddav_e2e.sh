@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # kivoran sync with a real CardDAV server through the real vdirsyncer: a
 # Radicale server on 127.0.0.1 (a free port, storage in the test's folder,
 # no authentication), stopped by its pid in every outcome, and a vdirsyncer

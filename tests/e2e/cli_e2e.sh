@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The command line: --help, a sub-command's --help and --version exit 0, a
 # bad argument prints the usage on stderr and exits 2, and without a
 # terminal the card file says so in one line and exits 1 without touching

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # NO_COLOR, as no-color.org has it: set to anything but the empty string, the
 # card file draws as on a terminal without colours (backgrounds as reverse
 # video, bright text as bold); not set, or empty, in its own colours.

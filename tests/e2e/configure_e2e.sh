@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Configure on the real program: a first start in an empty folder, six field
 # names typed at Alt+C, the settings file compared byte for byte after Exit,
 # and the names back on the record form's labels and options at the next

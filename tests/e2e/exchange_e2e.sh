@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The sub-commands of the real binary: a CSV import, an export piped into an
 # import in another folder (CSV and vCard) giving the same records, check,
 # the statuses of failures (/dev/zero among them), the progress line of a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The help viewer on the real program: installed into a prefix of its own
 # and started in an empty folder, it shows topic 1 from the installed help
 # file; then, with the help file in the folder, the blank invoice is printed

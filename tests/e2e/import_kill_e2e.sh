@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A first import into a folder without a data file, killed with SIGKILL at
 # random moments: afterwards the folder holds no KIVORAN.MDB, or one holding
 # every record of the file and no other (never the blank record a new file

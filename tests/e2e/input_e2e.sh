@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What arrives at the keyboard is taken as typed, and what the system does
 # to the program leaves the terminal in order: a byte that is not UTF-8
 # drops nothing after it, a paste that holds an Esc runs no command, ASCII

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make install and make uninstall on the build under test, into folders of
 # their own: what install puts there, that uninstall takes exactly that
 # away, and that folders and files that were there before stay.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for the end-to-end tests: the real program in a private tmux server
 # (its own socket, no configuration file) at 80 x 25 (or E2E_COLUMNS x
 # E2E_ROWS) in the locale C.UTF-8 (or E2E_LOCALE), in a fresh temporary

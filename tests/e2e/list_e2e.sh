@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The record list and kivoran query on the real binary: a first start in
 # a folder whose second field is named E-mail, three records added, then
 # Ctrl+L, "muller" typed (which finds Müller), Enter (the record form shows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Printing on the real program: a record printout and an envelope with a
 # return address into the port file LPT1, compared byte for byte; then a
 # printout through a printer command on LPT2, and one through a command

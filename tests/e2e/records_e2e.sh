@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Records typed into the record form are in the data file at the next start:
 # a first start in an empty folder, three records added with Alt+A and saved
 # with Alt+S, Exit, a second start, and the records browsed with the Up arrow

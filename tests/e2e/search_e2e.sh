@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Find on the record form: a first start in an empty folder, three records
 # added, then one search that finds a record (Alt+F, a key in another case,
 # Enter) and one that finds nothing (the message, the dialog still open,

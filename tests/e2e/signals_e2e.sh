@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # SIGTERM and SIGHUP end the program as Exit does: status 0, the terminal
 # restored, and what was saved still in the data file at the next start.
 # Usage: bash signals_e2e.sh <path-to-kivoran>

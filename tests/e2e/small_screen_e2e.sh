@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The smallest terminal: at 80 x 24, the size most terminal windows open at,
 # the program starts without asking to be enlarged and shows the start
 # screen and the record form; at 80 x 23 it asks, with the size it needs,

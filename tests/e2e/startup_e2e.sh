@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Start-up in an empty folder: the start-up notices, the start screen with
 # "EXit" alone on the menu bar, Ctrl+P and Alt+P doing nothing before the
 # start screen's button, the five menu titles after it, and Alt+X ending the

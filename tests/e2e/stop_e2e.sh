@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A stop (SIGTSTP, as a job-control shell's Ctrl+Z sends it) hands the
 # terminal back to the shell while the program is stopped: its screen, a
 # visible cursor, no mouse reports or keypad mode. After fg the program takes the terminal again, draws its whole screen and

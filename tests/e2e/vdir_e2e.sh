@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # export --vdir as khard reads it: every record listed by the real khard
 # with its name, and a kill at any moment of an export leaving only whole
 # card files, which the next export completes.

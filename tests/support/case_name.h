@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Names of parameterized cases in the test list, made from the case's own
 // description so that the list and a failure say which case it is.

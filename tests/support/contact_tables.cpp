@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/contact_tables.h"
 
 #include <sstream>

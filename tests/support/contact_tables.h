@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Data files filled and read back by the tests of the sub-commands, and the
 // command line run in the test's own process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Bytes as a C string literal would spell them, so that a failure message
 // shows CR, LF, NUL, tabs and other control bytes. Long texts are cut in the

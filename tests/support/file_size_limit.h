@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // While it lives, no file of this process can grow beyond a given size (0
 // unless told): a write past it fails with EFBIG (the signal it would raise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Another process holding the data file: while it lives, every read and
 // write of the program waits for the busy time-out, then fails.

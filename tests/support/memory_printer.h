@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer channel's in-memory twin of a printer. Every printer it opens
 // records into one shared log: the bytes written (across openings and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's printer in scenario tests: the port files LPT1 to LPT3 of
 // the test's folder, never a device or a printer command of the machine

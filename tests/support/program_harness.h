@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the whole program on the headless terminal in a fresh temporary
 // folder that is the current directory for the test's lifetime.

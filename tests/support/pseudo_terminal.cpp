@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/pseudo_terminal.h"
 
 #include <pty.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Starting the built program on a new pseudo-terminal, as a user's
 // terminal would run it: TERM=xterm-256color, LANG=C.UTF-8, in a folder of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file as the scenario tests find it in their folder, and what
 // they check after a write of it failed.

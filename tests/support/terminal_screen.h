@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a terminal shows after a program's output: the characters of each
 // cell, from the bytes a program writes to an xterm-like terminal. Enough of

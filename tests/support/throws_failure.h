@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Matchers for code that must fail with a Failure:
 //   EXPECT_THAT([&] { table.open(path); },

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A field as the tests compare it: without the spaces that fill it to 35.
 #include <string>

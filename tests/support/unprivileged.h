@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs part of a test as a user without special rights: a file's permission
 // bits mean nothing to root, who runs the tests in CI. The body runs in a

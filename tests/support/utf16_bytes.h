@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text as the bytes of UTF-16 in either byte order, as the files of some
 // programs hold it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/screen/cell_screen.h"
 
 #include <unicode/uchar.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The cell screen: 80 columns by the terminal's rows, each cell a character
 // and an attribute (background * 16 + foreground, PC text palette). All

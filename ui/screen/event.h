@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Input events as the terminal backends deliver them to the toolkit.
 #include <cstdint>

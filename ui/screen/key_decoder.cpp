@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/screen/key_decoder.h"
 
 #include <utility>

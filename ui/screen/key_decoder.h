@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns what a terminal reads into key events. TerminalInput has already
 // decoded the key sequences of the terminal's description (arrows, function

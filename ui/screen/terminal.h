@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one interface between the toolkit and a terminal: show a cell screen,
 // wait for the next event, sound a tone. The real terminal (curses) and the

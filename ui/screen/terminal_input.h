@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bytes a terminal sends, as key, mouse and paste events. Bytes that
 // begin with Esc are held while they may still be one of the terminal's key

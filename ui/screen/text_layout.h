@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Laying out captions and messages: access characters and word wrap.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/terminal/ncurses_codes.h"
 
 #ifndef NCURSES_WIDECHAR

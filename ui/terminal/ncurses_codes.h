@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The control sequences of the terminal that curses has set up, read from
 // its terminal description: what the screen writer draws with, what puts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/terminal/ncurses_keys.h"
 
 #ifndef NCURSES_WIDECHAR

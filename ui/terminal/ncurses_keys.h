@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The keys of the key codes of a terminal description (the sequences bound to
 // them become TerminalInput's table): cursor and editing keys, their shifted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/terminal/ncurses_terminal.h"
 
 #ifndef NCURSES_WIDECHAR

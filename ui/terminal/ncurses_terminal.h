@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real terminal: curses sets it up and names the keys of its
 // description; the bytes it sends are read here and made keys and clicks by

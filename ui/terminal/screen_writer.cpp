@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/terminal/screen_writer.h"
 
 #include <algorithm>

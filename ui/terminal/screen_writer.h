@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bytes that bring a terminal from what it shows to a new cell screen:
 // the cells whose look changed, the cursor moves, colour changes and erases

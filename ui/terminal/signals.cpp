@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/terminal/signals.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The process-wide side of the real terminal: signals, the emergency
 // restore and the writes to the terminal. SIGTERM, SIGHUP, SIGINT and

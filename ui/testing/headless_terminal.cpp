@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/testing/headless_terminal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A terminal without a terminal, for tests: a test scripts keys, clicks and
 // checks; the program sees them one at a time whenever it waits for input,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Drawing into the cell screen through a clip rectangle: the painter draws
 // forms, frames and menus with it, and every kind of control draws itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command button: Click when it is pressed (its access key, a click,
 // Enter or Space while it has the focus). It may be its form's Enter or Esc
 // button. Three rows or more draw a box, a double one while it has the

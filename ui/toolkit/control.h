@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A live control of a loaded form: what every kind has (its name, place,
 // colours, flags and caption), and the state of its own kind. What a kind

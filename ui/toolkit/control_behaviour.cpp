@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/toolkit/control_behaviour.h"
 
 namespace kivoran::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a kind of control is and does, in one place per kind: whether it
 // takes the focus, which events it raises, what its access key does, how it

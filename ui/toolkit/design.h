@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Form designs as plain data: a form is a table of geometry, colours, flags,
 // controls and menu entries. The toolkit builds a live form from its design

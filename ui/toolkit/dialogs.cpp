@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal message box and input dialog: each is a form whose design is
 // made for the message at hand and that lives for one nested loop.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard and mouse dispatch. The order of handleKey is the order in which
 // a key is offered: the menu bar, the window keys, access keys, the form,
 // then the focused control's KeyDown, KeyPress and its own handling.

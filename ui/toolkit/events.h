@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The events the toolkit raises on a form module's handlers, and what a
 // handler is given with them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A live form: what a design becomes when it is loaded. The model knows its
 // controls, menu, focus and option groups; raising events is the toolkit's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A frame: a single-line box with its caption in the top line, holding the
 // controls that name it as their container (an option group). It is drawn
 // before them and takes no focus; its access key focuses the control after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A label: a caption, word-wrapped to its rectangle and aligned left, right
 // or in the middle. It takes no focus; its access key focuses the control
 // after it.

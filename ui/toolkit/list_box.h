@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A list: one line per row of a source the form module gives it
 // (list_source.h), a selected row shown highlighted, and the rows from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a list control's rows come from: a source of the form module's, so
 // that a list over a million records holds none of them and asks only for

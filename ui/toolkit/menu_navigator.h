@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where menus are drawn, and the navigator that turns one key or click in an
 // open menu into one outcome. Both are pure: they read a menu's entries and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu loops, the control menu of a framed form and its window commands.
 // Each loop hands its events to a MenuNavigator and acts on the outcome.
 #include <algorithm>

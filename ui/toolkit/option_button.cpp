@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An option button: one of the group of option buttons in its container, of
 // which one is selected. Being selected (its access key, a click, Space, or
 // the arrows from a neighbour) raises Click when it was not selected before.

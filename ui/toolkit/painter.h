@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws the desktop, the forms back to front, the menu bar, any open menu
 // and the cursor into a cell screen, from read-only views of the toolkit's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A text box: its own handling of a key (caret moves, insertion, deletion
 // and scrolling), of a click and of a paste, and its drawing. Characters

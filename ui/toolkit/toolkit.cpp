@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form registry, form operations, properties and the event loop.
 #include "ui/toolkit/toolkit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The forms toolkit: loads forms from their designs, runs the event loop and
 // the nested loops of modal forms, dispatches keys and clicks to the

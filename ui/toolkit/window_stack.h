@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The loaded forms in their screen order, the modal forms over them, the
 // active form, and where each form lies on the screen. It owns no form: the
