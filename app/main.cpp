@@ -55,6 +55,6 @@ int main(int argc, char** argv) {
   // any other failed write, instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
   const kivoran::commands::CommandStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
-                                                     STDOUT_FILENO};
+                                                  STDOUT_FILENO};
   return kivoran::commands::runCommandLine(argc, argv, streams, KIVORAN_VERSION, startForm);
 }

@@ -31,10 +31,14 @@ Failure systemFailure(int errnoValue, const std::string& what) {
   int number = error::kPathFileAccess;
   switch (errnoValue) {
     case ENOENT: number = error::kFileNotFound; break;
-    case ENOSPC: case EDQUOT: number = error::kDiskFull; break;
-    case EACCES: case EPERM: case EROFS: number = error::kPermissionDenied; break;
+    case ENOSPC:
+    case EDQUOT: number = error::kDiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: number = error::kPermissionDenied; break;
     case EIO: number = error::kDeviceIoError; break;
-    case ENODEV: case ENXIO: number = error::kDeviceUnavailable; break;
+    case ENODEV:
+    case ENXIO: number = error::kDeviceUnavailable; break;
     case ENOTDIR: number = error::kPathNotFound; break;
     default: break;
   }

@@ -2,8 +2,8 @@
 #include "base/files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(int errnoValue, const fs::path& path) { throw systemFailure(errnoValue, path.string()); }
+[[noreturn]] void fail(int errnoValue, const fs::path& path) {
+  throw systemFailure(errnoValue, path.string());
+}
 
-fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+fs::path directoryOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
 
 }  // namespace
 
@@ -115,8 +119,8 @@ bool number(std::string_view name, std::size_t& pos, char end, long& value) {
 // The process id in a temporary's name after ".<target>", or 0 when the
 // name is not one of ours.
 long temporaryOwner(std::string_view rest) {
-  for (const auto& [first, second, ending] : {std::tuple{'.', '.', std::string_view(".tmp")},
-                                               std::tuple{'-', '-', std::string_view(".new")}}) {
+  for (const auto& [first, second, ending] :
+       {std::tuple{'.', '.', std::string_view(".tmp")}, std::tuple{'-', '-', std::string_view(".new")}}) {
     std::size_t pos = 0;
     long pid = 0, attempt = 0;
     if (rest.empty() || rest[0] != first) continue;
@@ -143,7 +147,8 @@ std::vector<std::string> removeStaleTemporaries(const fs::path& dir,
           !equalsIgnoringCase(std::string_view(entry).substr(1, name.size()), name))
         continue;
       const long pid = temporaryOwner(std::string_view(entry).substr(name.size() + 1));
-      if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        continue;
       struct stat file {};
       if (::lstat(entries->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
           ::unlink(entries->path().c_str()) == 0)
@@ -164,7 +169,8 @@ std::vector<std::string> removeStaleTemporariesEndingIn(const fs::path& dir, std
     const long pid = temporaryOwner(std::string_view(entry).substr(target + ending.size()));
     if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat file {};
-    if (::lstat(entries->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) && ::unlink(entries->path().c_str()) == 0)
+    if (::lstat(entries->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+        ::unlink(entries->path().c_str()) == 0)
       removed.push_back(entry);
   }
   return removed;

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,7 +51,8 @@ std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& dir
 
 // The same for every target whose name ends in ending (".vcf"): the
 // temporaries a killed run left in a folder of many files.
-std::vector<std::string> removeStaleTemporariesEndingIn(const std::filesystem::path& dir, std::string_view ending);
+std::vector<std::string> removeStaleTemporariesEndingIn(const std::filesystem::path& dir,
+                                                        std::string_view ending);
 
 // A new hidden file beside a target, ".<name>.<pid>.<n>.tmp", made with
 // O_EXCL so that it is never an existing file. It is removed when the guard

@@ -5,7 +5,9 @@ namespace kivoran {
 
 namespace {
 
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
+  return byte >= low && byte <= high;
+}
 
 // What a lead byte begins: the length of the sequence (0 for a byte that
 // begins none) and the range of its second byte, narrower after some leads

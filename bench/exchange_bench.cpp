@@ -21,9 +21,9 @@
 // process's peak resident memory. The table gives records a second, the
 // ratio to the floor, the ratio of the rate at 10,000 to the rate at a
 // million (flat: within 1.2), and each target.
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,10 +63,13 @@ const std::string kSettings = "\"Name\",\"Phone\",\"Notes\",\"City\",\"Zip\",\"F
 fs::path dataDirectory() { return KIVORAN_BENCH_DATA_DIR; }
 
 void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
+    throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void exec(sqlite3* db, const std::string& sql) { check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+void exec(sqlite3* db, const std::string& sql) {
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+}
 
 // ---------------------------------------------------------------- measuring
 
@@ -179,8 +182,10 @@ fs::path floorCopy(std::int64_t n) {
     fs::copy_file(companionTable(n), path);
     sqlite3* db = nullptr;
     check(sqlite3_open(path.c_str(), &db), db);
-    exec(db, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, ' COLLATE KIVORAN_TEXT', '') "
-             "WHERE name = 'People'; PRAGMA writable_schema = OFF");
+    exec(db,
+         "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, ' COLLATE KIVORAN_TEXT', "
+         "'') "
+         "WHERE name = 'People'; PRAGMA writable_schema = OFF");
     sqlite3_close(db);
   });
 }
@@ -198,7 +203,8 @@ sqlite3* openFloor(const fs::path& path, int flags) {
 // inserted in one transaction.
 void insertCsvRows(sqlite3* db, const fs::path& csv) {
   sqlite3_stmt* insert = nullptr;
-  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr), db);
+  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr),
+        db);
   std::ifstream in(csv, std::ios::binary);
   std::string line;
   std::getline(in, line);  // the header
@@ -248,8 +254,9 @@ void writeOut(int fd, std::string& text) {
 void floorExportCsv(const fs::path& file, int fd) {
   sqlite3* db = openFloor(file, SQLITE_OPEN_READONLY);
   sqlite3_stmt* walk = nullptr;
-  check(sqlite3_prepare_v2(db, "SELECT Nam, Tel, Notes, F4, F5, F6 FROM People INDEXED BY NamIndex ORDER BY Nam, rowid",
-                           -1, &walk, nullptr),
+  check(sqlite3_prepare_v2(
+            db, "SELECT Nam, Tel, Notes, F4, F5, F6 FROM People INDEXED BY NamIndex ORDER BY Nam, rowid", -1,
+            &walk, nullptr),
         db);
   std::string text;
   while (sqlite3_step(walk) == SQLITE_ROW) {
@@ -277,13 +284,14 @@ void floorExportCsv(const fs::path& file, int fd) {
 void floorExportVcard(const fs::path& file, int fd) {
   sqlite3* db = openFloor(file, SQLITE_OPEN_READONLY);
   sqlite3_stmt* walk = nullptr;
-  check(sqlite3_prepare_v2(db,
-                           "SELECT printf('BEGIN:VCARD\r\nVERSION:4.0\r\nFN:%s\r\nUID:%s\r\nTEL:%s\r\n"
-                           "NOTE:%s\r\nX-KIVORAN-FIELD4;X-NAME=City:%s\r\nX-KIVORAN-FIELD5;X-NAME=Zip:%s\r\n"
-                           "END:VCARD\r\n', p.Nam, c.uid, p.Tel, p.Notes, p.F4, p.F5) "
-                           "FROM People AS p INDEXED BY NamIndex LEFT JOIN KivoranCards AS c ON c.record = p.rowid "
-                           "ORDER BY p.Nam, p.rowid",
-                           -1, &walk, nullptr),
+  check(sqlite3_prepare_v2(
+            db,
+            "SELECT printf('BEGIN:VCARD\r\nVERSION:4.0\r\nFN:%s\r\nUID:%s\r\nTEL:%s\r\n"
+            "NOTE:%s\r\nX-KIVORAN-FIELD4;X-NAME=City:%s\r\nX-KIVORAN-FIELD5;X-NAME=Zip:%s\r\n"
+            "END:VCARD\r\n', p.Nam, c.uid, p.Tel, p.Notes, p.F4, p.F5) "
+            "FROM People AS p INDEXED BY NamIndex LEFT JOIN KivoranCards AS c ON c.record = p.rowid "
+            "ORDER BY p.Nam, p.rowid",
+            -1, &walk, nullptr),
         db);
   std::string text;
   while (sqlite3_step(walk) == SQLITE_ROW) {
@@ -302,7 +310,8 @@ void floorCheck(const fs::path& file) {
   sqlite3_stmt* integrity = nullptr;
   check(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &integrity, nullptr), db);
   std::string verdict;
-  while (sqlite3_step(integrity) == SQLITE_ROW) verdict += reinterpret_cast<const char*>(sqlite3_column_text(integrity, 0));
+  while (sqlite3_step(integrity) == SQLITE_ROW)
+    verdict += reinterpret_cast<const char*>(sqlite3_column_text(integrity, 0));
   sqlite3_finalize(integrity);
   sqlite3_close(db);
   if (verdict != "ok") throw std::runtime_error("the floor copy is not sound: " + verdict);
@@ -359,28 +368,33 @@ std::vector<Row> runAt(std::int64_t n) {
   std::vector<Row> rows;
   rows.push_back({"import CSV into a new data file", n, measure(times, emptyFolder, import(csv)),
                   measure(times, emptyFolder, [&] { floorImportNew(folder / "KIVORAN.MDB", csv); })});
-  rows.push_back({"import vCard into a new data file", n, measure(times, emptyFolder, import(vcf)), std::nullopt});
+  rows.push_back(
+      {"import vCard into a new data file", n, measure(times, emptyFolder, import(vcf)), std::nullopt});
   rows.push_back({"import CSV into a table that has rows", n, measure(times, folderWith(table), import(csv)),
                   measure(times, folderWith(table), [&] { floorImportInto(folder / "KIVORAN.MDB", csv); })});
-  rows.push_back({"import vCard into a table that has rows", n, measure(times, folderWith(table), import(vcf)),
-                  std::nullopt});
+  rows.push_back({"import vCard into a table that has rows", n,
+                  measure(times, folderWith(table), import(vcf)), std::nullopt});
   folderWith(companions)();
-  rows.push_back({"export CSV", n, measure(times, nullptr, exportAs(ContactFormat::kCsv)),
-                  measure(times, nullptr, [&] { toFile(out, [&](int fd) { floorExportCsv(companions, fd); }); })});
-  rows.push_back({"export vCard", n, measure(times, nullptr, exportAs(ContactFormat::kVcard)),
-                  measure(times, nullptr, [&] { toFile(out, [&](int fd) { floorExportVcard(companions, fd); }); })});
-  rows.push_back({"check", n, measure(times, nullptr, [&] {
-                    if (!kivoran::commands::checkDataFile(ContactFolder(folder), false).sound())
-                      throw std::runtime_error("the generated table does not pass check");
-                  }),
+  rows.push_back(
+      {"export CSV", n, measure(times, nullptr, exportAs(ContactFormat::kCsv)),
+       measure(times, nullptr, [&] { toFile(out, [&](int fd) { floorExportCsv(companions, fd); }); })});
+  rows.push_back(
+      {"export vCard", n, measure(times, nullptr, exportAs(ContactFormat::kVcard)),
+       measure(times, nullptr, [&] { toFile(out, [&](int fd) { floorExportVcard(companions, fd); }); })});
+  rows.push_back({"check", n,
+                  measure(times, nullptr,
+                          [&] {
+                            if (!kivoran::commands::checkDataFile(ContactFolder(folder), false).sound())
+                              throw std::runtime_error("the generated table does not pass check");
+                          }),
                   measure(times, nullptr, [&] { floorCheck(floor); })});
   // The check's two parts, for the record.
   kivoran::records::PeopleTable opened;
   opened.open(folder / "KIVORAN.MDB");
-  rows.push_back({"  of which the integrity check", n, measure(times, nullptr, [&] { opened.integrityCheck(); }),
-                  std::nullopt});
-  rows.push_back({"  of which UIDs and search index", n, measure(times, nullptr, [&] { opened.tallyCompanions(); }),
-                  std::nullopt});
+  rows.push_back({"  of which the integrity check", n,
+                  measure(times, nullptr, [&] { opened.integrityCheck(); }), std::nullopt});
+  rows.push_back({"  of which UIDs and search index", n,
+                  measure(times, nullptr, [&] { opened.tallyCompanions(); }), std::nullopt});
   opened.close();
   fs::remove_all(folder);
   fs::remove(out);
@@ -389,14 +403,17 @@ std::vector<Row> runAt(std::int64_t n) {
 
 struct Target {
   std::string_view job;
-  double recordsPerSecond;    // 0: none
-  double floorTimeRatio;      // the most time against the floor's; 0: none
+  double recordsPerSecond;  // 0: none
+  double floorTimeRatio;    // the most time against the floor's; 0: none
   double peakMegabytes;
 };
 constexpr Target kTargets[] = {
-    {"import CSV into a new data file", 300000, 0, 50},   {"import vCard into a new data file", 200000, 0, 50},
-    {"import CSV into a table that has rows", 300000, 0, 50}, {"import vCard into a table that has rows", 200000, 0, 50},
-    {"export CSV", 1200000, 0, 30},                          {"export vCard", 700000, 0, 30},
+    {"import CSV into a new data file", 300000, 0, 50},
+    {"import vCard into a new data file", 200000, 0, 50},
+    {"import CSV into a table that has rows", 300000, 0, 50},
+    {"import vCard into a table that has rows", 200000, 0, 50},
+    {"export CSV", 1200000, 0, 30},
+    {"export vCard", 700000, 0, 30},
     {"check", 0, 1.3, 30},
 };
 
@@ -417,13 +434,15 @@ void printTable(const std::vector<Row>& small, const std::vector<Row>& large) {
         floorMemory = cell;
         std::snprintf(cell, sizeof cell, "%.2fx", rate / floor);
         speed = cell;
-        std::snprintf(cell, sizeof cell, "%.0fx", row->ours.peakMegabytes / std::max(row->floor->peakMegabytes, 0.1));
+        std::snprintf(cell, sizeof cell, "%.0fx",
+                      row->ours.peakMegabytes / std::max(row->floor->peakMegabytes, 0.1));
         memory = cell;
         timeRatio = row->ours.seconds / row->floor->seconds;
       }
       std::string flat = "-";
       if (row == &large[i]) {
-        std::snprintf(cell, sizeof cell, "%.2f", (static_cast<double>(small[i].n) / small[i].ours.seconds) / rate);
+        std::snprintf(cell, sizeof cell, "%.2f",
+                      (static_cast<double>(small[i].n) / small[i].ours.seconds) / rate);
         flat = cell;
       }
       std::string verdict;
@@ -433,7 +452,8 @@ void printTable(const std::vector<Row>& small, const std::vector<Row>& large) {
           verdict += what + (met ? " met; " : " MISSED; ");
         };
         if (target.recordsPerSecond > 0)
-          mark(rate >= target.recordsPerSecond, ">= " + std::to_string(static_cast<int>(target.recordsPerSecond / 1000)) + "k/s");
+          mark(rate >= target.recordsPerSecond,
+               ">= " + std::to_string(static_cast<int>(target.recordsPerSecond / 1000)) + "k/s");
         if (target.floorTimeRatio > 0) {
           std::snprintf(cell, sizeof cell, "time %.2fx floor <= %.1fx", timeRatio, target.floorTimeRatio);
           mark(timeRatio <= target.floorTimeRatio, cell);

@@ -30,11 +30,13 @@ void fillTable(const fs::path& path, std::int64_t n) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db), db);
   check(records::registerTextCollation(db), db);
-  check(sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -1000000; BEGIN",
-                     nullptr, nullptr, nullptr),
+  check(sqlite3_exec(
+            db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF; PRAGMA cache_size = -1000000; BEGIN",
+            nullptr, nullptr, nullptr),
         db);
   sqlite3_stmt* insert = nullptr;
-  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr), db);
+  check(sqlite3_prepare_v2(db, "INSERT INTO People VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr),
+        db);
   for (std::int64_t i = 1; i < n; ++i) {
     const std::array<std::string, 6> fields = cardFields(static_cast<std::uint64_t>(i));
     for (int column = 0; column < 6; ++column) {
@@ -60,8 +62,8 @@ std::uint64_t mix(std::uint64_t x) {
 
 std::array<std::string, 6> cardFields(std::uint64_t i) {
   static constexpr std::array<std::string_view, 16> kSurnames = {
-      "Adams", "Baker", "Clark", "Davis", "Evans", "Fischer", "Garcia", "Hughes",
-      "Ito",   "Jones", "Kowalski", "Lopez", "Müller", "Nguyen", "Olsen", "Pérez"};
+      "Adams", "Baker", "Clark",    "Davis", "Evans",  "Fischer", "Garcia", "Hughes",
+      "Ito",   "Jones", "Kowalski", "Lopez", "Müller", "Nguyen",  "Olsen",  "Pérez"};
   static constexpr std::array<std::string_view, 8> kCities = {"Aachen", "Bergen", "Cádiz", "Dublin",
                                                               "Espoo",  "Faro",   "Graz",  "Haarlem"};
   const std::uint64_t h = mix(i);

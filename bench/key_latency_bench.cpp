@@ -378,14 +378,17 @@ void printList(const std::vector<ListFigures>& lists, const std::vector<Figures>
     std::printf("%10.1f\n", value(lists.back()) / value(lists.front()));
   };
   const auto none = [](const ListFigures&) { return 0.0; };
-  row("open", [](const ListFigures& l) { return l.openMs; }, none);
+  row(
+      "open", [](const ListFigures& l) { return l.openMs; }, none);
   for (std::size_t k = 0; k < lists.front().keys.size(); ++k) {
     const auto rows = [k](const ListFigures& l) { return l.keys[k].rowsMs; };
     const auto count = [k](const ListFigures& l) { return l.keys[k].countMs; };
     row(lists.front().keys[k].text, rows, count);
   }
-  row("Down (median)", [](const ListFigures& l) { return l.downMedianMs; }, none);
-  row("Down (p90)", [](const ListFigures& l) { return l.downP90Ms; }, none);
+  row(
+      "Down (median)", [](const ListFigures& l) { return l.downMedianMs; }, none);
+  row(
+      "Down (p90)", [](const ListFigures& l) { return l.downP90Ms; }, none);
   const ListFigures& large = lists.back();
   double slowest = 0;
   for (const ListFigures::Key& key : large.keys) slowest = std::max(slowest, key.rowsMs);

@@ -100,7 +100,8 @@ void BM_StartupToFirstRecord(benchmark::State& state) {
   fs::create_directories(folder);
   fs::remove(folder / "KIVORAN.MDB");
   fs::create_symlink(workingTable(state.range(0)), folder / "KIVORAN.MDB");
-  std::ofstream(folder / "KIVORAN.CFG", std::ios::binary) << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
+  std::ofstream(folder / "KIVORAN.CFG", std::ios::binary)
+      << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   for (auto _ : state) {
@@ -529,8 +530,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                                 ? kSearchRatioTarget
                                 : kRatioTarget;
       char line[160];
-      std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f", name.c_str(), small->second, large->second,
-                    ratio);
+      std::snprintf(line, sizeof line, "%-26s %11.2f %15.2f %7.2f", name.c_str(), small->second,
+                    large->second, ratio);
       out << line;
       if (ratio > target) out << "  over " << target << "x";
       out << "\n";

@@ -50,7 +50,8 @@ void BM_SyncAllNew(benchmark::State& state) {
     prepare(folder);
     state.ResumeTiming();
     const auto outcome = syncWithFolder(ContactFolder(folder), folder / "cards");
-    if (outcome.toFolder != static_cast<std::size_t>(kCards)) state.SkipWithError("not every card was written");
+    if (outcome.toFolder != static_cast<std::size_t>(kCards))
+      state.SkipWithError("not every card was written");
   }
   state.counters["cards"] = static_cast<double>(kCards);
 }

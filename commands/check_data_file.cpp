@@ -10,8 +10,8 @@ namespace kivoran::commands {
 std::string CheckReport::text() const {
   std::string text;
   for (const records::PeopleTable::SchemaObject& object : foreign) {
-    text += std::string(records::kDataFileName) + " holds a " + object.type + " this program did not make: " +
-            object.name + "\n";
+    text += std::string(records::kDataFileName) + " holds a " + object.type +
+            " this program did not make: " + object.name + "\n";
   }
   if (removedForeign) {
     for (const records::PeopleTable::SchemaObject& object : foreign)
@@ -43,7 +43,8 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
     const records::CompanionTally tally = table.tallyCompanions();
     report.companionProblems = table.cards().problems(tally);
     const std::vector<std::string> searchProblems = table.search().problems(tally);
-    report.companionProblems.insert(report.companionProblems.end(), searchProblems.begin(), searchProblems.end());
+    report.companionProblems.insert(report.companionProblems.end(), searchProblems.begin(),
+                                    searchProblems.end());
     if (repair && !report.foreign.empty()) {
       table.removeForeignObjects();
       report.removedForeign = true;
@@ -58,7 +59,8 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
       const records::CompanionTally after = table.tallyCompanions();
       report.companionProblemsAfter = table.cards().problems(after);
       const std::vector<std::string> searchAfter = table.search().problems(after);
-      report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), searchAfter.begin(), searchAfter.end());
+      report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), searchAfter.begin(),
+                                           searchAfter.end());
     }
     if (repair && report.found != "ok") {
       table.rebuildIndexes();

@@ -19,13 +19,14 @@ struct CheckReport {
   bool rebuiltSearch = false;                               // the search index was made again
   bool repairedCompanions = false;                          // both were repaired
   std::vector<std::string> companionProblemsAfter;          // what the repair left
-  std::string found;            // "ok", or the problems found, one a line
-  bool removedForeign = false;  // the triggers and views were dropped
-  bool rebuilt = false;         // the indexes were rebuilt
-  std::string afterRebuild;     // the check after the rebuild
+  std::string found;                                        // "ok", or the problems found, one a line
+  bool removedForeign = false;                              // the triggers and views were dropped
+  bool rebuilt = false;                                     // the indexes were rebuilt
+  std::string afterRebuild;                                 // the check after the rebuild
 
   bool sound() const {
-    return (foreign.empty() || removedForeign) && (repairedCompanions ? companionProblemsAfter : companionProblems).empty() &&
+    return (foreign.empty() || removedForeign) &&
+           (repairedCompanions ? companionProblemsAfter : companionProblems).empty() &&
            (rebuilt ? afterRebuild : found) == "ok";
   }
   // What the command prints: a line per trigger or view (and what was done

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +35,8 @@ std::string usage() {
 
 bool isSubcommand(std::string_view word) {
   const auto all = subcommands();
-  return std::any_of(all.begin(), all.end(), [&](const SubcommandEntry& entry) { return entry.name == word; });
+  return std::any_of(all.begin(), all.end(),
+                     [&](const SubcommandEntry& entry) { return entry.name == word; });
 }
 
 int badArgument(std::string_view error, const CommandStreams& streams) {
@@ -51,8 +52,10 @@ std::string misplacedArgument(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--version" && argc > 2) return "--version takes no other argument";
-    if (arg == "-C") ++i;  // its folder, whatever it is called
-    else if (isSubcommand(arg)) break;  // the rest is the sub-command's
+    if (arg == "-C")
+      ++i;  // its folder, whatever it is called
+    else if (isSubcommand(arg))
+      break;  // the rest is the sub-command's
     else if (arg == "--" && i + 1 < argc)
       return "The following argument was not expected: " + std::string(argv[i + 1]);
   }
@@ -85,9 +88,8 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
   app.fallthrough();  // -C after the sub-command's name too
   std::vector<Described> described;
   for (const SubcommandEntry& entry : subcommands()) {
-    Described& one = described.emplace_back(Described{app.add_subcommand(std::string(entry.name),
-                                                                          std::string(entry.summary)),
-                                                       entry.make()});
+    Described& one = described.emplace_back(
+        Described{app.add_subcommand(std::string(entry.name), std::string(entry.summary)), entry.make()});
     one.command->describe(*one.app);
   }
   // Set last: sub-commands made after it would repeat it under their help.

@@ -38,7 +38,8 @@ std::optional<fs::path> ContactFolder::dataFile() const {
   return findFileIgnoringCase(records::kDataFileName, dir_);
 }
 
-void ContactFolder::open(records::PeopleTable& table, const records::PeopleTable::OpenOptions& options) const {
+void ContactFolder::open(records::PeopleTable& table,
+                         const records::PeopleTable::OpenOptions& options) const {
   const std::optional<fs::path> file = dataFile();
   if (!file) {
     fs::path where = fs::absolute(dir_).lexically_normal();

@@ -21,18 +21,20 @@ class ExportCommand : public Subcommand {
  public:
   void describe(CLI::App& command) override {
     command
-        .add_option("--format", format_,
-                    "csv (a header of the six field names, then a row per record; the default) or vcard (4.0, a "
-                    "card per record)")
+        .add_option(
+            "--format", format_,
+            "csv (a header of the six field names, then a row per record; the default) or vcard (4.0, a "
+            "card per record)")
         ->type_name("csv|vcard")
         ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""));
     command.add_option("--sort", options_.sortField, "In the order of field N (field 1 unless given)")
         ->type_name("1-6")
         ->check(CLI::Range(1, 6).description(""));
     command
-        .add_option("--vdir", vdir_,
-                    "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
-                    "them) instead of standard output")
+        .add_option(
+            "--vdir", vdir_,
+            "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
+            "them) instead of standard output")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory.description(""));
   }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "records/contact_csv.h"
-#include "records/people_table.h"
+#include "commands/vdir_folder.h"
 #include "records/card_identities.h"
+#include "records/contact_csv.h"
 #include "records/kept_card.h"
+#include "records/people_table.h"
 #include "records/sync_state.h"
 #include "records/vcard.h"
-#include "commands/vdir_folder.h"
 
 namespace kivoran::commands {
 
@@ -43,7 +43,9 @@ class OutgoingFields {
 class CardMaker {
  public:
   CardMaker(records::PeopleTable& table, const records::ContactFieldNames& names, ExportOutcome& outcome)
-      : table_(table), writer_(names), outcome_(outcome),
+      : table_(table),
+        writer_(names),
+        outcome_(outcome),
         rev_(records::revisionStamp(static_cast<long long>(std::time(nullptr)))) {}
 
   // Adds the card of a record to out; uid is set to its UID.
@@ -99,7 +101,8 @@ void openForExport(const ContactFolder& folder, bool cards, OpenExport& open, Ex
   for (std::string& name : open.names) name = records::outgoingText(name, outcome.replaced);
   open.table = folder.newTable();
   folder.open(open.table, {.readOnly = true});
-  if (cards && !open.table.isReadOnly()) open.table.inOneTransaction([&] { open.table.cards().giveUidsToAll(); });
+  if (cards && !open.table.isReadOnly())
+    open.table.inOneTransaction([&] { open.table.cards().giveUidsToAll(); });
 }
 
 // Every record's text to output as the table is read in one query; the
@@ -143,7 +146,8 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 
 }  // namespace
 
-ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, ExportOutput& output) {
+ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options,
+                             ExportOutput& output) {
   ExportOutcome outcome;
   writeRecords(folder, options, output, outcome);
   // The table is released: a slow reader of what was spooled (a pager)

@@ -119,7 +119,8 @@ ExportOutput::ExportOutput(int fd, std::size_t bufferBytes)
   text_.reserve(bufferBytes_ + (bufferBytes_ >> 3));
 }
 
-ExportOutput::ExportOutput(std::ostream& out, std::size_t bufferBytes) : bufferBytes_(bufferBytes), out_(&out) {
+ExportOutput::ExportOutput(std::ostream& out, std::size_t bufferBytes)
+    : bufferBytes_(bufferBytes), out_(&out) {
   text_.reserve(bufferBytes_ + (bufferBytes_ >> 3));
 }
 

@@ -11,15 +11,15 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 #include "base/file_lookup.h"
-#include "base/ascii.h"
 #include "base/files.h"
 #include "base/utf8.h"
-#include "records/people_record.h"
-#include "records/people_table.h"
 #include "records/card_identities.h"
 #include "records/kept_card.h"
+#include "records/people_record.h"
+#include "records/people_table.h"
 #include "records/sync_state.h"
 #include "records/vcard.h"
 
@@ -210,7 +210,8 @@ class RecordStream {
 // its fields or its kept card differ, else left as it is.
 void updateKnown(PeopleTable& table, records::RecordId id, const PeopleRecord& record,
                  const records::CardIdentity& identity, ImportOutcome& outcome, bool write) {
-  if (!table.moveTo(id)) throw Failure(error::kDatabase, "the record of UID " + identity.uid + " went meanwhile");
+  if (!table.moveTo(id))
+    throw Failure(error::kDatabase, "the record of UID " + identity.uid + " went meanwhile");
   PeopleRecord stored;
   table.read(stored);
   const bool sameFields = [&] {
@@ -393,8 +394,8 @@ void ImportReader::finish() {
 
 // The one place records leave the reader, whatever their format: a record
 // with every field empty is no contact.
-void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid,
-                        int place) {
+void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source,
+                        std::string uid, int place) {
   if (std::all_of(values.begin(), values.end(), [](const std::string& value) { return value.empty(); })) {
     if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
     return;
@@ -526,7 +527,8 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
     const bool hasTable = folder.dataFile().has_value();
     if (hasTable) folder.open(table, {.readOnly = true});
     while (stream.next(records)) {
-      for (const ImportedRecord& imported : records) store(hasTable ? &table : nullptr, imported, outcome, false);
+      for (const ImportedRecord& imported : records)
+        store(hasTable ? &table : nullptr, imported, outcome, false);
       stream.advance(records.size());
     }
     outcome.report = stream.report();

@@ -83,7 +83,8 @@ class ImportReader {
  private:
   void feedText(std::string_view text);
   void start(ContactFormat format);
-  void keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid, int place);
+  void keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid,
+            int place);
 
   records::ContactFieldNames names_;
   std::size_t detailsKept_;
@@ -149,7 +150,7 @@ struct ImportProgress {
 };
 
 struct ImportOptions {
-  bool dryRun = false;  // read and count everything, write nothing
+  bool dryRun = false;                  // read and count everything, write nothing
   std::optional<ContactFormat> format;  // the format, instead of as the content tells
   bool verbose = false;                 // keep every loss for the summary to name, not the first few
   // Told at the start, after each block and at the end.

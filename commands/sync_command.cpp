@@ -25,7 +25,9 @@ class SyncCommand : public Subcommand {
         ->type_name("")
         ->required()
         ->check(CLI::ExistingDirectory.description(""));
-    command.add_option("--prefer", prefer_, "Settle every conflict of this run: local keeps the record, remote the card")
+    command
+        .add_option("--prefer", prefer_,
+                    "Settle every conflict of this run: local keeps the record, remote the card")
         ->type_name("local|remote")
         ->check(CLI::IsMember({"local", "remote"}).description(""));
     command.add_flag("--dry-run", dryRun_, "Tell what would be done and write nothing");

@@ -58,7 +58,8 @@ std::string uidOf(const records::VcardCard& card) {
 // Reads the cards of the folder: by UID, those that can be read; the rest
 // named in skipped. A file the state knows with the same bytes is taken
 // for the UID it had, unread.
-std::map<std::string, CardSide> readFolder(const fs::path& dir, const std::map<std::string, records::SyncedCard>& byFile,
+std::map<std::string, CardSide> readFolder(const fs::path& dir,
+                                           const std::map<std::string, records::SyncedCard>& byFile,
                                            std::vector<std::string>& skipped) {
   std::map<std::string, CardSide> cards;
   std::map<std::string, std::vector<std::string>> filesOfUid;
@@ -121,7 +122,9 @@ records::VcardContacts contactOf(const records::ContactFieldNames& names, CardSi
 class Sync {
  public:
   Sync(const ContactFolder& folder, const fs::path& dir, const SyncOptions& options)
-      : folder_(folder), dir_(dir), options_(options),
+      : folder_(folder),
+        dir_(dir),
+        options_(options),
         key_(fs::weakly_canonical(fs::absolute(dir)).string()),
         rev_(records::revisionStamp(static_cast<long long>(std::time(nullptr)))) {}
 
@@ -149,7 +152,8 @@ class Sync {
     records::OutgoingCounts ignored;
     table_.forEachInOrder(1, [&](records::RecordId id, const records::PeopleTable::StoredFields& fields) {
       RecordSide side{id, {}, "", "", std::nullopt};
-      for (std::size_t f = 0; f < fields.size(); ++f) side.values[f] = records::outgoingText(fields[f], ignored);
+      for (std::size_t f = 0; f < fields.size(); ++f)
+        side.values[f] = records::outgoingText(fields[f], ignored);
       std::optional<records::CardIdentity> identity = table_.cards().of(id.value);
       // Only a dry run sees a record without a UID: it would get one.
       const std::string uid = identity ? identity->uid : "new:" + std::to_string(id.value);
@@ -202,10 +206,12 @@ class Sync {
     const auto record = records_.find(uid);
     const auto card = cards_.find(uid);
     const bool wasThere = then != state_.end();
-    const SideChange recordChange = changeOf(wasThere, record != records_.end(),
-                                             wasThere && record != records_.end() && record->second.digest == then->second.recordDigest);
-    const SideChange cardChange = changeOf(wasThere, card != cards_.end(),
-                                           wasThere && card != cards_.end() && card->second.digest == then->second.fileDigest);
+    const SideChange recordChange =
+        changeOf(wasThere, record != records_.end(),
+                 wasThere && record != records_.end() && record->second.digest == then->second.recordDigest);
+    const SideChange cardChange =
+        changeOf(wasThere, card != cards_.end(),
+                 wasThere && card != cards_.end() && card->second.digest == then->second.fileDigest);
     bool same = false;
     const bool bothChanged = recordChange != SideChange::kUnchanged && cardChange != SideChange::kUnchanged;
     if (record != records_.end() && card != cards_.end() && bothChanged) {
@@ -216,8 +222,12 @@ class Sync {
         if (record != records_.end() && card != cards_.end()) noteSynced(uid, record->second, card->second);
         ++outcome_.unchanged;
         break;
-      case SyncAction::kWriteCard: writeCard(uid, record->second, card != cards_.end() ? &card->second : nullptr); break;
-      case SyncAction::kUpdateRecord: updateRecord(uid, record != records_.end() ? &record->second : nullptr, card->second); break;
+      case SyncAction::kWriteCard:
+        writeCard(uid, record->second, card != cards_.end() ? &card->second : nullptr);
+        break;
+      case SyncAction::kUpdateRecord:
+        updateRecord(uid, record != records_.end() ? &record->second : nullptr, card->second);
+        break;
       case SyncAction::kRemoveCard:
         toRemove_.push_back(card->second.file);
         forget_.push_back(uid);
@@ -230,7 +240,9 @@ class Sync {
         break;
       case SyncAction::kForget: forget_.push_back(uid); break;
       case SyncAction::kRecordAsSynced: noteSynced(uid, record->second, card->second); break;
-      case SyncAction::kConflict: conflict(uid, recordChange, cardChange, record != records_.end() ? &record->second : nullptr); break;
+      case SyncAction::kConflict:
+        conflict(uid, recordChange, cardChange, record != records_.end() ? &record->second : nullptr);
+        break;
     }
   }
 
@@ -262,7 +274,8 @@ class Sync {
     const records::ContactCardWriter writer(names_);
     const std::string digest =
         records::contentDigest(records::mergedCard(writer, identity, contact.records.front(), rev_).text);
-    updates_.push_back({record ? std::optional(record->id) : std::nullopt, contact.records.front(), identity});
+    updates_.push_back(
+        {record ? std::optional(record->id) : std::nullopt, contact.records.front(), identity});
     keep_.push_back({uid, card.file, digest, card.digest});
     ++outcome_.fromFolder;
   }
@@ -361,14 +374,13 @@ SyncOutcome syncWithFolder(const ContactFolder& folder, const fs::path& dir, con
 }
 
 std::string syncSummary(const SyncOutcome& outcome, const std::string& dir, bool dryRun) {
-  std::string text = std::string(dryRun ? "Would sync with " : "Synced with ") + dir + ": " +
-                     counted(outcome.toFolder, "card", "cards") + " to the folder, " +
-                     counted(outcome.fromFolder, "card", "cards") + " from it, " +
-                     std::to_string(outcome.removedInFolder) + " removed there, " +
-                     std::to_string(outcome.deletedHere) + " deleted here, " +
-                     std::to_string(outcome.conflicts.size()) + " in conflict, " +
-                     std::to_string(outcome.skipped.size()) + " skipped" +
-                     (dryRun ? "; nothing was written.\n" : ".\n");
+  std::string text =
+      std::string(dryRun ? "Would sync with " : "Synced with ") + dir + ": " +
+      counted(outcome.toFolder, "card", "cards") + " to the folder, " +
+      counted(outcome.fromFolder, "card", "cards") + " from it, " + std::to_string(outcome.removedInFolder) +
+      " removed there, " + std::to_string(outcome.deletedHere) + " deleted here, " +
+      std::to_string(outcome.conflicts.size()) + " in conflict, " + std::to_string(outcome.skipped.size()) +
+      " skipped" + (dryRun ? "; nothing was written.\n" : ".\n");
   if (!outcome.conflicts.empty()) {
     text += "In conflict (changed on both sides; --prefer local or --prefer remote settles them):\n";
     appendNamed(text, outcome.conflicts);

@@ -30,10 +30,10 @@ struct SyncOptions {
 };
 
 struct SyncOutcome {
-  std::size_t toFolder = 0;        // cards written: new or changed records
-  std::size_t fromFolder = 0;      // records added or updated from cards
+  std::size_t toFolder = 0;         // cards written: new or changed records
+  std::size_t fromFolder = 0;       // records added or updated from cards
   std::size_t removedInFolder = 0;  // files removed: records deleted here
-  std::size_t deletedHere = 0;     // records deleted: files deleted there
+  std::size_t deletedHere = 0;      // records deleted: files deleted there
   std::size_t unchanged = 0;
   std::vector<std::string> conflicts;  // "<uid> (<name>): <what each side did>"
   std::vector<std::string> skipped;    // "<file>: <why>"

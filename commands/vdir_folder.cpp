@@ -19,8 +19,9 @@ std::string vdirFileName(std::string_view uid) {
   std::string name;
   for (const char c : uid) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       c == '.' || c == '_' || c == '-' || c == '@' || c == '+';
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || c == '.' || c == '_' || c == '-' || c == '@' ||
+                       c == '+';
     if (plain) {
       name += c;
     } else {
@@ -83,7 +84,8 @@ VdirWriter::~VdirWriter() = default;
 
 bool VdirWriter::write(const std::string& name, std::string_view bytes) {
   const fs::path target = dir_ / name;
-  if (const std::optional<std::string> now = readCardFile(target, bytes.size()); now && *now == bytes) return false;
+  if (const std::optional<std::string> now = readCardFile(target, bytes.size()); now && *now == bytes)
+    return false;
   auto temporary = std::make_unique<TemporaryFile>(target, 0644);
   if (!writeAll(temporary->fd(), bytes)) throw systemFailure(errno, target.string());
   temporary->close();

@@ -22,7 +22,8 @@ namespace {
 using namespace kivoran::records;
 
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 const ContactFieldNames kNames = {"Name", "Phone", "E-mail", "Address", "Notes", "City"};
 

@@ -28,7 +28,8 @@ using namespace kivoran::records;
 
 // Aborts, naming the line of the invariant that does not hold.
 #define require(condition) \
-  ((condition) ? (void)0 : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 // A property as it reads back from what the writer made of it.
 VcardProperty asWritten(VcardProperty property) {

@@ -26,8 +26,19 @@ const MenuDesign kMenu[] = {
     {"quit", 1, "E&xit"},
 };
 
-const FormDesign kDesign{Docs::kForm, "Information", 4, 3, 21, 71, BorderStyle::SingleSizable, WindowState::Normal,
-                         kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton, kControls, kMenu};
+const FormDesign kDesign{Docs::kForm,
+                         "Information",
+                         4,
+                         3,
+                         21,
+                         71,
+                         BorderStyle::SingleSizable,
+                         WindowState::Normal,
+                         kLightGrey,
+                         kBlack,
+                         kCloseAllowed | kMinButton | kMaxButton,
+                         kControls,
+                         kMenu};
 
 // The help file where it is found; else its bare name, which then fails to
 // open with the system's error.

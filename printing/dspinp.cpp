@@ -45,10 +45,23 @@ constexpr char32_t kLowestRefusedInOtherLines = 10;
 constexpr int kRefusedHertz = 100;
 constexpr double kRefusedTicks = 1;
 
-std::size_t lengthWithoutTrailingSpaces(std::string_view text) { return toUtf32(withoutTrailingSpaces(text)).size(); }
+std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
+  return toUtf32(withoutTrailingSpaces(text)).size();
+}
 
-const FormDesign kDesign{Dspinp::kForm, "Return Address", 0, 0, 11, 43, BorderStyle::Single, WindowState::Normal,
-                         kLightGrey, kBlack, kMinButton | kMaxButton, kControls, kMenu};
+const FormDesign kDesign{Dspinp::kForm,
+                         "Return Address",
+                         0,
+                         0,
+                         11,
+                         43,
+                         BorderStyle::Single,
+                         WindowState::Normal,
+                         kLightGrey,
+                         kBlack,
+                         kMinButton | kMaxButton,
+                         kControls,
+                         kMenu};
 
 }  // namespace
 

@@ -11,7 +11,6 @@ namespace kivoran {
 
 class Dspinp : public FormModule, public DspinpForm {
  public:
-
   using FormModule::FormModule;
 
   const ui::FormDesign& design() const override;

@@ -122,8 +122,9 @@ class CommandPrinter : public PrinterDevice {
     return Failure(error::kDeviceIoError, standardText(error::kDeviceIoError) + ": " + what() + ": " + how);
   }
   Failure timedOut() const {
-    return Failure(error::kDeviceTimeout, standardText(error::kDeviceTimeout) + ": " + what() + ": no answer within " +
-                                              std::to_string(timeout_.count()) + " ms");
+    return Failure(error::kDeviceTimeout, standardText(error::kDeviceTimeout) + ": " + what() +
+                                              ": no answer within " + std::to_string(timeout_.count()) +
+                                              " ms");
   }
 
   void startJob() {
@@ -144,12 +145,14 @@ class CommandPrinter : public PrinterDevice {
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
     // A group of its own, so that ending the job ends what the shell started.
     posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&setup.attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::string shell = "sh", option = "-c";
     char* arguments[] = {shell.data(), option.data(), command_.data(), nullptr};
     pid_t child = -1;
-    const int result = ::posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
+    const int result =
+        ::posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
     if (result != 0) {
       ::close(ends[0]);
       ::close(ends[1]);
@@ -260,7 +263,8 @@ milliseconds printTimeoutFromEnvironment() {
   return setting ? parsePrintTimeout(setting).value_or(kDefaultPrintTimeout) : kDefaultPrintTimeout;
 }
 
-std::unique_ptr<PrinterDevice> openPrinterCommand(std::string command, std::string port, milliseconds timeout) {
+std::unique_ptr<PrinterDevice> openPrinterCommand(std::string command, std::string port,
+                                                  milliseconds timeout) {
   return std::make_unique<CommandPrinter>(std::move(command), std::move(port), timeout);
 }
 

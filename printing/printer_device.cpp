@@ -94,7 +94,8 @@ std::unique_ptr<PrinterDevice> openPrinterDevice(std::string_view port, const Pr
   if (number == 0) throw unavailable("\"" + std::string(port) + "\"", "no such printer port");
   const std::string name = "LPT" + std::to_string(number);
   const char* command = std::getenv(("KIVORAN_" + name).c_str());
-  if (command != nullptr && *command != '\0') return openPrinterCommand(command, name, printTimeoutFromEnvironment());
+  if (command != nullptr && *command != '\0')
+    return openPrinterCommand(command, name, printTimeoutFromEnvironment());
   const auto parallelPort = places.deviceFolder / ("lp" + std::to_string(number - 1));
   struct stat info {};
   if (::stat(parallelPort.c_str(), &info) == 0 && S_ISCHR(info.st_mode))

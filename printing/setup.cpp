@@ -21,8 +21,17 @@ constexpr ControlDesign kControls[] = {
 static_assert(std::ranges::all_of(Setup::kPortOptions,
                                   [](const auto& o) { return hasControl(kControls, o.option); }));
 
-const FormDesign kDesign{Setup::kForm, "Printer Setup", 3, 15, 13, 36, BorderStyle::SingleSizable,
-                         WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
+const FormDesign kDesign{Setup::kForm,
+                         "Printer Setup",
+                         3,
+                         15,
+                         13,
+                         36,
+                         BorderStyle::SingleSizable,
+                         WindowState::Normal,
+                         kLightGrey,
+                         kBlack,
+                         kCloseAllowed | kMinButton | kMaxButton,
                          kControls};
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace kivoran {
 
 class Setup : public FormModule, public SetupForm {
  public:
-  Setup(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
+  Setup(ui::Toolkit& ui, ProgramState& state, Settings& settings)
+      : FormModule(ui, state), settings_(settings) {}
 
   const ui::FormDesign& design() const override;
   std::vector<ui::Binding> bindings() override;

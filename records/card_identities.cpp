@@ -50,7 +50,8 @@ std::array<int, 6> originsOf(const std::string& text) {
 void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity) {
   const auto text = [&](int column, std::string& into) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, first + column));
-    into.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, first + column)));
+    into.assign(bytes ? bytes : "",
+                static_cast<std::size_t>(sqlite3_column_bytes(statement, first + column)));
   };
   text(0, identity.uid);
   text(1, identity.card);
@@ -90,8 +91,8 @@ sqlite3_stmt* CardIdentities::statement(Statement& slot, const char* sql) const 
 bool CardIdentities::exists() const {
   if (exists_) return true;
   if (absent_) return false;
-  sqlite3_stmt* query =
-      statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
+  sqlite3_stmt* query = statement(
+      existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
   exists_ = singleInteger(query) > 0;
   absent_ = !exists_ && held_;
   return exists_;
@@ -109,8 +110,9 @@ void CardIdentities::create() {
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
   if (!exists()) return std::nullopt;
   sqlite3_stmt* query = statement(
-      of_, "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
-           "KivoranCards WHERE record = ?1");
+      of_,
+      "SELECT uid, card, shaped1, shaped2, shaped3, shaped4, shaped5, shaped6, origins, source_digest FROM "
+      "KivoranCards WHERE record = ?1");
   bindInteger(query, 1, record);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
@@ -121,7 +123,8 @@ std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
 
 std::optional<std::int64_t> CardIdentities::recordOfSource(std::string_view digest) const {
   if (!exists() || digest.empty()) return std::nullopt;
-  sqlite3_stmt* query = statement(recordOfSource_, "SELECT record FROM KivoranCards WHERE source_digest = ?1");
+  sqlite3_stmt* query =
+      statement(recordOfSource_, "SELECT record FROM KivoranCards WHERE source_digest = ?1");
   bindText(query, 1, digest);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
@@ -149,10 +152,11 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
   // the same UID: refused instead.
   if (const std::optional<std::int64_t> holder = recordOf(identity.uid); holder && *holder != record)
     failDatabase("UID " + identity.uid + " belongs to another record");
-  sqlite3_stmt* insert = statement(keep_,
-                                   "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
-                                   "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
-                                   "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  sqlite3_stmt* insert =
+      statement(keep_,
+                "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
+                "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
+                "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   ResetOnExit reset(insert);
   bindIdentity(insert, record, identity);
   stepRow(insert);
@@ -173,10 +177,11 @@ void CardIdentities::bindIdentity(sqlite3_stmt* insert, std::int64_t record, con
 bool CardIdentities::keepNew(std::int64_t record, const CardIdentity& identity) {
   create();
   // No lookup first: the UNIQUE constraint on uid says when it is taken.
-  sqlite3_stmt* insert = statement(keepNew_,
-                                   "INSERT INTO KivoranCards (record, uid, card, shaped1, shaped2, shaped3, "
-                                   "shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, ?4, ?5, "
-                                   "?6, ?7, ?8, ?9, ?10, ?11)");
+  sqlite3_stmt* insert =
+      statement(keepNew_,
+                "INSERT INTO KivoranCards (record, uid, card, shaped1, shaped2, shaped3, "
+                "shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, ?4, ?5, "
+                "?6, ?7, ?8, ?9, ?10, ?11)");
   ResetOnExit reset(insert);
   bindIdentity(insert, record, identity);
   const int code = sqlite3_step(insert);
@@ -197,14 +202,16 @@ std::size_t CardIdentities::giveUidsToAll() {
   create();
   std::vector<std::int64_t> without;
   {
-    Statement query = prepare(db_, "SELECT rowid FROM People WHERE rowid NOT IN (SELECT record FROM KivoranCards)");
+    Statement query =
+        prepare(db_, "SELECT rowid FROM People WHERE rowid NOT IN (SELECT record FROM KivoranCards)");
     ResetOnExit reset(query.get());
     while (stepRow(query.get())) without.push_back(sqlite3_column_int64(query.get(), 0));
   }
-  sqlite3_stmt* insert = statement(keep_,
-                                   "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
-                                   "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
-                                   "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  sqlite3_stmt* insert =
+      statement(keep_,
+                "INSERT OR REPLACE INTO KivoranCards (record, uid, card, shaped1, shaped2, "
+                "shaped3, shaped4, shaped5, shaped6, origins, source_digest) VALUES (?1, ?2, ?3, "
+                "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   for (const std::int64_t record : without) {
     ResetOnExit reset(insert);
     check(sqlite3_clear_bindings(insert), db_);
@@ -226,15 +233,17 @@ std::vector<std::string> CardIdentities::problems(const CompanionTally& tally) c
   // The table's UNIQUE index keeps a UID to one row, and the integrity check
   // finds an index that does not: the rows are grouped only when a table of
   // this name came without one.
-  Statement unique = prepare(db_,
-                             "SELECT count(*) FROM pragma_index_list('KivoranCards') AS list WHERE list.\"unique\" "
-                             "AND list.partial = 0 AND (SELECT group_concat(name) FROM pragma_index_info(list.name)) "
-                             "= 'uid'");
+  Statement unique =
+      prepare(db_,
+              "SELECT count(*) FROM pragma_index_list('KivoranCards') AS list WHERE list.\"unique\" "
+              "AND list.partial = 0 AND (SELECT group_concat(name) FROM pragma_index_info(list.name)) "
+              "= 'uid'");
   if (singleInteger(unique.get()) == 0) {
     Statement twice = prepare(db_, "SELECT uid, count(*) FROM KivoranCards GROUP BY uid HAVING count(*) > 1");
     ResetOnExit reset(twice.get());
     while (stepRow(twice.get()))
-      found.push_back("UID " + columnText(twice.get(), 0) + " is held by " + columnText(twice.get(), 1) + " records");
+      found.push_back("UID " + columnText(twice.get(), 0) + " is held by " + columnText(twice.get(), 1) +
+                      " records");
   }
   if (const std::int64_t count = tally.orphanUids; count > 0)
     found.push_back(std::to_string(count) + " UID" + (count == 1 ? " belongs" : "s belong") +

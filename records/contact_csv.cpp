@@ -308,7 +308,8 @@ void appendCsvRow(std::string& out, std::span<const std::string_view> cells) {
     out += '"';
     for (std::size_t from = 0;;) {
       const std::size_t quote = cell.find('"', from);
-      out.append(cell.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - from));
+      out.append(
+          cell.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - from));
       if (quote == std::string_view::npos) break;
       out += '"';
       from = quote + 1;
@@ -450,8 +451,8 @@ struct CsvContactReader::Plan {
     taken.assign(width, false);
     for (std::size_t c = 0; c < width; ++c) {
       if (keys[c] != "uid" || uidColumn) continue;
-      const bool aFieldIsNamedSo = std::any_of(names.begin(), names.end(),
-                                               [](const std::string& name) { return fieldNameKey(name) == "uid"; });
+      const bool aFieldIsNamedSo = std::any_of(
+          names.begin(), names.end(), [](const std::string& name) { return fieldNameKey(name) == "uid"; });
       if (!aFieldIsNamedSo) {
         uidColumn = c;
         bookkeeping[c] = true;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "records/kept_card.h"
 
-#include <ctime>
 #include <array>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -45,7 +45,8 @@ bool keepsAsWritten(std::string_view raw) {
 // The version a card states, when it is plain text; else the version this
 // program writes.
 std::string versionOf(const VcardCard& card) {
-  return !card.version.empty() && keepsAsWritten(card.version) && card.version.find("\r\n") == std::string::npos
+  return !card.version.empty() && keepsAsWritten(card.version) &&
+                 card.version.find("\r\n") == std::string::npos
              ? card.version
              : "4.0";
 }
@@ -127,7 +128,8 @@ VcardProperty plainProperty(VcardProperty property) {
 bool isNameToken(std::string_view text, bool emptyAllowed) {
   if (text.empty()) return emptyAllowed;
   for (const char c : text) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -171,7 +173,8 @@ std::string keptCardText(const VcardCard& card, std::string_view uid) {
 }
 
 std::string cardOfFields(const ContactCardWriter& writer, const ContactValues& values, std::string_view uid) {
-  const std::array<std::string_view, 6> views{values[0], values[1], values[2], values[3], values[4], values[5]};
+  const std::array<std::string_view, 6> views{values[0], values[1], values[2],
+                                              values[3], values[4], values[5]};
   std::string text;
   writer.appendCard(text, views, uid);
   return text;
@@ -206,7 +209,8 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
     changed = true;
     const int origin = kept.origins[f];
     const bool fromProperty = origin >= 0 && static_cast<std::size_t>(origin) < card->properties.size();
-    const VcardProperty* source = fromProperty ? &card->properties[static_cast<std::size_t>(origin)] : nullptr;
+    const VcardProperty* source =
+        fromProperty ? &card->properties[static_cast<std::size_t>(origin)] : nullptr;
     if (source != nullptr && source->name != "N") {
       OutLine& line = lines[static_cast<std::size_t>(origin)];
       if (value.empty() && source->name != "FN") {
@@ -230,11 +234,13 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
     bool stamped = false;
     for (std::size_t i = 0; i < card->properties.size() && !stamped; ++i) {
       if (card->properties[i].name != "REV") continue;
-      lines[i] = {contentLineFor(version, VcardProperty{card->properties[i].group, "REV", {}, {std::string(rev)}}),
-                  false};
+      lines[i] = {
+          contentLineFor(version, VcardProperty{card->properties[i].group, "REV", {}, {std::string(rev)}}),
+          false};
       stamped = true;
     }
-    if (!stamped) added.push_back({contentLineFor(version, VcardProperty{"", "REV", {}, {std::string(rev)}}), false});
+    if (!stamped)
+      added.push_back({contentLineFor(version, VcardProperty{"", "REV", {}, {std::string(rev)}}), false});
   }
 
   MergedCard merged;

@@ -41,8 +41,9 @@ constexpr ControlDesign kControls[] = {
 static_assert(hasControl(kControls, kFilter) && hasControl(kControls, kHeader) &&
               hasControl(kControls, kList) && hasControl(kControls, kCount));
 
-const FormDesign kDesign{Kivlist::kForm,      "Record List", 1, 2, 22, 76, BorderStyle::Single,
-                         WindowState::Normal, kLightGrey,    kBlack, kCloseAllowed, kControls};
+const FormDesign kDesign{
+    Kivlist::kForm, "Record List", 1,        2, 22, 76, BorderStyle::Single, WindowState::Normal, kLightGrey,
+    kBlack,         kCloseAllowed, kControls};
 
 // The rows inside the list's border: a page of PageUp and PageDown.
 constexpr std::size_t kShownRows = kListHeight - 2;

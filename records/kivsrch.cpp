@@ -38,8 +38,17 @@ constexpr ControlDesign kControls[] = {
 static_assert(hasControl(kControls, kPrompt) && hasControl(kControls, kKeyBox) &&
               hasControl(kControls, kCriteria));
 
-const FormDesign kDesign{Kivsrch::kForm, "Record Search", 5, 12, 12, 58, BorderStyle::SingleSizable,
-                         WindowState::Normal, kLightGrey, kBlack, kCloseAllowed | kMinButton | kMaxButton,
+const FormDesign kDesign{Kivsrch::kForm,
+                         "Record Search",
+                         5,
+                         12,
+                         12,
+                         58,
+                         BorderStyle::SingleSizable,
+                         WindowState::Normal,
+                         kLightGrey,
+                         kBlack,
+                         kCloseAllowed | kMinButton | kMaxButton,
                          kControls};
 
 // How each operator positions the table: a seek through the current index,

@@ -6,8 +6,8 @@
 
 #include "base/ascii.h"
 #include "base/control_characters.h"
-#include "base/file_lookup.h"
 #include "base/failure.h"
+#include "base/file_lookup.h"
 #include "records/kivsrch_form.h"
 
 namespace kivoran {
@@ -52,8 +52,8 @@ static_assert(std::ranges::all_of(Names::kFieldBox, [](auto n) { return hasContr
 static_assert(std::ranges::all_of(Names::kFieldLabel, [](auto n) { return hasControl(kControls, n); }));
 static_assert(std::ranges::all_of(Names::kSortOption, [](auto n) { return hasControl(kControls, n); }));
 
-const FormDesign kDesign{Names::kForm, "Kivoran v1.3", 4, 5, 19, 70, BorderStyle::Blank, WindowState::Normal,
-                         kLightGrey, kBlue, 0, kControls};
+const FormDesign kDesign{Names::kForm,       "Kivoran v1.3",      4,          5,     19, 70,
+                         BorderStyle::Blank, WindowState::Normal, kLightGrey, kBlue, 0,  kControls};
 
 // Broken into two lines, so that the box is not as wide as the screen.
 constexpr const char* kChangedMeanwhile = "This record was changed by another program\rafter it was shown.";
@@ -62,7 +62,7 @@ constexpr const char* kDeletedMeanwhile = "This record was deleted by another pr
 // The index each sort option selects, spelt as the form names them; the
 // table's names differ in letter case only ("F4index").
 constexpr std::string_view kSortIndexes[] = {"NamIndex", "TelIndex", "NotesIndex",
-                                             "F4Index", "F5Index", "F6Index"};
+                                             "F4Index",  "F5Index",  "F6Index"};
 static_assert([] {
   for (int n = 1; n <= 6; ++n) {
     if (!equalsIgnoringCase(kSortIndexes[n - 1], records::indexOfField(n))) return false;
@@ -85,16 +85,17 @@ std::vector<Binding> Names::bindings() {
       {"FindBtn", EventKind::Click, [this](EventArgs&) { ui_.showModal(KivsrchForm::kForm); }},
   };
   for (int n = 1; n <= 6; ++n) {
-    b.push_back({std::string(sortOption(n)), EventKind::Click, reporting([this, n](EventArgs&) { sortBy(n); })});
+    b.push_back(
+        {std::string(sortOption(n)), EventKind::Click, reporting([this, n](EventArgs&) { sortBy(n); })});
     b.push_back({std::string(fieldBox(n)), EventKind::KeyDown,
                  reporting([this](EventArgs& args) { RecordKeyDown(args); })});
     if (n < 6) {
-      b.push_back(
-          {std::string(fieldBox(n)), EventKind::KeyPress, [this, n](EventArgs& args) { enterToNextBox(n, args); }});
+      b.push_back({std::string(fieldBox(n)), EventKind::KeyPress,
+                   [this, n](EventArgs& args) { enterToNextBox(n, args); }});
     }
   }
-  b.push_back(
-      {std::string(fieldBox(6)), EventKind::KeyPress, reporting([this](EventArgs& args) { enterAsksToSave(args); })});
+  b.push_back({std::string(fieldBox(6)), EventKind::KeyPress,
+               reporting([this](EventArgs& args) { enterAsksToSave(args); })});
   return b;
 }
 
@@ -156,8 +157,8 @@ bool Names::saveOverShownRecord() {
   using Meanwhile = records::PeopleTable::Meanwhile;
   Meanwhile found = state_.people.updateCurrentChecked(state_.peopleRecord);
   if (found == Meanwhile::kChanged) {
-    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), MessageBoxStyle::OkCancel, "SAVE?") ==
-        MessageBoxAnswer::Cancel)
+    if (ui_.messageBox(kChangedMeanwhile + std::string(" Save over it?"), MessageBoxStyle::OkCancel,
+                       "SAVE?") == MessageBoxAnswer::Cancel)
       return false;
     found = state_.people.updateCurrentChecked(state_.peopleRecord, true);
   }
@@ -240,8 +241,10 @@ void Names::enterAsksToSave(EventArgs& args) {
 
 void Names::RecordKeyDown(EventArgs& args) {
   switch (args.keyCode) {
-    case KeyCode::Up: next(); break;      // Up steps forward
-    case KeyCode::Down: previous(); break;  // Down steps back
+    case KeyCode::Up: next(); break;  // Up steps forward
+    case KeyCode::Down:
+      previous();
+      break;  // Down steps back
     // Home and End move to a record, not the caret: the box shows the new
     // record from its first character, as after Up and Down.
     case KeyCode::End:

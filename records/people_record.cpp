@@ -20,7 +20,9 @@ std::string PeopleRecord::field(int n) const {
   return text.empty() ? std::string(kFieldWidth, ' ') : text;
 }
 
-std::string PeopleRecord::storedField(int n) const { return std::string(withoutTrailingSpaces(fields_[slot(n)])); }
+std::string PeopleRecord::storedField(int n) const {
+  return std::string(withoutTrailingSpaces(fields_[slot(n)]));
+}
 
 bool PeopleRecord::isZero(int n) const { return fields_[slot(n)].empty(); }
 

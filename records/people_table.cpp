@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "records/people_table.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include "base/stop_request.h"
 #include "records/card_identities.h"
 #include "records/search_index.h"
-#include "records/sync_state.h"
 #include "records/sqlite_statement.h"
+#include "records/sync_state.h"
 #include "records/text_compare.h"
 
 namespace kivoran::records {
@@ -100,9 +100,12 @@ struct IndexMoves {
   Statement runFromStart, runFromEnd, runAfter, runBefore;
 
   std::vector<std::pair<std::string, sqlite3_stmt*>> named() const {
-    return {{"first", first.get()},         {"last", last.get()},
-            {"next", next.get()},           {"previous", previous.get()},
-            {"seekEqual", seekEqual.get()}, {"seekAtLeast", seekAtLeast.get()},
+    return {{"first", first.get()},
+            {"last", last.get()},
+            {"next", next.get()},
+            {"previous", previous.get()},
+            {"seekEqual", seekEqual.get()},
+            {"seekAtLeast", seekAtLeast.get()},
             {"seekGreater", seekGreater.get()}};
   }
 };
@@ -119,8 +122,8 @@ constexpr int kStepRows = 16;
 
 void prepareMoves(sqlite3* db, IndexMoves& moves) {
   const std::string column = quotedName(kPeopleColumns[moves.column]);
-  const std::string select =
-      "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) + " INDEXED BY " + quotedName(moves.name);
+  const std::string select = "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                             " INDEXED BY " + quotedName(moves.name);
   const std::string ascending = " ORDER BY " + column + ", rowid";
   const std::string descending = " ORDER BY " + column + " DESC, rowid DESC";
   const std::string one = " LIMIT 1";
@@ -142,13 +145,14 @@ void prepareMoves(sqlite3* db, IndexMoves& moves) {
 
 void prepareRuns(sqlite3* db, IndexMoves& moves) {
   const std::string column = quotedName(kPeopleColumns[moves.column]);
-  const std::string select =
-      "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) + " INDEXED BY " + quotedName(moves.name);
+  const std::string select = "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                             " INDEXED BY " + quotedName(moves.name);
   const std::string ascending = " ORDER BY " + column + ", rowid";
   const std::string descending = " ORDER BY " + column + " DESC, rowid DESC";
   const std::string limit = " LIMIT ?3";
   const auto either = [&](const std::string& sameValue, const std::string& otherValue) {
-    return "SELECT * FROM (" + sameValue + limit + ") UNION ALL SELECT * FROM (" + otherValue + limit + ")" + limit;
+    return "SELECT * FROM (" + sameValue + limit + ") UNION ALL SELECT * FROM (" + otherValue + limit + ")" +
+           limit;
   };
   moves.runFromStart = prepare(db, select + ascending + " LIMIT ?3");
   moves.runFromEnd = prepare(db, select + descending + " LIMIT ?3");
@@ -179,22 +183,26 @@ void validateColumns(sqlite3* db) {
   std::vector<std::pair<std::string, std::string>> found;  // name, declared type
   {
     ResetOnExit reset(columns.get());
-    while (stepRow(columns.get())) found.emplace_back(columnText(columns.get(), 0), columnText(columns.get(), 1));
+    while (stepRow(columns.get()))
+      found.emplace_back(columnText(columns.get(), 0), columnText(columns.get(), 1));
   }
   bool matches = found.size() == kPeopleColumns.size();
   for (std::size_t slot = 0; matches && slot < found.size(); ++slot) {
-    matches = equalsIgnoringCase(found[slot].first, kPeopleColumns[slot]) && hasTextAffinity(found[slot].second);
+    matches =
+        equalsIgnoringCase(found[slot].first, kPeopleColumns[slot]) && hasTextAffinity(found[slot].second);
   }
-  if (!matches) failDatabase("table People does not have the text columns Nam, Tel, Notes, F4, F5, F6 in that order");
+  if (!matches)
+    failDatabase("table People does not have the text columns Nam, Tel, Notes, F4, F5, F6 in that order");
 
   for (std::string_view name : kPeopleColumns) {
     const std::string column(name);
     const char* collation = nullptr;
-    check(sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), nullptr, &collation, nullptr,
-                                        nullptr, nullptr),
+    check(sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), nullptr, &collation,
+                                        nullptr, nullptr, nullptr),
           db);
     if (!collation || !equalsIgnoringCase(collation, kTextCollationName)) {
-      failDatabase("column " + column + " of table People is not compared by " + std::string(kTextCollationName));
+      failDatabase("column " + column + " of table People is not compared by " +
+                   std::string(kTextCollationName));
     }
   }
 }
@@ -241,7 +249,8 @@ std::vector<IndexEntry> validateIndexes(sqlite3* db) {
     }
     if (!name) failDatabase("no such index: " + std::string(wanted.name));
     if (!plain || !isPlainIndexOver(db, *name, wanted.column)) {
-      failDatabase("index " + *name + " is not an index over column " + std::string(wanted.column) + " alone");
+      failDatabase("index " + *name + " is not an index over column " + std::string(wanted.column) +
+                   " alone");
     }
     found.push_back({*name, *columnSlot(wanted.column)});
   }
@@ -405,7 +414,8 @@ struct PeopleTable::Impl {
 
   void prepareRecordStatements() {
     const std::string table = quotedName(kPeopleTableName);
-    insert = prepare(db.get(), "INSERT INTO " + table + " (" + columnList() + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    insert =
+        prepare(db.get(), "INSERT INTO " + table + " (" + columnList() + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     remove = prepare(db.get(), "DELETE FROM " + table + " WHERE rowid = ?1");
     countAll = prepare(db.get(), "SELECT count(*) FROM " + table);
     countUpToTwo = prepare(db.get(), "SELECT count(*) FROM (SELECT 1 FROM " + table + " LIMIT 2)");
@@ -423,8 +433,8 @@ struct PeopleTable::Impl {
         assignments += (assignments.empty() ? "" : ", ") + quotedName(kPeopleColumns[slot]) + " = ?" +
                        std::to_string(slot + 1);
       }
-      statement = prepare(db.get(), "UPDATE " + quotedName(kPeopleTableName) + " SET " + assignments +
-                                        " WHERE rowid = ?7");
+      statement = prepare(
+          db.get(), "UPDATE " + quotedName(kPeopleTableName) + " SET " + assignments + " WHERE rowid = ?7");
     }
     return statement.get();
   }
@@ -585,18 +595,22 @@ void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
 
 bool PeopleTable::isReadOnly() const { return impl_->readOnly; }
 
-std::vector<PeopleTable::SchemaObject> PeopleTable::foreignObjects() { return triggersAndViews(impl_->handle()); }
+std::vector<PeopleTable::SchemaObject> PeopleTable::foreignObjects() {
+  return triggersAndViews(impl_->handle());
+}
 
 void PeopleTable::removeForeignObjects() {
   sqlite3* db = impl_->handle();
   inOneTransaction([&] {
     for (const SchemaObject& object : triggersAndViews(db)) {
-      execute(db, "DROP " + std::string(object.type == "view" ? "VIEW " : "TRIGGER ") + quotedName(object.name));
+      execute(db,
+              "DROP " + std::string(object.type == "view" ? "VIEW " : "TRIGGER ") + quotedName(object.name));
     }
   });
 }
 
-void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path, const std::function<void()>& fill) {
+void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path,
+                                     const std::function<void()>& fill) {
   db = openConnection(path, busyTimeout, false);
   cards = std::make_unique<CardIdentities>(db.get());
   search = std::make_unique<SearchIndex>(db.get());
@@ -681,7 +695,9 @@ void PeopleTable::selectIndex(std::string_view name) {
   failDatabase("no such index: " + std::string(name));
 }
 
-std::string PeopleTable::currentIndex() const { return impl_->current ? impl_->current->name : std::string(); }
+std::string PeopleTable::currentIndex() const {
+  return impl_->current ? impl_->current->name : std::string();
+}
 
 bool PeopleTable::first() { return impl_->runMove(impl_->moves().first.get(), Place::kAtEnd); }
 
@@ -707,9 +723,13 @@ bool PeopleTable::previous() {
 
 bool PeopleTable::seekEqual(std::string_view key) { return impl_->seek(impl_->moves().seekEqual.get(), key); }
 
-bool PeopleTable::seekAtLeast(std::string_view key) { return impl_->seek(impl_->moves().seekAtLeast.get(), key); }
+bool PeopleTable::seekAtLeast(std::string_view key) {
+  return impl_->seek(impl_->moves().seekAtLeast.get(), key);
+}
 
-bool PeopleTable::seekGreater(std::string_view key) { return impl_->seek(impl_->moves().seekGreater.get(), key); }
+bool PeopleTable::seekGreater(std::string_view key) {
+  return impl_->seek(impl_->moves().seekGreater.get(), key);
+}
 
 bool PeopleTable::moveTo(RecordId id) {
   sqlite3* db = impl_->handle();
@@ -738,19 +758,21 @@ void PeopleTable::read(PeopleRecord& record) const {
 RecordId PeopleTable::insert(const PeopleRecord& record) {
   sqlite3* db = impl_->handle();
   RecordId id;
-  impl_->whole([&] {
-    sqlite3_stmt* statement = impl_->insert.get();
-    {
-      ResetOnExit reset(statement);
-      impl_->bindRecord(statement, record);
-      stepRow(statement);
-    }
-    id = RecordId{sqlite3_last_insert_rowid(db)};
-    // A UID left at the rowid SQLite gives the new row (another program
-    // deleted its record) must not pass to it.
-    impl_->cards->forget(id.value);
-    impl_->search->add(id.value, impl_->storedFieldsOf(record));
-  }, impl_->keepsCompanions());
+  impl_->whole(
+      [&] {
+        sqlite3_stmt* statement = impl_->insert.get();
+        {
+          ResetOnExit reset(statement);
+          impl_->bindRecord(statement, record);
+          stepRow(statement);
+        }
+        id = RecordId{sqlite3_last_insert_rowid(db)};
+        // A UID left at the rowid SQLite gives the new row (another program
+        // deleted its record) must not pass to it.
+        impl_->cards->forget(id.value);
+        impl_->search->add(id.value, impl_->storedFieldsOf(record));
+      },
+      impl_->keepsCompanions());
   return id;
 }
 
@@ -763,7 +785,8 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
     std::string_view field = fields[slot];
     if (field.size() > PeopleRecord::kFieldWidth) {
       std::size_t bytes = 0;
-      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth; ++characters)
+      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth;
+           ++characters)
         bytes += decodeCharacter(field, bytes).length;
       field = field.substr(0, bytes);
     }
@@ -771,21 +794,24 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
     if (stored[slot].empty()) stored[slot] = "";  // a view without bytes would bind NULL
   }
   RecordId id;
-  impl_->whole([&] {
-    sqlite3_stmt* statement = impl_->insert.get();
-    {
-      ResetOnExit reset(statement);
-      for (std::size_t slot = 0; slot < stored.size(); ++slot) bindText(statement, static_cast<int>(slot) + 1, stored[slot]);
-      stepRow(statement);
-    }
-    id = RecordId{sqlite3_last_insert_rowid(db)};
-    if (!impl_->buildingNewFile) impl_->cards->forget(id.value);
-    if (impl_->search->exists()) {
-      SearchFields text;
-      for (std::size_t slot = 0; slot < stored.size(); ++slot) text[slot] = stored[slot];
-      impl_->search->add(id.value, text);
-    }
-  }, impl_->keepsCompanions());
+  impl_->whole(
+      [&] {
+        sqlite3_stmt* statement = impl_->insert.get();
+        {
+          ResetOnExit reset(statement);
+          for (std::size_t slot = 0; slot < stored.size(); ++slot)
+            bindText(statement, static_cast<int>(slot) + 1, stored[slot]);
+          stepRow(statement);
+        }
+        id = RecordId{sqlite3_last_insert_rowid(db)};
+        if (!impl_->buildingNewFile) impl_->cards->forget(id.value);
+        if (impl_->search->exists()) {
+          SearchFields text;
+          for (std::size_t slot = 0; slot < stored.size(); ++slot) text[slot] = stored[slot];
+          impl_->search->add(id.value, text);
+        }
+      },
+      impl_->keepsCompanions());
   return id;
 }
 
@@ -805,21 +831,23 @@ void PeopleTable::updateCurrent(const PeopleRecord& record) {
     if (!stepRow(statement)) failDatabase(kNoCurrentRecord);
     return;
   }
-  impl_->whole([&] {
-    sqlite3_stmt* statement = impl_->updateOf(changed);
-    {
-      ResetOnExit reset(statement);
-      for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) {
-        if (changed & (1u << (n - 1))) bindText(statement, n, record.storedField(n));
-      }
-      check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
-      stepRow(statement);
-    }
-    if (sqlite3_changes(db) == 0) failDatabase(kNoCurrentRecord);
-    // The search text of the row as it now stands: the fields not written
-    // are those of the file, which another program may have changed.
-    if (impl_->search->exists()) impl_->search->add(impl_->rowid, impl_->storedRow(impl_->rowid));
-  }, impl_->search->exists());
+  impl_->whole(
+      [&] {
+        sqlite3_stmt* statement = impl_->updateOf(changed);
+        {
+          ResetOnExit reset(statement);
+          for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) {
+            if (changed & (1u << (n - 1))) bindText(statement, n, record.storedField(n));
+          }
+          check(sqlite3_bind_int64(statement, 7, impl_->rowid), db);
+          stepRow(statement);
+        }
+        if (sqlite3_changes(db) == 0) failDatabase(kNoCurrentRecord);
+        // The search text of the row as it now stands: the fields not written
+        // are those of the file, which another program may have changed.
+        if (impl_->search->exists()) impl_->search->add(impl_->rowid, impl_->storedRow(impl_->rowid));
+      },
+      impl_->search->exists());
   for (std::size_t slot = 0; slot < impl_->row.size(); ++slot) {
     impl_->row[slot] = record.storedField(static_cast<int>(slot) + 1);
   }
@@ -830,16 +858,18 @@ void PeopleTable::deleteCurrent() {
   impl_->requireCurrent();
   // The record's identity and search text go with it, in the same
   // transaction.
-  impl_->whole([&] {
-    sqlite3_stmt* statement = impl_->remove.get();
-    {
-      ResetOnExit reset(statement);
-      check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
-      stepRow(statement);
-    }
-    impl_->cards->forget(impl_->rowid);
-    impl_->search->remove(impl_->rowid);
-  }, impl_->keepsCompanions());
+  impl_->whole(
+      [&] {
+        sqlite3_stmt* statement = impl_->remove.get();
+        {
+          ResetOnExit reset(statement);
+          check(sqlite3_bind_int64(statement, 1, impl_->rowid), db);
+          stepRow(statement);
+        }
+        impl_->cards->forget(impl_->rowid);
+        impl_->search->remove(impl_->rowid);
+      },
+      impl_->keepsCompanions());
   impl_->place = Place::kRemoved;
 }
 
@@ -853,7 +883,8 @@ PeopleTable::Meanwhile PeopleTable::Impl::meanwhile(StoredFields& stored) {
   return stored == row ? Meanwhile::kUnchanged : Meanwhile::kChanged;
 }
 
-PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged, const std::function<void()>& write) {
+PeopleTable::Meanwhile PeopleTable::writeCurrentChecked(bool writeChanged,
+                                                        const std::function<void()>& write) {
   impl_->handle();
   Meanwhile found = Meanwhile::kUnchanged;
   // A commit that fails leaves the record as it was read, position included.
@@ -924,7 +955,8 @@ CompanionTally PeopleTable::tallyCompanions() {
 std::uint32_t PeopleTable::recordCount() {
   impl_->handle();
   const sqlite3_int64 count = singleInteger(impl_->countAll.get());
-  return static_cast<std::uint32_t>(std::min<sqlite3_int64>(count, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<sqlite3_int64>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
 bool PeopleTable::holdsMoreThanOneRecord() {
@@ -1038,7 +1070,8 @@ void PeopleTable::forEachInOrder(int field, const std::function<void(RecordId, c
   impl_->walk(**found, visit);
 }
 
-void PeopleTable::walkInOrder(int field, bool identities, const std::function<void(const WalkedRecord&)>& visit) {
+void PeopleTable::walkInOrder(int field, bool identities,
+                              const std::function<void(const WalkedRecord&)>& visit) {
   sqlite3* db = impl_->handle();
   const auto found = std::find_if(impl_->indexes.begin(), impl_->indexes.end(), [&](const auto& index) {
     return index->column == static_cast<std::size_t>(field - 1);
@@ -1072,9 +1105,10 @@ void PeopleTable::walkInOrder(int field, bool identities, const std::function<vo
     for (std::size_t slot = 0; slot < record.fields.size(); ++slot) {
       const int column = static_cast<int>(slot) + 1;
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-      record.fields[slot] = text ? std::string_view(text, static_cast<std::size_t>(
-                                                              sqlite3_column_bytes(statement.get(), column)))
-                                 : std::string_view();
+      record.fields[slot] =
+          text ? std::string_view(text,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)))
+               : std::string_view();
     }
     record.identity = nullptr;
     if (join && sqlite3_column_type(statement.get(), kFirstIdentityColumn) != SQLITE_NULL) {
@@ -1085,17 +1119,20 @@ void PeopleTable::walkInOrder(int field, bool identities, const std::function<vo
   }
 }
 
-void PeopleTable::Impl::walk(const IndexMoves& index, const std::function<void(RecordId, const StoredFields&)>& visit) {
-  Statement statement = prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
-                                              " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
-                                              quotedName(kPeopleColumns[index.column]) + ", rowid");
+void PeopleTable::Impl::walk(const IndexMoves& index,
+                             const std::function<void(RecordId, const StoredFields&)>& visit) {
+  Statement statement =
+      prepare(db.get(), "SELECT rowid, " + columnList() + " FROM " + quotedName(kPeopleTableName) +
+                            " INDEXED BY " + quotedName(index.name) + " ORDER BY " +
+                            quotedName(kPeopleColumns[index.column]) + ", rowid");
   ResetOnExit reset(statement.get());
   StoredFields fields;
   while (stepRow(statement.get())) {
     for (std::size_t slot = 0; slot < fields.size(); ++slot) {
       const int column = static_cast<int>(slot) + 1;
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-      fields[slot].assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
+      fields[slot].assign(text ? text : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
     }
     visit(RecordId{sqlite3_column_int64(statement.get(), 0)}, fields);
   }

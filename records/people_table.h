@@ -41,8 +41,8 @@
 #include <utility>
 #include <vector>
 
-#include "records/search_index.h"
 #include "records/people_record.h"
+#include "records/search_index.h"
 
 namespace kivoran::records {
 

@@ -7,7 +7,9 @@
 
 namespace kivoran {
 
-std::string RecordFormView::fieldName(int n) const { return ui_.caption(NamesForm::kForm, NamesForm::sortOption(n)); }
+std::string RecordFormView::fieldName(int n) const {
+  return ui_.caption(NamesForm::kForm, NamesForm::sortOption(n));
+}
 
 void RecordFormView::nameField(int n, std::string_view name) {
   ui_.setCaption(NamesForm::kForm, NamesForm::fieldLabel(n), std::string(name) + ":");
@@ -21,7 +23,9 @@ int RecordFormView::sortField() const {
   return 0;
 }
 
-std::string RecordFormView::shownText(int n) const { return ui_.text(NamesForm::kForm, NamesForm::fieldBox(n)); }
+std::string RecordFormView::shownText(int n) const {
+  return ui_.text(NamesForm::kForm, NamesForm::fieldBox(n));
+}
 
 void RecordFormView::show(const records::PeopleRecord& record) {
   for (int n = 1; n <= 6; ++n) ui_.setText(NamesForm::kForm, NamesForm::fieldBox(n), record.field(n));

@@ -47,12 +47,15 @@ namespace {
 // A query stepped along beside the others, its rowid in column 0.
 class Cursor {
  public:
-  Cursor(sqlite3* db, const std::string& sql) : statement_(prepare(db, sql)), reset_(statement_.get()) { next(); }
+  Cursor(sqlite3* db, const std::string& sql) : statement_(prepare(db, sql)), reset_(statement_.get()) {
+    next();
+  }
   bool done() const { return !rowid_; }
   std::int64_t rowid() const { return *rowid_; }
   sqlite3_stmt* row() const { return statement_.get(); }
   void next() {
-    rowid_ = stepRow(statement_.get()) ? std::optional(sqlite3_column_int64(statement_.get(), 0)) : std::nullopt;
+    rowid_ =
+        stepRow(statement_.get()) ? std::optional(sqlite3_column_int64(statement_.get(), 0)) : std::nullopt;
   }
 
  private:
@@ -106,7 +109,6 @@ CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search) {
   }
   return tally;
 }
-
 
 std::vector<std::string> searchWords(std::string_view text) {
   std::vector<std::string> words;
@@ -170,8 +172,8 @@ sqlite3_stmt* SearchIndex::statement(Statement& slot, const char* sql) const {
 bool SearchIndex::exists() const {
   if (exists_) return true;
   if (absent_) return false;
-  sqlite3_stmt* query =
-      statement(existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSearch'");
+  sqlite3_stmt* query = statement(
+      existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSearch'");
   exists_ = singleInteger(query) > 0;
   absent_ = !exists_ && held_;
   return exists_;
@@ -181,7 +183,8 @@ void SearchIndex::build(const std::function<void(std::size_t done, std::size_t t
   underSavepoint(db_, [&] {
     execute(db_, "DROP TABLE IF EXISTS KivoranSearch");
     forgetWhatWasLearnt();
-    execute(db_, "CREATE VIRTUAL TABLE KivoranSearch USING fts5(text, tokenize = 'trigram case_sensitive 1')");
+    execute(db_,
+            "CREATE VIRTUAL TABLE KivoranSearch USING fts5(text, tokenize = 'trigram case_sensitive 1')");
     Statement count = prepare(db_, "SELECT count(*) FROM People");
     const auto total = static_cast<std::size_t>(singleInteger(count.get()));
     Statement walk = prepare(db_, "SELECT rowid, Nam, Tel, Notes, F4, F5, F6 FROM People");
@@ -203,7 +206,8 @@ void SearchIndex::build(const std::function<void(std::size_t done, std::size_t t
 
 void SearchIndex::add(std::int64_t record, const SearchFields& fields) {
   if (!exists()) return;
-  sqlite3_stmt* insert = statement(add_, "INSERT OR REPLACE INTO KivoranSearch (rowid, text) VALUES (?1, ?2)");
+  sqlite3_stmt* insert =
+      statement(add_, "INSERT OR REPLACE INTO KivoranSearch (rowid, text) VALUES (?1, ?2)");
   ResetOnExit reset(insert);
   bindInteger(insert, 1, record);
   bindText(insert, 2, searchTextOf(fields));
@@ -218,7 +222,8 @@ void SearchIndex::remove(std::int64_t record) {
   stepRow(remove);
 }
 
-std::vector<std::int64_t> SearchIndex::matching(const std::vector<std::string>& words, std::size_t limit) const {
+std::vector<std::int64_t> SearchIndex::matching(const std::vector<std::string>& words,
+                                                std::size_t limit) const {
   std::vector<std::int64_t> found;
   if (words.empty()) return found;
   sqlite3_stmt* query = statement(
@@ -265,7 +270,8 @@ std::vector<std::string> SearchIndex::problems(const CompanionTally& tally) cons
   std::vector<std::string> found;
   if (!exists()) return found;
   if (const std::int64_t count = tally.missingFromSearch; count > 0)
-    found.push_back(std::to_string(count) + " record" + (count == 1 ? " is" : "s are") + " missing from the search index");
+    found.push_back(std::to_string(count) + " record" + (count == 1 ? " is" : "s are") +
+                    " missing from the search index");
   if (const std::int64_t count = tally.extraInSearch; count > 0)
     found.push_back("the search index holds " + std::to_string(count) + " record" + (count == 1 ? "" : "s") +
                     " that no longer exist" + (count == 1 ? "s" : ""));

@@ -66,7 +66,6 @@ struct CompanionTally {
 // checked.
 CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search);
 
-
 class SearchIndex {
  public:
   // Works on the connection of a PeopleTable, which outlives it.

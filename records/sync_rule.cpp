@@ -18,14 +18,17 @@ SyncAction fromRecord(SideChange record) {
   return isThere(record) ? SyncAction::kWriteCard : SyncAction::kRemoveCard;
 }
 
-SyncAction fromCard(SideChange card) { return isThere(card) ? SyncAction::kUpdateRecord : SyncAction::kDeleteRecord; }
+SyncAction fromCard(SideChange card) {
+  return isThere(card) ? SyncAction::kUpdateRecord : SyncAction::kDeleteRecord;
+}
 
 }  // namespace
 
 SyncAction syncAction(SideChange record, SideChange card, bool sameContent, Preference prefer) {
   const bool recordMoved = moved(record);
   const bool cardMoved = moved(card);
-  if (!isThere(record) && !isThere(card)) return recordMoved || cardMoved ? SyncAction::kForget : SyncAction::kNothing;
+  if (!isThere(record) && !isThere(card))
+    return recordMoved || cardMoved ? SyncAction::kForget : SyncAction::kNothing;
   if (!recordMoved && !cardMoved) return SyncAction::kNothing;
   if (recordMoved && !cardMoved) return fromRecord(record);
   if (cardMoved && !recordMoved) return fromCard(card);

@@ -35,6 +35,7 @@ enum class Preference { kNone, kLocal, kRemote };
 // hold the same now (asked only when both sides are there and changed or
 // new). A conflict is settled by the preference: local keeps the record
 // (writing or removing the card), remote keeps the card.
-SyncAction syncAction(SideChange record, SideChange card, bool sameContent, Preference prefer = Preference::kNone);
+SyncAction syncAction(SideChange record, SideChange card, bool sameContent,
+                      Preference prefer = Preference::kNone);
 
 }  // namespace kivoran::records

@@ -31,7 +31,8 @@ bool SyncState::exists() const {
 void SyncState::create() {
   if (exists()) return;
   execute(db_,
-          "CREATE TABLE IF NOT EXISTS KivoranSyncState (folder TEXT NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, "
+          "CREATE TABLE IF NOT EXISTS KivoranSyncState (folder TEXT NOT NULL, uid TEXT NOT NULL, file TEXT "
+          "NOT NULL, "
           "record_digest TEXT NOT NULL, file_digest TEXT NOT NULL, PRIMARY KEY (folder, uid))");
 }
 
@@ -51,9 +52,10 @@ std::vector<SyncedCard> SyncState::cardsOf(std::string_view folder) const {
 
 void SyncState::keep(std::string_view folder, const SyncedCard& card) {
   create();
-  Statement insert = prepare(db_,
-                             "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)");
+  Statement insert =
+      prepare(db_,
+              "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest) "
+              "VALUES (?1, ?2, ?3, ?4, ?5)");
   bindText(insert.get(), 1, folder);
   bindText(insert.get(), 2, card.uid);
   bindText(insert.get(), 3, card.file);

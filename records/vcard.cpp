@@ -93,8 +93,8 @@ class LineReader {
       return text_.substr(pos);
     }
     // CR LF, LF, CR, and the CR CR LF some phones write, each end a line.
-    const bool crMayGoOn = text_[end] == '\r' && (end + 1 == text_.size() ||
-                                                   (text_[end + 1] == '\r' && end + 2 == text_.size()));
+    const bool crMayGoOn = text_[end] == '\r' &&
+                           (end + 1 == text_.size() || (text_[end + 1] == '\r' && end + 2 == text_.size()));
     if (crMayGoOn && !complete_) throw NeedMoreBytes{};
     if (text_.compare(end, 3, "\r\r\n") == 0) {
       after = end + 3;
@@ -920,7 +920,8 @@ void ContactCardWriter::appendCard(std::string& out, std::span<const std::string
 
 VcardProperty ContactCardWriter::fieldProperty(std::size_t f, const std::string& value) const {
   if (nameField_ == f) return {"", std::string(kNameProperty), {}, {value}};
-  return kinds_[f] ? propertyOfField(*kinds_[f], value) : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value);
+  return kinds_[f] ? propertyOfField(*kinds_[f], value)
+                   : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value);
 }
 
 VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values) {

@@ -198,9 +198,9 @@ struct CardSource {
 struct VcardContacts {
   std::vector<ContactValues> records;
   std::vector<CardSource> sources;  // one per record, in the same order
-  int cutValues = 0;              // values longer than a field, cut to fit
-  int unplacedValues = 0;         // values that found no field
-  std::size_t replacedBytes = 0;  // bytes that were not UTF-8, read as U+FFFD
+  int cutValues = 0;                // values longer than a field, cut to fit
+  int unplacedValues = 0;           // values that found no field
+  std::size_t replacedBytes = 0;    // bytes that were not UTF-8, read as U+FFFD
 };
 
 // The records of a set of cards, one per card. In each card:

@@ -16,8 +16,9 @@ const ControlDesign kControls[] = {
     {"Command1", ControlKind::CommandButton, 7, 11, 1, 15, 1, "Press Enter", kLightGrey, kBlack},
 };
 
-const FormDesign kDesign{About::kForm, "About", 8, 20, 8, 38, BorderStyle::None, WindowState::Normal,
-                         kLightGrey, kBlack, kVisibleAtDesign, kControls};
+const FormDesign kDesign{
+    About::kForm, "About",          8,        20, 8, 38, BorderStyle::None, WindowState::Normal, kLightGrey,
+    kBlack,       kVisibleAtDesign, kControls};
 
 }  // namespace
 

@@ -12,7 +12,8 @@ namespace kivoran {
 
 class About : public FormModule, public AboutForm {
  public:
-  About(ui::Toolkit& ui, ProgramState& state, Settings& settings) : FormModule(ui, state), settings_(settings) {}
+  About(ui::Toolkit& ui, ProgramState& state, Settings& settings)
+      : FormModule(ui, state), settings_(settings) {}
 
   const ui::FormDesign& design() const override;
   std::vector<ui::Binding> bindings() override;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/kivmain.h"
 
-#include "help/docs_form.h"
 #include "base/failure.h"
+#include "help/docs_form.h"
 #include "help/help_file.h"
 #include "printing/dspinp_form.h"
 #include "printing/printouts.h"
@@ -42,8 +42,19 @@ static_assert(hasMenuEntry(kMenu, Kivmain::kReturnAddressOn) &&
               hasMenuEntry(kMenu, Kivmain::kReturnAddressOff));
 
 // Borderless and maximized: row 0 is the menu bar, the rows below are blue.
-const FormDesign kDesign{Kivmain::kForm, "Kivmain", 3, 9, 17, 63, BorderStyle::None, WindowState::Maximized,
-                         kBlue, kBlack, kCloseAllowed | kVisibleAtDesign, {}, kMenu};
+const FormDesign kDesign{Kivmain::kForm,
+                         "Kivmain",
+                         3,
+                         9,
+                         17,
+                         63,
+                         BorderStyle::None,
+                         WindowState::Maximized,
+                         kBlue,
+                         kBlack,
+                         kCloseAllowed | kVisibleAtDesign,
+                         {},
+                         kMenu};
 
 // The help entries and the topics they show.
 struct HelpEntry {
@@ -72,7 +83,8 @@ std::vector<Binding> Kivmain::bindings() {
       {"helpmnu", EventKind::Click, [](EventArgs&) {}},
   };
   for (const HelpEntry& h : kHelpEntries)
-    b.push_back({std::string(h.entry), EventKind::Click, [this, topic = h.topic](EventArgs&) { showHelp(topic); }});
+    b.push_back(
+        {std::string(h.entry), EventKind::Click, [this, topic = h.topic](EventArgs&) { showHelp(topic); }});
   return b;
 }
 
@@ -126,7 +138,8 @@ void Kivmain::showHelp(int topic) {
       ui_.show(DocsForm::kForm);
     } catch (const Failure& failure) {
       ui_.unload(DocsForm::kForm);
-      ui_.messageBox("Error: " + state_.helpFile + ": " + failure.reason(), MessageBoxStyle::OkOnly, "Error!");
+      ui_.messageBox("Error: " + state_.helpFile + ": " + failure.reason(), MessageBoxStyle::OkOnly,
+                     "Error!");
     }
     return;
   }

@@ -83,8 +83,7 @@ void Settings::setupFieldNames() {
       if (!refusedName(answer)) break;
       ui_.tone(100, 1);
     }
-    names[static_cast<std::size_t>(n - 1)] =
-        answer.empty() ? recordForm_.fieldName(n) : answer;
+    names[static_cast<std::size_t>(n - 1)] = answer.empty() ? recordForm_.fieldName(n) : answer;
   }
   try {
     replaceFileContents(settingsPath(), writeSettingsLine(names, state_.printerPort));
@@ -102,7 +101,8 @@ void Settings::savePrinterPort() {
     // Too few values are reported as the start-up reports them; the file
     // is left as it was either way.
     const bool corrupted = failure.number() == error::kInputPastEnd;
-    ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), MessageBoxStyle::OkOnly, "Message");
+    ui_.messageBox(corrupted ? std::string("Setup file corrupted") : failure.what(), MessageBoxStyle::OkOnly,
+                   "Message");
   }
 }
 

@@ -18,8 +18,8 @@ const ControlDesign kControls[] = {
     {"Caption", ControlKind::Label, 5, 0, 1, 10, 2, "Label", kLightGrey, kBlack},
 };
 const MenuDesign kMenu[] = {{"filemnu", 0, "&File"}, {"quitmnu", 1, "&Quit"}};
-const FormDesign kForm{"Form", "Form", 0, 0, 10, 30, BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack,
-                       0, kControls, kMenu};
+const FormDesign kForm{"Form",     "Form", 0, 0,         10,   30, BorderStyle::Single, WindowState::Normal,
+                       kLightGrey, kBlack, 0, kControls, kMenu};
 
 void nothing(EventArgs&) {}
 

@@ -62,7 +62,11 @@ TEST_F(CardIdentitiesTest, AreKeptAndFoundBothWays) {
   EXPECT_FALSE(table_.cards().exists()) << "an older file opens as it is";
   const RecordId adams = idOf("Adams");
   EXPECT_EQ(table_.cards().of(adams.value), std::nullopt);
-  const CardIdentity card{"urn:uuid:1", "BEGIN:VCARD\r\nFN:Adams\r\nEND:VCARD", {"Adams", "", "", "", "", ""}, {0, -1, -1, -1, -1, -1}, ""};
+  const CardIdentity card{"urn:uuid:1",
+                          "BEGIN:VCARD\r\nFN:Adams\r\nEND:VCARD",
+                          {"Adams", "", "", "", "", ""},
+                          {0, -1, -1, -1, -1, -1},
+                          ""};
   table_.cards().keep(adams.value, card);
   EXPECT_TRUE(table_.cards().exists());
   EXPECT_EQ(table_.cards().of(adams.value), card);
@@ -70,7 +74,9 @@ TEST_F(CardIdentitiesTest, AreKeptAndFoundBothWays) {
   EXPECT_EQ(table_.cards().recordOf("urn:uuid:2"), std::nullopt);
 
   const RecordId baker = idOf("Baker");
-  EXPECT_THROW(table_.cards().keep(baker.value, {"urn:uuid:1", "", {}, {-1, -1, -1, -1, -1, -1}, ""}), Failure) << "one UID, one record";
+  EXPECT_THROW(table_.cards().keep(baker.value, {"urn:uuid:1", "", {}, {-1, -1, -1, -1, -1, -1}, ""}),
+               Failure)
+      << "one UID, one record";
   table_.cards().keep(baker.value, {"urn:uuid:2", "", {}, {-1, -1, -1, -1, -1, -1}, ""});
   EXPECT_EQ(table_.cards().of(baker.value)->card, "") << "a record that never came from a card";
 

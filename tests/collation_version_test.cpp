@@ -26,12 +26,12 @@ TEST(CombiningMarks, CompareAsTheirPrecomposedLetter) {
     int order;
   };
   const std::vector<Row> rows = {
-      {"e" + kAcute, "\xC3\xA9", 0},                      // é typed in two pieces or one
+      {"e" + kAcute, "\xC3\xA9", 0},  // é typed in two pieces or one
       {"Jose" + kAcute, "Jos\xC3\xA9", 0},
-      {"Jose" + kAcute, "jose", 0},                       // as its base letter
-      {"e" + kAcute + "clair", "eaton", 1},               // after eaton, as éclair is
-      {"e" + kAcute + kAcute + "x", "ex", 0},             // any number of marks
-      {kAcute + "a", "a", -1},                            // a mark after no letter is a character
+      {"Jose" + kAcute, "jose", 0},            // as its base letter
+      {"e" + kAcute + "clair", "eaton", 1},    // after eaton, as éclair is
+      {"e" + kAcute + kAcute + "x", "ex", 0},  // any number of marks
+      {kAcute + "a", "a", -1},                 // a mark after no letter is a character
       {"1" + kAcute, "1", 1},
   };
   for (const Row& row : rows) {
@@ -56,7 +56,8 @@ void makeFileOfAnOlderOrder(const std::filesystem::path& path, const std::vector
   std::string sql = "CREATE TABLE People (" + columns + ");";
   for (const IndexDefinition& index : kPeopleIndexes)
     sql += "CREATE INDEX " + std::string(index.name) + " ON People (" + std::string(index.column) + ");";
-  for (const std::string& name : names) sql += "INSERT INTO People VALUES ('" + name + "', '', '', '', '', '');";
+  for (const std::string& name : names)
+    sql += "INSERT INTO People VALUES ('" + name + "', '', '', '', '', '');";
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
@@ -76,7 +77,9 @@ TEST(CollationVersion, AnOlderFileHasItsIndexesRebuiltWhenOpened) {
     walk.push_back(record.storedField(1));
   }
   EXPECT_EQ(walk, (std::vector<std::string>{"adams", "e" + kAcute + "a", "eb", "Zed"}));
-  ASSERT_TRUE(people.seekEqual("\xC3\xA9" "a"));
+  ASSERT_TRUE(
+      people.seekEqual("\xC3\xA9"
+                       "a"));
   people.read(record);
   EXPECT_EQ(record.storedField(1), "e" + kAcute + "a");
 }

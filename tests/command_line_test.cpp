@@ -76,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"two sub-commands",
                      {"export", "check"},
                      "kivoran: The following argument was not expected: check"},
-        ArgumentCase{"a word after version", {"--version", "extra"}, "kivoran: --version takes no other argument"},
-        ArgumentCase{"a sub-command after version", {"--version", "export"}, "kivoran: --version takes no other argument"},
+        ArgumentCase{
+            "a word after version", {"--version", "extra"}, "kivoran: --version takes no other argument"},
+        ArgumentCase{"a sub-command after version",
+                     {"--version", "export"},
+                     "kivoran: --version takes no other argument"},
         ArgumentCase{"a sub-command after a double dash",
                      {"--", "export"},
                      "kivoran: The following argument was not expected: export"}),

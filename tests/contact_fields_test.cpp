@@ -298,7 +298,12 @@ TEST(Utf8Decoding, ReplacesEachStrayByteAndLeavesACutSequenceForTheNextBytes) {
   };
   const std::vector<Case> cases = {
       {"Zoë 日本 😀", true, "Zoë 日本 😀", 16, 0},
-      {"a\xFF" "b\xC0\xAF", true, "a\uFFFD" "b\uFFFD\uFFFD", 5, 3},
+      {"a\xFF"
+       "b\xC0\xAF",
+       true,
+       "a\uFFFD"
+       "b\uFFFD\uFFFD",
+       5, 3},
       {"ab\xE2\x82", false, "ab", 2, 0},
       {"ab\xE2\x82", true, "ab\uFFFD\uFFFD", 4, 2},
       {"ab\xE2\x28", false, "ab\uFFFD(", 4, 1},

@@ -39,11 +39,12 @@ TEST_P(DataFileFailure, ShowsTheErrorAndEndsWithNonZeroStatus) {
   EXPECT_EQ(h.folder().read(c.name), c.bytes) << "the file is left exactly as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DataFileFailure,
-    ::testing::Values(BadFile{"not a database", "KIVORAN.MDB", std::string(4096, 'x'), "Error: file is not a database"},
-                      BadFile{"lower-case name", "kivoran.mdb", "plain text\r\n", "Error: file is not a database"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DataFileFailure,
+                         ::testing::Values(BadFile{"not a database", "KIVORAN.MDB", std::string(4096, 'x'),
+                                                   "Error: file is not a database"},
+                                           BadFile{"lower-case name", "kivoran.mdb", "plain text\r\n",
+                                                   "Error: file is not a database"}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace kivoran

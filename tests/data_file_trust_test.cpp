@@ -28,11 +28,11 @@ namespace fs = std::filesystem;
 using records::PeopleRecord;
 using records::PeopleTable;
 using ::testing::HasSubstr;
-using ::testing::StrEq;
 using testing::makeTable;
 using testing::Records;
 using testing::recordsIn;
 using testing::runKivoran;
+using ::testing::StrEq;
 using testing::TempFolder;
 using testing::ThrowsFailure;
 
@@ -50,7 +50,8 @@ void runSql(const fs::path& file, const std::string& sql) {
 
 Records people(int count) {
   Records records;
-  for (int n = 0; n < count; ++n) records.push_back({"Person " + std::to_string(1000 + n), std::to_string(n)});
+  for (int n = 0; n < count; ++n)
+    records.push_back({"Person " + std::to_string(1000 + n), std::to_string(n)});
   return records;
 }
 
@@ -66,7 +67,8 @@ const Planted kPlanted[] = {
      "CREATE TRIGGER thin AFTER UPDATE ON People BEGIN DELETE FROM People WHERE rowid % 2 = 0; END",
      "KIVORAN.MDB holds a trigger this program did not make: thin"},
     {"an insert trigger that rewrites the record",
-     "CREATE TRIGGER rewrite AFTER INSERT ON People BEGIN UPDATE People SET Tel = 'x' WHERE rowid = new.rowid; END",
+     "CREATE TRIGGER rewrite AFTER INSERT ON People BEGIN UPDATE People SET Tel = 'x' WHERE rowid = "
+     "new.rowid; END",
      "KIVORAN.MDB holds a trigger this program did not make: rewrite"},
     {"a delete trigger that copies every record away",
      "CREATE TABLE hidden (n); CREATE TRIGGER copy BEFORE DELETE ON People BEGIN "
@@ -110,7 +112,8 @@ TEST_P(PlantedSql, NeverRunsOnAHandleThatLetItIn) {
   table.deleteCurrent();
   EXPECT_EQ(table.recordCount(), 200u);
   Records records;
-  table.forEachInOrder("NamIndex", [&](const PeopleTable::StoredFields& fields) { records.push_back(fields); });
+  table.forEachInOrder("NamIndex",
+                       [&](const PeopleTable::StoredFields& fields) { records.push_back(fields); });
   ASSERT_EQ(records.size(), 200u);
   EXPECT_EQ(records[0][0], "Aaron");
   EXPECT_EQ(records[0][1], "") << "the insert was not rewritten";

@@ -97,18 +97,24 @@ TEST_P(FailingWrites, LeaveTheOldOrTheNewTableWhole) {
         ++failures;
       }
     }
-    EXPECT_EQ(namesIn(copy), failed ? before : change.after) << change.what << " with files limited to " << limit;
+    EXPECT_EQ(namesIn(copy), failed ? before : change.after)
+        << change.what << " with files limited to " << limit;
   }
   EXPECT_GT(failures, 0) << "the limits made no write fail";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, FailingWrites,
-    ::testing::Values(
-        Change{"insert", [](PeopleTable& table) { table.insert(card("Aaron")); }, {"", "Aaron", "Adams", "Baker", "Clark"}},
-        Change{"update", [](PeopleTable& table) { table.updateCurrent(card("Zed")); }, {"", "Baker", "Clark", "Zed"}},
-        Change{"delete", [](PeopleTable& table) { table.deleteCurrent(); }, {"", "Baker", "Clark"}}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Changes, FailingWrites,
+                         ::testing::Values(Change{"insert",
+                                                  [](PeopleTable& table) { table.insert(card("Aaron")); },
+                                                  {"", "Aaron", "Adams", "Baker", "Clark"}},
+                                           Change{
+                                               "update",
+                                               [](PeopleTable& table) { table.updateCurrent(card("Zed")); },
+                                               {"", "Baker", "Clark", "Zed"}},
+                                           Change{"delete",
+                                                  [](PeopleTable& table) { table.deleteCurrent(); },
+                                                  {"", "Baker", "Clark"}}),
+                         testing::CaseName());
 
 // On the record form: a Save that cannot be written ends the program with
 // the engine's text (no handler catches it there), and the table keeps

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <regex>
-#include <thread>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -20,10 +20,10 @@
 #include "commands/contact_folder.h"
 #include "commands/export_contacts.h"
 #include "commands/export_output.h"
+#include "records/contact_fields.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
 #include "support/case_name.h"
-#include "records/contact_fields.h"
 #include "support/contact_tables.h"
 #include "support/escaped_bytes.h"
 #include "support/locked_data_file.h"

@@ -37,11 +37,14 @@ TEST(FileLookup, FindsARegularFileWhateverTheCaseOfItsName) {
       {{"Kivoran.Mdb", "other.txt"}, {}, "KIVORAN.MDB", "Kivoran.Mdb"},
       {{}, {}, "KIVORAN.MDB", ""},
       {{"KIVORAN.MDB.bak", "KIVORAN.MD", "xKIVORAN.MDB"}, {}, "KIVORAN.MDB", ""},
-      {{}, {"KIVORAN.MDB"}, "KIVORAN.MDB", ""},                         // a directory is not a file
+      {{}, {"KIVORAN.MDB"}, "KIVORAN.MDB", ""},                          // a directory is not a file
       {{"kivoran.mdb"}, {"KIVORAN.MDB"}, "KIVORAN.MDB", "kivoran.mdb"},  // the file, not the directory
-      {{".KIVORAN.MDB", ".kivoran.mdb"}, {}, "KIVORAN.MDB", ""},        // hidden files never count
+      {{".KIVORAN.MDB", ".kivoran.mdb"}, {}, "KIVORAN.MDB", ""},         // hidden files never count
       {{".KIVORAN.MDB"}, {}, ".KIVORAN.MDB", ""},
-      {{"kivoran.mdb", "KIVORAN.MDB", "Kivoran.mdb"}, {}, "KIVORAN.MDB", "KIVORAN.MDB"},  // the exact spelling
+      {{"kivoran.mdb", "KIVORAN.MDB", "Kivoran.mdb"},
+       {},
+       "KIVORAN.MDB",
+       "KIVORAN.MDB"},  // the exact spelling
       {{"kivoran.mdb", "Kivoran.mdb", "kIVORAN.MDB"}, {}, "KIVORAN.MDB", "Kivoran.mdb"},  // then the lowest
   };
   for (const LookupCase& c : cases) {

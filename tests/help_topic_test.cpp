@@ -170,7 +170,10 @@ const std::vector<TopicCase>& topicCases() {
        {{kLongLine}, TopicEnd::complete}},
 
       // A file without a CR: edited on this system, its lines end at LF.
-      {"LF line ends", "<General\nFirst line\n  indented\n>\n<Second\nOnly\n>\n", 2, {{"Only"}, TopicEnd::complete}},
+      {"LF line ends",
+       "<General\nFirst line\n  indented\n>\n<Second\nOnly\n>\n",
+       2,
+       {{"Only"}, TopicEnd::complete}},
       {"LF line ends, an empty line", "<\na\n\nb\n>", 1, {{"a", "", "b"}, TopicEnd::complete}},
       {"LF line ends, the last line without one", "<\na\nb", 1, {{"a", "b"}, TopicEnd::noEndLine}},
       {"LF line ends with NUL bytes", "<\na\0\n\0>\n"s, 1, {{"a"}, TopicEnd::complete}},

@@ -9,8 +9,8 @@
 #include <functional>
 #include <istream>
 #include <optional>
-#include <streambuf>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -768,9 +768,8 @@ TEST(ImportCommand, ADataFileMadeMeanwhileByAnotherProgramIsLeftAsItIs) {
     made = true;
     makeTable(folder.folder.path(), threeRecords());
   };
-  EXPECT_THAT(
-      [&] { importFile(contacts, folder, options); },
-      ThrowsFailure(error::kPathFileAccess, HasSubstr("nothing was imported")));
+  EXPECT_THAT([&] { importFile(contacts, folder, options); },
+              ThrowsFailure(error::kPathFileAccess, HasSubstr("nothing was imported")));
   EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
   EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "KIVORAN.MDB", "import.in"));
 }

@@ -21,7 +21,8 @@ using testing::runKivoran;
 using testing::TempFolder;
 
 // Fields named as a user would, so that FN, TEL, EMAIL, ADR and NOTE find one.
-constexpr std::string_view kSettings = "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
+constexpr std::string_view kSettings =
+    "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
 
 // Cards made for these tests in the shapes phones and mail programs write.
 struct CardShape {
@@ -33,7 +34,8 @@ struct CardShape {
 const std::vector<CardShape>& shapes() {
   static const std::vector<CardShape> cards = {
       {"vCard 2.1 of an old phone, quoted-printable and a charset",
-       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;"
+       "\r\n"
        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\nTEL;CELL;PREF:+491701234567\r\n"
        "TEL;HOME:+4930123456\r\nNOTE;ENCODING=QUOTED-PRINTABLE:first line=0D=0Asecond line\r\n"
        "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jo;1;;;;;;;;;;;;;\r\nEND:VCARD\r\n",
@@ -43,18 +45,20 @@ const std::vector<CardShape>& shapes() {
        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example Corp.//Address Book 12.0//EN\r\nN:Lee;Ann;;;\r\n"
        "FN:Ann Lee\r\nORG:Example Corp.;\r\nTEL;TYPE=CELL:+1 555 0100\r\nTEL;TYPE=WORK:+1 555 0101\r\n"
        "TEL;TYPE=HOME:+1 555 0102\r\nEMAIL;TYPE=INTERNET:ann.lee@example.com\r\n"
-       "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsN\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/"
+       "2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsN\r\n"
        " DhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAA\r\n"
        "BDAY:1985-04-12\r\nUID:4f1c2d3e-aaaa-bbbb-cccc-000000000001\r\nEND:VCARD\r\n",
-       {"PRODID:-//Example Corp.//Address Book 12.0//EN", "TEL;TYPE=WORK:+1 555 0101", "TEL;TYPE=HOME:+1 555 0102",
-        "BDAY:1985-04-12", "UID:4f1c2d3e-aaaa-bbbb-cccc-000000000001"}},
+       {"PRODID:-//Example Corp.//Address Book 12.0//EN", "TEL;TYPE=WORK:+1 555 0101",
+        "TEL;TYPE=HOME:+1 555 0102", "BDAY:1985-04-12", "UID:4f1c2d3e-aaaa-bbbb-cccc-000000000001"}},
       {"vCard 4.0 with groups, ALTID and a long address",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:0e7d5f3a-1111-4222-8333-444455556666\r\n"
        "FN:Zoë Quint\r\nitem1.EMAIL;TYPE=work:zoe@example.org\r\nitem1.X-ABLABEL:_$!<Work>!$_\r\n"
        "TITLE;ALTID=1;LANGUAGE=en:Engineer\r\nTITLE;ALTID=1;LANGUAGE=fr:Ingénieure\r\n"
        "ADR;TYPE=home:;;1234 Very Long Street Name Avenue North;Springfield;IL;62704;United States\r\n"
        "X-SOCIALPROFILE;TYPE=example:https://example.org/zoe\r\nEND:VCARD\r\n",
-       {"item1.X-ABLABEL:_$!<Work>!$_", "TITLE;ALTID=1;LANGUAGE=en:Engineer", "TITLE;ALTID=1;LANGUAGE=fr:Ingénieure",
+       {"item1.X-ABLABEL:_$!<Work>!$_", "TITLE;ALTID=1;LANGUAGE=en:Engineer",
+        "TITLE;ALTID=1;LANGUAGE=fr:Ingénieure",
         "ADR;TYPE=home:;;1234 Very Long Street Name Avenue North;Springfield;IL;62704;United States",
         "X-SOCIALPROFILE;TYPE=example:https://example.org/zoe"}},
   };
@@ -145,7 +149,9 @@ TEST(CardUids, ACsvColumnNamedUidIdentifiesItsRows) {
   TempFolder folder;
   folder.write("KIVORAN.CFG", kSettings);
   folder.write("in.csv", "UID,Name,Phone\r\nabc-1,Ann Lee,555\r\nabc-2,Bob,\r\n");
-  const auto import = [&] { return runKivoran({"-C", folder.path().string(), "import", (folder / "in.csv").string()}); };
+  const auto import = [&] {
+    return runKivoran({"-C", folder.path().string(), "import", (folder / "in.csv").string()});
+  };
   testing::CommandRun run = import();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("2 added, 0 updated, 0 unchanged.")) << run.out;
@@ -185,13 +191,14 @@ TEST(CardUids, TheLaterCardOfAUidInTheSameFileUpdatesTheRecordOfTheFirst) {
       testing::makeTable(folder.path(), {{"Cy", "", "", "", "", ""}});
       ASSERT_EQ(runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).status, 0);
     }
-    const testing::CommandRun run = runKivoran({"-C", folder.path().string(), "import", (folder / "in.vcf").string()});
+    const testing::CommandRun run =
+        runKivoran({"-C", folder.path().string(), "import", (folder / "in.vcf").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("2 added, 1 updated, 0 unchanged."));
     std::vector<std::string> names;
     for (const records::ContactValues& values : testing::recordsIn(folder.path())) names.push_back(values[0]);
-    const std::vector<std::string> expected =
-        withUids ? std::vector<std::string>{"Ann Lee", "Bob", "Cy"} : std::vector<std::string>{"Ann Lee", "Bob"};
+    const std::vector<std::string> expected = withUids ? std::vector<std::string>{"Ann Lee", "Bob", "Cy"}
+                                                       : std::vector<std::string>{"Ann Lee", "Bob"};
     EXPECT_EQ(names, expected);
     const std::string out = runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).out;
     EXPECT_THAT(out, HasSubstr("FN:Ann Lee\r\nUID:uid-1\r\n"));

@@ -23,10 +23,10 @@ Step readKey(KeyEvent k, std::int64_t atMs) { return {Step::Kind::DecodedKey, 0,
 Step expireAt(std::int64_t atMs) { return {Step::Kind::Expire, 0, {}, atMs}; }
 
 std::string describe(const KeyEvent& k) {
-  static const char* const kNames[] = {
-      "Char", "Enter", "Esc", "Tab", "BackTab", "Backspace", "Delete", "Insert", "Up", "Down",
-      "Left", "Right", "Home", "End", "PageUp", "PageDown", "F1", "F2", "F3", "F4", "F5",
-      "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  static const char* const kNames[] = {"Char",   "Enter",    "Esc",  "Tab",  "BackTab", "Backspace", "Delete",
+                                       "Insert", "Up",       "Down", "Left", "Right",   "Home",      "End",
+                                       "PageUp", "PageDown", "F1",   "F2",   "F3",      "F4",        "F5",
+                                       "F6",     "F7",       "F8",   "F9",   "F10",     "F11",       "F12"};
   std::string text;
   if (k.ctrl) text += "Ctrl+";
   if (k.alt) text += "Alt+";
@@ -67,7 +67,10 @@ std::vector<KeyEvent> run(KeyDecoder& decoder, const std::vector<Step>& steps) {
 }
 
 KeyEvent ctrlAlt(char letter) { return KeyEvent{Key::Char, static_cast<char32_t>(letter), true, true}; }
-KeyEvent withAlt(KeyEvent k) { k.alt = true; return k; }
+KeyEvent withAlt(KeyEvent k) {
+  k.alt = true;
+  return k;
+}
 
 TEST(KeyDecoderTest, DecodesSequencesOfRawInput) {
   const KeyEvent ctrlF5{Key::F5, 0, true};
@@ -167,15 +170,25 @@ TEST(Utf8InputTest, KeepsWhatFollowsABadByte) {
     std::string bytes;
     std::u32string expected;
   } cases[] = {
-      {"A\xFF" "123", U"A123"},
-      {"A\xC3\xBC" "123", U"A\u00FC123"},
+      {"A\xFF"
+       "123",
+       U"A123"},
+      {"A\xC3\xBC"
+       "123",
+       U"A\u00FC123"},
       {"\xE2\x82\xAC", U"\u20AC"},
       {"\xF0\x9F\x98\x80!", U"\U0001F600!"},
-      {"\xC0\xAF" "x", U"x"},          // overlong: both bytes bad
-      {"\xE2" "A", U"A"},              // a sequence cut short by a letter
-      {"\xE0\x80\x80y", U"y"},        // overlong three-byte form
-      {"\xED\xA0\x80z", U"z"},        // a surrogate
-      {"\x80\xBF" "q", U"q"},          // lone continuation bytes
+      {"\xC0\xAF"
+       "x",
+       U"x"},  // overlong: both bytes bad
+      {"\xE2"
+       "A",
+       U"A"},                   // a sequence cut short by a letter
+      {"\xE0\x80\x80y", U"y"},  // overlong three-byte form
+      {"\xED\xA0\x80z", U"z"},  // a surrogate
+      {"\x80\xBF"
+       "q",
+       U"q"},  // lone continuation bytes
   };
   for (const Case& c : cases) {
     Utf8Input input;

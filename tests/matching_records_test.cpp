@@ -133,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"index missing", false, false, {}},
                       Way{"index missing order shared in slices", false, true, kSmall},
                       Way{"few read whole", true, false, {}},  //
-                      Way{"few put in order", true, true, {}},
-                      Way{"order read to walk", true, false, kSmall},
+                      Way{"few put in order", true, true, {}}, Way{"order read to walk", true, false, kSmall},
                       Way{"walked then counted", true, true, kSmall},
                       Way{"walked without a limit", true, true, {.few = 10, .walkRows = 1'000'000}}),
     testing::CaseName{});

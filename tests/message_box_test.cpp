@@ -21,8 +21,10 @@ TEST(MessageBox, ALongPathThatWrapsAtBlanksKeepsTheLastLine) {
   ASSERT_EQ(folder.size(), 155u);
   const std::string message = "'KIVORAN.MDB' data file not found\r\rCreating new file:\r" + folder +
                               "/KIVORAN.MDB.\r\r  This will take a moment. . .";
-  const FormDesign hidden{"Hidden", "", 0, 0, 1, 1, BorderStyle::None, WindowState::Normal, kBlack, kBlack, 0};
-  ui.declare(hidden, {{"", EventKind::Load, [&](EventArgs&) { ui.messageBox(message, MessageBoxStyle::OkOnly, "Creating"); }}});
+  const FormDesign hidden{"Hidden", "",     0, 0, 1, 1, BorderStyle::None, WindowState::Normal,
+                          kBlack,   kBlack, 0};
+  ui.declare(hidden, {{"", EventKind::Load,
+                       [&](EventArgs&) { ui.messageBox(message, MessageBoxStyle::OkOnly, "Creating"); }}});
   bool checked = false;
   t.then([&] {
     checked = true;

@@ -20,8 +20,8 @@ namespace {
 
 using records::PeopleRecord;
 using testing::ProgramHarness;
-using ui::Key;
 using ui::alt;
+using ui::Key;
 
 using Contact = std::vector<std::string>;  // the six fields, Nam first
 
@@ -130,8 +130,8 @@ TEST_F(RecordForm, FirstStartCreatesTheFileAndShowsItsBlankRecordInNamOrder) {
         EXPECT_EQ(stored(), (std::vector<Contact>{Contact(6, "")}));
       });
   runToTheEnd();
-  for (const char* part : {"Creating New Data File", "'KIVORAN.MDB' data file not found", "Creating new file:",
-                           "This will take a moment. . ."})
+  for (const char* part : {"Creating New Data File", "'KIVORAN.MDB' data file not found",
+                           "Creating new file:", "This will take a moment. . ."})
     EXPECT_NE(creationBox.find(part), std::string::npos) << part << "\n" << creationBox;
   EXPECT_NE(creationBox.find(folder + "/KIVORAN.MDB."), std::string::npos) << folder << "\n" << creationBox;
   EXPECT_TRUE(h.folder().has("KIVORAN.MDB"));
@@ -186,16 +186,16 @@ TEST_P(RecordFormEnds, ReportNoMoreRecordsAndKeepTheRecord) {
   runToTheEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothEnds, RecordFormEnds,
-    ::testing::Values(EndCase{"Next button on the last", Key::End, alt('n'), "End of File", "Clark", Key::Down, "Baker"},
-                      EndCase{"Up arrow on the last", Key::End, ui::key(Key::Up), "End of File", "Clark", Key::Down,
-                              "Baker"},
-                      EndCase{"Previous button on the first", Key::Home, alt('l'), "Start of File", "Adams", Key::Up,
-                              "Baker"},
-                      EndCase{"Down arrow on the first", Key::Home, ui::key(Key::Down), "Start of File", "Adams",
-                              Key::Up, "Baker"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(BothEnds, RecordFormEnds,
+                         ::testing::Values(EndCase{"Next button on the last", Key::End, alt('n'),
+                                                   "End of File", "Clark", Key::Down, "Baker"},
+                                           EndCase{"Up arrow on the last", Key::End, ui::key(Key::Up),
+                                                   "End of File", "Clark", Key::Down, "Baker"},
+                                           EndCase{"Previous button on the first", Key::Home, alt('l'),
+                                                   "Start of File", "Adams", Key::Up, "Baker"},
+                                           EndCase{"Down arrow on the first", Key::Home, ui::key(Key::Down),
+                                                   "Start of File", "Adams", Key::Up, "Baker"}),
+                         testing::CaseName());
 
 TEST_F(RecordForm, RecordKeysWorkInEveryBox) {
   startWith(kThree);
@@ -232,16 +232,12 @@ TEST_F(RecordForm, EndShowsTheLastAndHomeTheFirstWithoutAMessage) {
 }
 
 TEST_F(RecordForm, DeleteWithOneRecordAsksNothingShowsItAgainAndFocusesTheFirstBox) {
-  start()
-      .click(fieldRow(2), kTextColumn)
-      .type("typed")
-      .press(alt('d'))
-      .then([&] {
-        EXPECT_FALSE(t().shows("Remove Current Record?")) << t().dump();
-        EXPECT_EQ(box(2), std::string(35, ' ')) << "the record is shown again";
-        EXPECT_EQ(h.ui().focusedControl(), "Text1");
-        EXPECT_EQ(h.ui().activeForm(), "Names");
-      });
+  start().click(fieldRow(2), kTextColumn).type("typed").press(alt('d')).then([&] {
+    EXPECT_FALSE(t().shows("Remove Current Record?")) << t().dump();
+    EXPECT_EQ(box(2), std::string(35, ' ')) << "the record is shown again";
+    EXPECT_EQ(h.ui().focusedControl(), "Text1");
+    EXPECT_EQ(h.ui().activeForm(), "Names");
+  });
   runToTheEnd();
   EXPECT_EQ(stored().size(), 1u);
 }
@@ -399,8 +395,9 @@ TEST_F(RecordForm, EnterInTheLastBoxAsksToSave) {
 }
 
 TEST_F(RecordForm, TabFollowsTheTabIndexesWithTheThirdBoxLast) {
-  const char* order[] = {"Text2",   "Text4",     "Text5",   "Text6",     "Option1", "UpdateBtn", "CreateBtn",
-                         "FindBtn", "DeleteBtn", "NextBtn", "PreviousBtn", "Text3", "Text1"};
+  const char* order[] = {"Text2",       "Text4",     "Text5",   "Text6",     "Option1",
+                         "UpdateBtn",   "CreateBtn", "FindBtn", "DeleteBtn", "NextBtn",
+                         "PreviousBtn", "Text3",     "Text1"};
   start();
   for (const char* expected : order) {
     t().press(Key::Tab).then([&, expected] { EXPECT_EQ(h.ui().focusedControl(), expected); });
@@ -433,11 +430,9 @@ TEST_F(RecordForm, ArrowKeysOnTheFocusedOptionSelectItsNeighbourAndSort) {
   };
   const Step steps[] = {
       {Key::Down, 2, "TelIndex", "Baker"},  // 555-1
-      {Key::Down, 3, "NotesIndex", "Adams"},
-      {Key::Right, 4, "F4index", "Clark"},
+      {Key::Down, 3, "NotesIndex", "Adams"}, {Key::Right, 4, "F4index", "Clark"},
       {Key::Down, 5, "F5index", "Clark"},  // a5
-      {Key::Up, 4, "F4index", "Clark"},
-      {Key::Left, 3, "NotesIndex", "Adams"},
+      {Key::Up, 4, "F4index", "Clark"},      {Key::Left, 3, "NotesIndex", "Adams"},
   };
   startWith(kThree).click(fieldRow(1), kOptionColumn).press(Key::Up).then([&] {
     // Up on the first option moves round to the last one.

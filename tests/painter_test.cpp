@@ -21,8 +21,18 @@ const ControlDesign kControls[] = {
     {"Entry", ControlKind::TextBox, 4, 0, 3, 12, 5, "abc", kBlack, kWhite, kBordered},
     {"Ok", ControlKind::CommandButton, 4, 13, 3, 8, 6, "&Ok", kLightGrey, kBlack},
 };
-const FormDesign kForm{"Form", "Title", 0, 0, 9, 27, BorderStyle::Double, WindowState::Normal, kLightGrey,
-                       kBlack, kCloseAllowed | kVisibleAtDesign, kControls};
+const FormDesign kForm{"Form",
+                       "Title",
+                       0,
+                       0,
+                       9,
+                       27,
+                       BorderStyle::Double,
+                       WindowState::Normal,
+                       kLightGrey,
+                       kBlack,
+                       kCloseAllowed | kVisibleAtDesign,
+                       kControls};
 
 // The form's 27 columns of a screen row.
 std::string rowStart(const HeadlessTerminal& t, int row) {
@@ -39,15 +49,9 @@ TEST(Painter, DrawsAFormAndItsControls) {
   t.press(Key::Tab).then([&] {
     ++checksRun;
     const char* expected[] = {
-        "■═════════ Title ═════════╗",
-        "║  one two    ┌Pick──────┐║",
-        "║   three     │(•) Yes   │║",
-        "║       Name: │( ) No    │║",
-        "║             └──────────┘║",
-        "║┌──────────┐ ┌──────┐    ║",
-        "║│abc       │ │  Ok  │    ║",
-        "║└──────────┘ └──────┘    ║",
-        "╚═════════════════════════╝",
+        "■═════════ Title ═════════╗", "║  one two    ┌Pick──────┐║", "║   three     │(•) Yes   │║",
+        "║       Name: │( ) No    │║", "║             └──────────┘║", "║┌──────────┐ ┌──────┐    ║",
+        "║│abc       │ │  Ok  │    ║", "║└──────────┘ └──────┘    ║", "╚═════════════════════════╝",
     };
     for (int r = 0; r < 9; ++r) EXPECT_EQ(rowStart(t, r), expected[r]) << "row " << r << "\n" << t.dump();
     // The active frame is white on the active-frame background (black at first).
@@ -73,7 +77,8 @@ TEST(Painter, DrawsAFormAndItsControls) {
 TEST(Painter, DesktopFillCharacterAndCapture) {
   HeadlessTerminal t;
   Toolkit ui(t);
-  const FormDesign hidden{"Hidden", "", 0, 0, 1, 1, BorderStyle::None, WindowState::Normal, kBlack, kBlack, 0};
+  const FormDesign hidden{"Hidden", "",     0, 0, 1, 1, BorderStyle::None, WindowState::Normal,
+                          kBlack,   kBlack, 0};
   ui.declare(hidden, {{"", EventKind::Load, [&](EventArgs&) {
                          ui.messageBox("x", MessageBoxStyle::OkOnly);
                          ui.setAppearance(AppearanceSetting::DesktopFillCharacter, 219);

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StrEq;
-using testing::ThrowsFailure;
 using testing::TempFolder;
+using testing::ThrowsFailure;
 using Entries = std::vector<std::string>;
 
 // A plain SQLite connection beside the table handle, to build foreign files
@@ -40,7 +40,8 @@ class RawDatabase {
 
   void execute(const std::string& sql) {
     char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << sql << ": " << message;
   }
 
   // The first column of every row, as text.
@@ -84,14 +85,22 @@ std::string describe(const PeopleTable& table) {
 
 // Runs "first", "last", "next", "previous", "= key", ">= key" or "> key".
 void apply(PeopleTable& table, const std::string& step) {
-  if (step == "first") table.first();
-  else if (step == "last") table.last();
-  else if (step == "next") table.next();
-  else if (step == "previous") table.previous();
-  else if (step.rfind(">= ", 0) == 0) table.seekAtLeast(step.substr(3));
-  else if (step.rfind("> ", 0) == 0) table.seekGreater(step.substr(2));
-  else if (step.rfind("= ", 0) == 0) table.seekEqual(step.substr(2));
-  else FAIL() << "unknown step " << step;
+  if (step == "first")
+    table.first();
+  else if (step == "last")
+    table.last();
+  else if (step == "next")
+    table.next();
+  else if (step == "previous")
+    table.previous();
+  else if (step.rfind(">= ", 0) == 0)
+    table.seekAtLeast(step.substr(3));
+  else if (step.rfind("> ", 0) == 0)
+    table.seekGreater(step.substr(2));
+  else if (step.rfind("= ", 0) == 0)
+    table.seekEqual(step.substr(2));
+  else
+    FAIL() << "unknown step " << step;
 }
 
 struct Step {
@@ -136,8 +145,9 @@ TEST_F(PeopleTableTest, CreatesSixIndexesAndOneBlankRecordWithNoFileLeftOver) {
   for (int n = 1; n <= PeopleRecord::kFieldCount; ++n) EXPECT_EQ(record.field(n), std::string(35, ' ')) << n;
 
   RawDatabase raw(path_);
-  EXPECT_EQ(raw.column("SELECT name FROM sqlite_schema WHERE type = 'index' ORDER BY rowid"),
-            (std::vector<std::string>{"NamIndex", "TelIndex", "NotesIndex", "F4index", "F5index", "F6index"}));
+  EXPECT_EQ(
+      raw.column("SELECT name FROM sqlite_schema WHERE type = 'index' ORDER BY rowid"),
+      (std::vector<std::string>{"NamIndex", "TelIndex", "NotesIndex", "F4index", "F5index", "F6index"}));
   EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('People') ORDER BY cid"),
             (std::vector<std::string>{"Nam", "Tel", "Notes", "F4", "F5", "F6"}));
   for (const IndexDefinition& index : kPeopleIndexes) {
@@ -190,19 +200,23 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
   const std::vector<ForeignFile> files = {
       {"a text file", "", "file is not a database"},
       {"another table", "CREATE TABLE Other (x); INSERT INTO Other VALUES (1);", "no such table: People"},
-      {"an index missing", "CREATE TABLE People (" + columns + ");" + firstFiveIndexes, "no such index: F6index"},
+      {"an index missing", "CREATE TABLE People (" + columns + ");" + firstFiveIndexes,
+       "no such index: F6index"},
       {"a unique index",
-       "CREATE TABLE People (" + columns + ");" + firstFiveIndexes + "CREATE UNIQUE INDEX F6index ON People (F6);",
+       "CREATE TABLE People (" + columns + ");" + firstFiveIndexes +
+           "CREATE UNIQUE INDEX F6index ON People (F6);",
        "index F6index is not an index over column F6 alone"},
       {"an index over two columns",
-       "CREATE TABLE People (" + columns + ");" + firstFiveIndexes + "CREATE INDEX F6index ON People (F6, Nam);",
+       "CREATE TABLE People (" + columns + ");" + firstFiveIndexes +
+           "CREATE INDEX F6index ON People (F6, Nam);",
        "index F6index is not an index over column F6 alone"},
       {"plain text columns",
        "CREATE TABLE People (Nam TEXT, Tel TEXT, Notes TEXT, F4 TEXT, F5 TEXT, F6 TEXT);",
        "column Nam of table People is not compared by KIVORAN_TEXT"},
       {"five columns", "CREATE TABLE People (Nam TEXT, Tel TEXT, Notes TEXT, F4 TEXT, F5 TEXT);",
        "table People does not have the text columns"},
-      {"a view", "CREATE TABLE T (" + columns + "); CREATE VIEW People AS SELECT * FROM T;", "no such table: People"},
+      {"a view", "CREATE TABLE T (" + columns + "); CREATE VIEW People AS SELECT * FROM T;",
+       "no such table: People"},
   };
   for (const ForeignFile& file : files) {
     TempFolder directory;
@@ -214,7 +228,8 @@ TEST(PeopleTableOpen, RefusesForeignFilesAndLeavesThemAsTheyWere) {
     }
     const std::string before = directory.read("KIVORAN.MDB");
     PeopleTable table;
-    EXPECT_THAT([&] { table.open(path); }, ThrowsFailure(error::kDatabase, HasSubstr(file.expected))) << file.what;
+    EXPECT_THAT([&] { table.open(path); }, ThrowsFailure(error::kDatabase, HasSubstr(file.expected)))
+        << file.what;
     EXPECT_FALSE(table.isOpen()) << file.what;
     EXPECT_EQ(directory.read("KIVORAN.MDB"), before) << file.what << " was changed";
     EXPECT_EQ(directory.names(), Entries{"KIVORAN.MDB"}) << file.what;
@@ -232,8 +247,12 @@ TEST_F(PeopleTableTest, MovesAndSeeksOnThreeRecords) {
   fill({card("Baker"), card("Clark"), card("Adams")});
   runScripts({
       {{"first", "Adams"}, {"next", "Baker"}, {"next", "Clark"}, {"next", "<end>"}, {"next", "<end>"}},
-      {{"last", "Clark"}, {"previous", "Baker"}, {"previous", "Adams"}, {"previous", "<start>"},
-       {"previous", "<start>"}, {"next", "Adams"}},
+      {{"last", "Clark"},
+       {"previous", "Baker"},
+       {"previous", "Adams"},
+       {"previous", "<start>"},
+       {"previous", "<start>"},
+       {"next", "Adams"}},
       {{"last", "Clark"}, {"next", "<end>"}, {"previous", "Clark"}},
       {{">= B", "Baker"}},
       {{"> Baker", "Clark"}},
@@ -253,10 +272,20 @@ TEST_F(PeopleTableTest, EqualValuesKeepTheirInsertionOrder) {
   fill({card("Baker", "1"), card("Smith", "1"), card("Adams"), card("BAKER", "2"), card("Clark"),
         card("baker", "3")});
   runScripts({
-      {{"first", "Adams"}, {"next", "Baker/1"}, {"next", "BAKER/2"}, {"next", "baker/3"}, {"next", "Clark"},
-       {"next", "Smith/1"}, {"next", "<end>"}},
-      {{"last", "Smith/1"}, {"previous", "Clark"}, {"previous", "baker/3"}, {"previous", "BAKER/2"},
-       {"previous", "Baker/1"}, {"previous", "Adams"}, {"previous", "<start>"}},
+      {{"first", "Adams"},
+       {"next", "Baker/1"},
+       {"next", "BAKER/2"},
+       {"next", "baker/3"},
+       {"next", "Clark"},
+       {"next", "Smith/1"},
+       {"next", "<end>"}},
+      {{"last", "Smith/1"},
+       {"previous", "Clark"},
+       {"previous", "baker/3"},
+       {"previous", "BAKER/2"},
+       {"previous", "Baker/1"},
+       {"previous", "Adams"},
+       {"previous", "<start>"}},
       {{"= baker", "Baker/1"}, {"next", "BAKER/2"}},
       {{"> Baker", "Clark"}, {"previous", "baker/3"}},
       {{">= BAKER", "Baker/1"}, {"previous", "Adams"}},
@@ -571,7 +600,8 @@ TEST_F(PeopleTableTest, AFileThatStaysLockedFails) {
   impatient.open(path_);
   RawDatabase other(path_);
   other.execute("BEGIN EXCLUSIVE");
-  EXPECT_THAT([&] { impatient.insert(card("Adams")); }, ThrowsFailure(error::kDatabase, StrEq("database is locked")))
+  EXPECT_THAT([&] { impatient.insert(card("Adams")); },
+              ThrowsFailure(error::kDatabase, StrEq("database is locked")))
       << "wrote through another's lock";
   other.execute("COMMIT");
   impatient.insert(card("Adams"));

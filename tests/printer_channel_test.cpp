@@ -292,7 +292,7 @@ class PrinterPorts : public ::testing::Test {
   }
 
   static constexpr const char* kCommandVariables[] = {"KIVORAN_LPT1", "KIVORAN_LPT2", "KIVORAN_LPT3",
-                                                       "KIVORAN_PRINT_TIMEOUT"};
+                                                      "KIVORAN_PRINT_TIMEOUT"};
   testing::TempFolder folder_;
   PrinterPlaces places_{folder_.path(), folder_.path()};
   std::vector<std::pair<std::string, std::string>> saved_;
@@ -582,13 +582,16 @@ TEST_F(PrinterPorts, ACommandThatDoesNotAnswerIsEndedAtTheTimeOut) {
 TEST(PrintTimeoutSetting, IsAPositiveNumberOfSecondsUpToADay) {
   using std::chrono::milliseconds;
   const std::vector<std::pair<std::string, std::optional<milliseconds>>> cases = {
-      {"10", milliseconds(10000)}, {"0.5", milliseconds(500)}, {"2.25", milliseconds(2250)},
-      {"86400", milliseconds(86400000)}, {"0.0001", milliseconds(1)}, {"", std::nullopt},
-      {"0", std::nullopt},         {"-1", std::nullopt},       {"86401", std::nullopt},
-      {"10s", std::nullopt},       {" 10", std::nullopt},      {"nan", std::nullopt},
-      {"inf", std::nullopt},       {"1e3", milliseconds(1000000)},
+      {"10", milliseconds(10000)},  {"0.5", milliseconds(500)},
+      {"2.25", milliseconds(2250)}, {"86400", milliseconds(86400000)},
+      {"0.0001", milliseconds(1)},  {"", std::nullopt},
+      {"0", std::nullopt},          {"-1", std::nullopt},
+      {"86401", std::nullopt},      {"10s", std::nullopt},
+      {" 10", std::nullopt},        {"nan", std::nullopt},
+      {"inf", std::nullopt},        {"1e3", milliseconds(1000000)},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(parsePrintTimeout(text), expected) << '"' << text << '"';
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(parsePrintTimeout(text), expected) << '"' << text << '"';
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ namespace {
 using records::PeopleRecord;
 using testing::LockedDataFile;
 using testing::ProgramHarness;
-using ui::Key;
 using ui::alt;
 using ui::ctrl;
+using ui::Key;
 
-constexpr int kNameRow = 8;       // screen row of Text1
-constexpr int kTextColumn = 18;   // screen column of the boxes' first character
+constexpr int kNameRow = 8;      // screen row of Text1
+constexpr int kTextColumn = 18;  // screen column of the boxes' first character
 
 using testing::trimmed;
 
@@ -76,15 +76,11 @@ class RecordFormFaults : public ::testing::Test {
 };
 
 TEST_F(RecordFormFaults, ABoxSetByTheProgramShowsItsTextFromTheStart) {
-  startWith({"Adams", "Baker", "Clark"})
-      .press(Key::End)
-      .press(ui::character('x'))
-      .press(Key::Down)
-      .then([&] {
-        EXPECT_EQ(nameBox(), "Baker");
-        EXPECT_EQ(shownName(), "Baker") << t().dump();
-        EXPECT_EQ(t().cursor().column, kTextColumn) << "the caret is at the start";
-      });
+  startWith({"Adams", "Baker", "Clark"}).press(Key::End).press(ui::character('x')).press(Key::Down).then([&] {
+    EXPECT_EQ(nameBox(), "Baker");
+    EXPECT_EQ(shownName(), "Baker") << t().dump();
+    EXPECT_EQ(t().cursor().column, kTextColumn) << "the caret is at the start";
+  });
   EXPECT_TRUE(h.run().scriptRanOut);
 }
 
@@ -140,7 +136,10 @@ TEST_F(RecordFormFaults, FocusMarksShowOnTheActiveFormOnly) {
   h.passStartScreen(2);
   for (int i = 0; i < 6; ++i) t().press(Key::Tab);
   t().then([&] { EXPECT_EQ(h.ui().focusedControl(), "UpdateBtn"); })
-      .press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter)
+      .press(alt('p'))
+      .press(Key::Down)
+      .press(Key::Down)
+      .press(Key::Enter)
       .then([&] {
         ASSERT_EQ(h.ui().activeForm(), "Setup");
         // The Save button's frame is single-lined while its form is not active.
@@ -151,15 +150,22 @@ TEST_F(RecordFormFaults, FocusMarksShowOnTheActiveFormOnly) {
 
 TEST_F(RecordFormFaults, AMinimizedDialogTakesOnlyItsControlMenusKeys) {
   h.passStartScreen(2)
-      .press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter)
+      .press(alt('p'))
+      .press(Key::Down)
+      .press(Key::Down)
+      .press(Key::Enter)
       .press(ui::KeyEvent{Key::F9, 0, true})
-      .press(Key::Down).press(Key::Down).press(alt('s'))
+      .press(Key::Down)
+      .press(Key::Down)
+      .press(alt('s'))
       .then([&] {
         EXPECT_TRUE(h.ui().isLoaded("Setup"));
         EXPECT_FALSE(h.folder().has("KIVORAN.CFG")) << "nothing was saved";
       })
       .press(alt(' '))
-      .then([&] { EXPECT_TRUE(t().shows("Restore")) << "the control menu shows on the screen\n" << t().dump(); })
+      .then([&] {
+        EXPECT_TRUE(t().shows("Restore")) << "the control menu shows on the screen\n" << t().dump();
+      })
       .press(ui::character('r'))
       .then([&] {
         EXPECT_TRUE(t().shows("Printer Setup")) << t().dump();
@@ -185,7 +191,9 @@ TEST_F(RecordFormFaults, ASaveOnALockedFileReportsItAndKeepsTheEdit) {
         lock->release();
       })
       .press(alt('s'))
-      .then([&] { EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Zed"})) << "Zed went over Baker"; });
+      .then([&] {
+        EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Zed"})) << "Zed went over Baker";
+      });
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
   EXPECT_NE(errorBox.find("Error: database is locked"), std::string::npos) << errorBox;
   EXPECT_NE(errorBox.find("Error!"), std::string::npos) << errorBox;
@@ -200,17 +208,27 @@ TEST_F(RecordFormFaults, AddDeleteAndMovesOnALockedFileReportAndGoOn) {
   };
   startWith({"Adams", "Baker"})
       .then([&] { lock = std::make_unique<LockedDataFile>(h.folder().path() / "KIVORAN.MDB"); })
-      .press(alt('n')).then(countError).press(Key::Enter)
+      .press(alt('n'))
+      .then(countError)
+      .press(Key::Enter)
       .then([&] { EXPECT_EQ(nameBox(), "Adams") << "a failed move leaves the record shown"; })
-      .press(alt('d')).then(countError).press(Key::Enter)
-      .press(alt('a')).type("Young").press(alt('s')).then(countError).press(Key::Enter)
+      .press(alt('d'))
+      .then(countError)
+      .press(Key::Enter)
+      .press(alt('a'))
+      .type("Young")
+      .press(alt('s'))
+      .then(countError)
+      .press(Key::Enter)
       .then([&] {
         EXPECT_EQ(nameBox(), "Young");
         EXPECT_EQ(h.state().addingRecord, 1) << "the next Save still inserts";
         lock->release();
       })
       .press(alt('s'))
-      .then([&] { EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Baker", "Young"})); });
+      .then([&] {
+        EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Baker", "Young"}));
+      });
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
   EXPECT_EQ(errors, 3);
 }

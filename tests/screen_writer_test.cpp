@@ -203,7 +203,11 @@ TEST_F(ScreenWriterTest, WideCharactersAndMarksKeepTheRowInPlace) {
       {"marks follow their character", {U'e', U'x'}, U"\u0301", "<0,0>e\u0301<0,1>x"},
       {"two marks", {U'a', U'x'}, U"\u0301\u0323", "<0,0>a\u0301\u0323<0,1>x"},
       {"a wide character in one cell", {U'漢', U'A'}, U"", "<0,0>?A"},
-      {"a narrow character in two cells", {U'A', 0, U'B'}, U"", "<0,0>?" "?<0,2>B"},
+      {"a narrow character in two cells",
+       {U'A', 0, U'B'},
+       U"",
+       "<0,0>?"
+       "?<0,2>B"},
       {"a control character", {U'\a', U'B'}, U"", "<0,0>?B"},
       {"a right half alone", {0, U'B'}, U"", "<0,0> B"},
       {"a byte that was not UTF-8", {0xDCC0, U'B'}, U"", "<0,0>\uFFFDB"},
@@ -247,7 +251,9 @@ TEST_F(ScreenWriterTest, WithoutUtf8LinesUseTheAlternateSetAndOtherCharactersQue
   screen.put(0, 7, kWideRightHalf, kPlain);
   screen.put(0, 8, U'e', kPlain);
   screen.addMark(0, 8, U'\u0301');
-  EXPECT_EQ(drawn.writer.update(screen, 1, 80), "<0,0><smacs>lq<rmacs>a:?v?" "?<0,8>e");
+  EXPECT_EQ(drawn.writer.update(screen, 1, 80),
+            "<0,0><smacs>lq<rmacs>a:?v?"
+            "?<0,8>e");
 }
 
 TEST_F(ScreenWriterTest, TheTerminalBeyondTheScreenStaysBlank) {

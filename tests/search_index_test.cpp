@@ -30,17 +30,18 @@ struct MatchCase {
 };
 
 TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
-  const SearchFields mueller = {"Jürgen Müller", "+49 30 1234567", "Bäckerei", "jm@example.org", "São Paulo", ""};
+  const SearchFields mueller = {"Jürgen Müller",  "+49 30 1234567", "Bäckerei",
+                                "jm@example.org", "São Paulo",      ""};
   const std::vector<MatchCase> cases = {
       {mueller, "muller", true},
       {mueller, "MÜLL", true},
-      {mueller, "ller", true},          // three characters or more: anywhere
-      {mueller, "mu", true},            // one or two: the start of a word
+      {mueller, "ller", true},  // three characters or more: anywhere
+      {mueller, "mu", true},    // one or two: the start of a word
       {mueller, "ll", false},
       {mueller, "j", true},
       {mueller, "u", false},
       {mueller, "sao", true},
-      {mueller, "sao muller", true},    // every word, any field, any order
+      {mueller, "sao muller", true},  // every word, any field, any order
       {mueller, "paulo jurgen", true},
       {mueller, "paulo smith", false},
       {mueller, "1234", true},
@@ -51,7 +52,7 @@ TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
       {mueller, "jürgen  müller ", true},
       {mueller, "jurgenmuller", false},
       {mueller, "erei", true},
-      {mueller, "r M", false},          // words are parted by spaces, and "r" starts no word
+      {mueller, "r M", false},  // words are parted by spaces, and "r" starts no word
       {{"東京タワー", "", "", "", "", ""}, "京タ", false},  // two characters: only at the start of a word
       {{"東京タワー", "", "", "", "", ""}, "京タワ", true},
       {{"東京タワー", "", "", "", "", ""}, "東京", true},
@@ -60,7 +61,8 @@ TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
       {{"Straße", "", "", "", "", ""}, "strasse", false},  // ß is a letter of its own in the order
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected) << c.fields[0] << " / \"" << c.text << "\"";
+    EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected)
+        << c.fields[0] << " / \"" << c.text << "\"";
   }
 }
 
@@ -126,7 +128,8 @@ TEST_F(SearchIndexTest, IsKeptInStepWithEveryWrite) {
   table_.updateCurrent(renamed);
   EXPECT_EQ(found("muller"), std::vector<std::string>{"Jürgen Müller"});
   EXPECT_EQ(found("weber"), std::vector<std::string>{"Anna Weber"});
-  EXPECT_EQ(found("hamb"), std::vector<std::string>{"Anna Weber"}) << "the fields not written are indexed too";
+  EXPECT_EQ(found("hamb"), std::vector<std::string>{"Anna Weber"})
+      << "the fields not written are indexed too";
   ASSERT_TRUE(table_.moveTo(added));
   table_.deleteCurrent();
   EXPECT_TRUE(found("zoe").empty());

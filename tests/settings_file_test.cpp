@@ -72,8 +72,7 @@ const std::vector<ReadCase>& readCases() {
       {"only spaces", "   ", kPastEnd},
       {"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n", kPastEnd},
       {"six values and a comma", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",", kPastEnd},
-      {"six values followed only by spaces", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n   ",
-       kPastEnd},
+      {"six values followed only by spaces", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n   ", kPastEnd},
       {"six values, a comma and spaces", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",  ", kPastEnd},
       {"a line end alone is one empty value", "\r\n", kPastEnd},
 
@@ -94,12 +93,10 @@ const std::vector<ReadCase>& readCases() {
 
       // Unquoted values.
       {"unquoted values lose spaces and tabs at the start, spaces at the end",
-       "  a  ,\t b,\t\tc\t, d e ,e,f,LPT1\r\n",
-       SettingsValues{"a", "b", "c\t", "d e", "e", "f", "LPT1"}},
-      {"empty unquoted values between commas", ",,,,,,\r\n",
-       SettingsValues{"", "", "", "", "", "", ""}},
-      {"a double quote after the start of an unquoted value is kept",
-       "a\"b\",x\"\",c,d,e,f,g\r\n", SettingsValues{"a\"b\"", "x\"\"", "c", "d", "e", "f", "g"}},
+       "  a  ,\t b,\t\tc\t, d e ,e,f,LPT1\r\n", SettingsValues{"a", "b", "c\t", "d e", "e", "f", "LPT1"}},
+      {"empty unquoted values between commas", ",,,,,,\r\n", SettingsValues{"", "", "", "", "", "", ""}},
+      {"a double quote after the start of an unquoted value is kept", "a\"b\",x\"\",c,d,e,f,g\r\n",
+       SettingsValues{"a\"b\"", "x\"\"", "c", "d", "e", "f", "g"}},
       {"a tab before a quote makes the value unquoted", "\t\"a\",b,c,d,e,f,g\r\n",
        SettingsValues{"\"a\"", "b", "c", "d", "e", "f", "g"}},
 
@@ -115,25 +112,23 @@ const std::vector<ReadCase>& readCases() {
        SettingsValues{"a", "", "c", "d", "e", "f", "g"}},
       {"an LF alone does not end an unquoted value", "a\nb,c,d,e,f,g,h\r\n",
        SettingsValues{"ab", "c", "d", "e", "f", "g", "h"}},
-      {"an LF alone after a closing quote begins the next value",
-       "\"a\"\n\"b\",c,d,e,f,g\r\n", SettingsValues{"a", "\"b\"", "c", "d", "e", "f", "g"}},
-      {"unquoted one value per line with LF alone is a single value", "a\nb\nc\nd\ne\nf\ng\n",
-       kPastEnd},
+      {"an LF alone after a closing quote begins the next value", "\"a\"\n\"b\",c,d,e,f,g\r\n",
+       SettingsValues{"a", "\"b\"", "c", "d", "e", "f", "g"}},
+      {"unquoted one value per line with LF alone is a single value", "a\nb\nc\nd\ne\nf\ng\n", kPastEnd},
       {"quoted values keep line ends inside", "\"a\r\nb\",\"c\rd\",\"e\nf\",x,y,z,LPT1\r\n",
        SettingsValues{"a\r\nb", "c\rd", "e\nf", "x", "y", "z", "LPT1"}},
 
       // NUL and LF inside values.
       {"NUL dropped inside quoted values", "\"a\0b\",\"\0\",c,d,e,f,g\r\n"s,
        SettingsValues{"ab", "", "c", "d", "e", "f", "g"}},
-      {"NUL and LF dropped inside unquoted values, before trimming",
-       "a\0b,\n\tc,d \n,\0,e,f,g\r\n"s, SettingsValues{"ab", "c", "d", "", "e", "f", "g"}},
+      {"NUL and LF dropped inside unquoted values, before trimming", "a\0b,\n\tc,d \n,\0,e,f,g\r\n"s,
+       SettingsValues{"ab", "c", "d", "", "e", "f", "g"}},
 
       // After the closing quote.
-      {"spaces after the closing quote before the separator",
-       "\"a\"  ,\"b\"   \r\n\"c\" ,d,e,f,g\r\n",
+      {"spaces after the closing quote before the separator", "\"a\"  ,\"b\"   \r\n\"c\" ,d,e,f,g\r\n",
        SettingsValues{"a", "b", "c", "d", "e", "f", "g"}},
-      {"a character after the closing quote begins the next value",
-       "\"a\"x,\"b\"  y\r\nc,d,e,f\r\n", SettingsValues{"a", "x", "b", "y", "c", "d", "e"}},
+      {"a character after the closing quote begins the next value", "\"a\"x,\"b\"  y\r\nc,d,e,f\r\n",
+       SettingsValues{"a", "x", "b", "y", "c", "d", "e"}},
       {"two quoted values with no separator", "\"a\"\"b\",c,d,e,f,g\r\n",
        SettingsValues{"a", "b", "c", "d", "e", "f", "g"}},
       {"CR after a closing quote without an LF", "\"a\"\r\"b\"\r\n\nc,d,e,f,g",
@@ -211,7 +206,8 @@ TEST(SettingsWriter, RandomNamesWithoutQuotesOrNulRoundTrip) {
     const auto port = randomBytes(random, alphabet, 6);
     const auto line = writeSettingsLine(names, port);
     const auto values = readSettingsValues(line);
-    for (std::size_t n = 0; n < names.size(); ++n) ASSERT_EQ(values[n], names[n]) << testing::escapedBytes(line);
+    for (std::size_t n = 0; n < names.size(); ++n)
+      ASSERT_EQ(values[n], names[n]) << testing::escapedBytes(line);
     ASSERT_EQ(values[6], port) << testing::escapedBytes(line);
   }
 }
@@ -296,7 +292,8 @@ TEST_F(SettingsFileOnDisk, OnlyTheStartOfAHugeFileIsRead) {
 // is refused like a failed write, for root too.
 TEST_F(SettingsFileOnDisk, ReplaceRefusesAReadOnlyFile) {
   folder_.write("KIVORAN.CFG", "old\r\n");
-  fs::permissions(file("KIVORAN.CFG"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(file("KIVORAN.CFG"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); },
               ThrowsFailure(error::kPermissionDenied, ::testing::HasSubstr("KIVORAN.CFG")));
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");
@@ -339,7 +336,8 @@ TEST_F(SettingsFileOnDisk, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   folder_.write("KIVORAN.CFG", "old\r\n");
   fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); }, ThrowsFailure(error::kPermissionDenied));
+  EXPECT_THAT([&] { replaceFileContents(file("KIVORAN.CFG"), "new\r\n"); },
+              ThrowsFailure(error::kPermissionDenied));
   fs::permissions(folder_.path(), fs::perms::owner_all);
   EXPECT_EQ(readWholeFile(file("KIVORAN.CFG")), "old\r\n");
   EXPECT_EQ(folder_.names(), std::vector<std::string>{"KIVORAN.CFG"});

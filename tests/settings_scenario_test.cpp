@@ -24,8 +24,8 @@ using testing::NameList;
 using testing::ProgramHarness;
 using testing::settingsEntries;
 using testing::settingsLine;
-using ui::Key;
 using ui::alt;
+using ui::Key;
 
 const NameList kDefaultNames{"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"};
 const NameList kDesignedLabels{"Name:", "Phone:", "Notes:", "Label4:", "Label5:", "Label6:"};
@@ -90,7 +90,9 @@ TEST_P(CorruptSettingsLoad, ShowsSetupFileCorruptedAndKeepsTheDesignedCaptions) 
     EXPECT_FALSE(h.ui().isLoaded("Names")) << "no caption was assigned, so the record form is not loaded";
   });
   // The record form loads at the start screen's button and creates the data file.
-  t.press(Key::Enter).press(Key::Enter).then([&] { EXPECT_TRUE(t.shows("Creating New Data File")) << t.dump(); });
+  t.press(Key::Enter).press(Key::Enter).then([&] {
+    EXPECT_TRUE(t.shows("Creating New Data File")) << t.dump();
+  });
   t.press(Key::Enter).then([&] {
     EXPECT_EQ(labels(h), kDesignedLabels);
     EXPECT_EQ(options(h), kEmptyNames);
@@ -103,7 +105,8 @@ TEST_P(CorruptSettingsLoad, ShowsSetupFileCorruptedAndKeepsTheDesignedCaptions) 
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CorruptSettingsLoad,
-    ::testing::Values(CorruptFile{"empty", ""}, CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
+    ::testing::Values(CorruptFile{"empty", ""},
+                      CorruptFile{"six values", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n"},
                       CorruptFile{"six values one per line", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"}),
     testing::CaseName());
 
@@ -186,24 +189,24 @@ TEST_P(RefusedFieldName, SoundsTheToneAndAsksAgainUntilAnAcceptableAnswer) {
   });
   EXPECT_TRUE(h.run().scriptRanOut);
   EXPECT_EQ(h.folder().read("KIVORAN.CFG"), "\"" + GetParam().accepted +
-                                               "\",\"Field #2\",\"Field #3\",\"Field #4\",\"Field #5\","
-                                               "\"Field #6\",\"LPT1\"\r\n");
+                                                "\",\"Field #2\",\"Field #3\",\"Field #4\",\"Field #5\","
+                                                "\"Field #6\",\"LPT1\"\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, RefusedFieldName,
-    ::testing::Values(RefusedAnswer{"eleven characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
-                      RefusedAnswer{"eleven accented letters", "ééééééééééé", "éééééééééé"},
-                      RefusedAnswer{"double quote inside", "A\"B", "A B"},
-                      RefusedAnswer{"lone double quote", "\"", "'"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedFieldName,
+                         ::testing::Values(RefusedAnswer{"eleven characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
+                                           RefusedAnswer{"eleven accented letters", "ééééééééééé",
+                                                         "éééééééééé"},
+                                           RefusedAnswer{"double quote inside", "A\"B", "A B"},
+                                           RefusedAnswer{"lone double quote", "\"", "'"}),
+                         testing::CaseName());
 
 struct KeptNames {
   const char* what;
   std::optional<std::string> file;  // none: no settings file
   int startupBoxes;
   NameList current;  // option captions before Configure
-  std::string port;        // PrinterPort, copied into the file
+  std::string port;  // PrinterPort, copied into the file
 };
 void PrintTo(const KeptNames& c, std::ostream* out) { *out << c.what; }
 
@@ -231,8 +234,11 @@ TEST_P(EmptyAnswerKeepsName, EmptyOrCancelledAnswersKeepTheCurrentCaption) {
 INSTANTIATE_TEST_SUITE_P(
     Start, EmptyAnswerKeepsName,
     ::testing::Values(KeptNames{"no file", std::nullopt, 2, kDefaultNames, "LPT1"},
-                      KeptNames{"file", "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT3\"\r\n", 1,
-                                {"N1", "N2", "N3", "N4", "N5", "N6"}, "LPT3"},
+                      KeptNames{"file",
+                                "\"N1\",\"N2\",\"N3\",\"N4\",\"N5\",\"N6\",\"LPT3\"\r\n",
+                                1,
+                                {"N1", "N2", "N3", "N4", "N5", "N6"},
+                                "LPT3"},
                       // The designed option captions are empty and the port was never set.
                       KeptNames{"corrupt file", "", 2, kEmptyNames, ""}),
     testing::CaseName());

@@ -20,10 +20,10 @@ using testing::FileSizeLimit;
 using testing::NameList;
 using testing::ProgramHarness;
 using testing::settingsLine;
-using ui::Key;
-using ui::KeyEvent;
 using ui::alt;
 using ui::character;
+using ui::Key;
+using ui::KeyEvent;
 
 constexpr std::array<const char*, 3> kPortOptions{"lpt1choice", "LPT2choice", "LPT3choice"};
 const std::string kNamedFile = "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"LPT2\"\r\n";
@@ -72,8 +72,9 @@ TEST_P(DialogOpensOnStoredPort, SelectsTheMatchingOptionAndSaveStoresIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, DialogOpensOnStoredPort,
-    ::testing::Values(StoredPort{"no file", std::nullopt, "100", "LPT1"}, StoredPort{"LPT1", "LPT1", "100", "LPT1"},
-                      StoredPort{"LPT2", "LPT2", "010", "LPT2"}, StoredPort{"LPT3", "LPT3", "001", "LPT3"},
+    ::testing::Values(StoredPort{"no file", std::nullopt, "100", "LPT1"},
+                      StoredPort{"LPT1", "LPT1", "100", "LPT1"}, StoredPort{"LPT2", "LPT2", "010", "LPT2"},
+                      StoredPort{"LPT3", "LPT3", "001", "LPT3"},
                       // Only an exact match selects; anything else keeps the designed LPT3.
                       StoredPort{"lower-case lpt2", "lpt2", "001", "LPT3"},
                       StoredPort{"unknown port", "PRN", "001", "LPT3"},
@@ -217,11 +218,11 @@ TEST_P(CloseWithoutSaving, LeavesThePortAndTheFileAsTheyWere) {
   EXPECT_EQ(h.folder().read("KIVORAN.CFG"), kNamedFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, CloseWithoutSaving,
-    ::testing::Values(CloseWay{"Exit button", {alt('x')}}, CloseWay{"Ctrl+F4", {KeyEvent{Key::F4, 0, true}}},
-                      CloseWay{"control menu Close", {alt(' '), character('c')}}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ways, CloseWithoutSaving,
+                         ::testing::Values(CloseWay{"Exit button", {alt('x')}},
+                                           CloseWay{"Ctrl+F4", {KeyEvent{Key::F4, 0, true}}},
+                                           CloseWay{"control menu Close", {alt(' '), character('c')}}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace kivoran

@@ -9,9 +9,9 @@ namespace {
 
 using testing::ProgramHarness;
 using testing::RunResult;
-using ui::Key;
 using ui::alt;
 using ui::ctrl;
+using ui::Key;
 
 TEST(Startup, FirstStartShowsNoticesThenStartScreenWithExitAlone) {
   ProgramHarness h;

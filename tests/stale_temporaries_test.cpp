@@ -34,9 +34,9 @@ TEST(StaleTemporaries, OnlyThoseOfOurNamingWhoseProcessEndedAreRemoved) {
   };
   const std::vector<std::string> kept = {
       ".KIVORAN.MDB." + alive + ".0.tmp",  // its process still runs
-      ".KIVORAN.MDB.x" + dead + ".0.tmp",  ".KIVORAN.MDB." + dead + ".0.tmp.old",
-      ".OTHER.TXT." + dead + ".0.tmp",     "KIVORAN.MDB." + dead + ".0.tmp",
-      ".KIVORAN.MDB." + dead + ".tmp",     "KIVORAN.MDB",
+      ".KIVORAN.MDB.x" + dead + ".0.tmp", ".KIVORAN.MDB." + dead + ".0.tmp.old",
+      ".OTHER.TXT." + dead + ".0.tmp",    "KIVORAN.MDB." + dead + ".0.tmp",
+      ".KIVORAN.MDB." + dead + ".tmp",    "KIVORAN.MDB",
   };
   for (const auto& name : stale) folder.write(name, "x");
   for (const auto& name : kept) folder.write(name, "x");

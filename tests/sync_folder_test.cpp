@@ -27,7 +27,8 @@ using testing::recordsIn;
 using testing::runKivoran;
 using testing::TempFolder;
 
-constexpr std::string_view kSettings = "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
+constexpr std::string_view kSettings =
+    "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
 
 class SyncFolder : public ::testing::Test {
  protected:
@@ -80,7 +81,8 @@ TEST_F(SyncFolder, WritesTheRecordsThenNothingWhenNothingChanged) {
   EXPECT_EQ(files().size(), 3u);
   for (int round = 0; round < 3; ++round) {
     run = sync();
-    EXPECT_THAT(run.out, HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
+    EXPECT_THAT(run.out,
+                HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
   }
 }
 
@@ -170,7 +172,8 @@ TEST_F(SyncFolder, NewCardsComeInAndFilesItCannotUseAreNamed) {
   EXPECT_TRUE(fs::exists(vdir_ / "broken.vcf"));
   // A card renamed with the same UID is the same card.
   fs::rename(vdir_ / "phone.vcf", vdir_ / "renamed.vcf");
-  EXPECT_THAT(sync().out, HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
+  EXPECT_THAT(sync().out,
+              HasSubstr("0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here"));
 }
 
 // An emptied folder (a wrong path, a failed mount) would delete every

@@ -15,14 +15,11 @@ namespace {
 // A terminal description's keys, in the shapes that matter: xterm's keypad
 // cursor keys, a sequence that begins a longer one, and a console's F1.
 const std::vector<KeySequence> kSequences = {
-    {"\x1bOA", key(Key::Up)},
-    {"\x1bOB", key(Key::Down)},
-    {"\x1b[5~", key(Key::PageUp)},
-    {"\x1b[1;5A", KeyEvent{Key::Up, 0, true}},
-    {"\x1b[[A", key(Key::F1)},
-    {"\x1b[[", key(Key::F12)},  // begins "\x1b[[A"
-    {"\x1bOB", key(Key::F2)},   // listed twice: the first one counts
-    {"\x7f", key(Key::Delete)},  // no Esc: never a sequence
+    {"\x1bOA", key(Key::Up)},      {"\x1bOB", key(Key::Down)},
+    {"\x1b[5~", key(Key::PageUp)}, {"\x1b[1;5A", KeyEvent{Key::Up, 0, true}},
+    {"\x1b[[A", key(Key::F1)},     {"\x1b[[", key(Key::F12)},  // begins "\x1b[[A"
+    {"\x1bOB", key(Key::F2)},                                  // listed twice: the first one counts
+    {"\x7f", key(Key::Delete)},                                // no Esc: never a sequence
 };
 
 // Bytes read at a time, or (empty bytes) the wait for input running out.
@@ -49,10 +46,10 @@ std::string describe(const Event& event) {
     return text + "]";
   }
   const auto& k = std::get<KeyEvent>(event);
-  static const char* const kNames[] = {
-      "Char", "Enter", "Esc", "Tab", "BackTab", "Backspace", "Delete", "Insert", "Up", "Down",
-      "Left", "Right", "Home", "End", "PageUp", "PageDown", "F1", "F2", "F3", "F4", "F5",
-      "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  static const char* const kNames[] = {"Char",   "Enter",    "Esc",  "Tab",  "BackTab", "Backspace", "Delete",
+                                       "Insert", "Up",       "Down", "Left", "Right",   "Home",      "End",
+                                       "PageUp", "PageDown", "F1",   "F2",   "F3",      "F4",        "F5",
+                                       "F6",     "F7",       "F8",   "F9",   "F10",     "F11",       "F12"};
   std::string text = std::string(k.ctrl ? "Ctrl+" : "") + (k.alt ? "Alt+" : "") + (k.shift ? "Shift+" : "");
   if (k.key != Key::Char) return text + kNames[static_cast<int>(k.key)];
   return text + describe(k.ch);
@@ -61,7 +58,8 @@ std::string describe(const Event& event) {
 std::string run(TerminalInput& input, const std::vector<Read>& reads) {
   std::string text;
   for (const Read& read : reads) {
-    const std::vector<Event> events = read.bytes.empty() ? input.expire(read.atMs) : input.feed(read.bytes, read.atMs);
+    const std::vector<Event> events =
+        read.bytes.empty() ? input.expire(read.atMs) : input.feed(read.bytes, read.atMs);
     for (const Event& event : events) text += (text.empty() ? "" : " ") + describe(event);
   }
   return text;
@@ -96,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LongerSequenceWins", {{"\x1b[[A", 0}}, "F1"},
         Case{"ShorterSequenceOnceTheWaitIsOver", {{"\x1b[[", 0}, {"", 25}}, "F12"},
         Case{"EscThenSequenceIsAlt", {{"\x1b\x1bOA", 0}}, "Alt+Up"},
-        Case{"AltLetter", {{"\x1b" "a", 0}}, "Alt+a"},
+        Case{"AltLetter",
+             {{"\x1b"
+               "a",
+               0}},
+             "Alt+a"},
         Case{"EscAloneAfterItsDelay", {{"\x1b", 0}, {"", 25}, {"", 49}, {"", 50}}, "Esc"},
         Case{"EscThenALateByteIsAlt", {{"\x1b", 0}, {"", 30}, {"a", 40}}, "Alt+a"},
         Case{"EscThenAByteTooLate", {{"\x1b", 0}, {"a", 60}}, "Esc a"},
@@ -108,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SgrPress", {{"\x1b[<0;10;3M", 0}}, "click 2,9"},
         Case{"SgrPressWithShift", {{"\x1b[<4;1;1M", 0}}, "click 0,0"},
         Case{"SgrReleaseAndOtherButtons", {{"\x1b[<0;10;3m\x1b[<2;4;4M\x1b[<66;4;4M\x1b[<32;4;4M", 0}}, ""},
-        Case{"SgrWheel", {{"\x1b[<64;4;2M\x1b[<65;5;3M\x1b[<81;1;1M\x1b[<64;1;1m", 0}},
+        Case{"SgrWheel",
+             {{"\x1b[<64;4;2M\x1b[<65;5;3M\x1b[<81;1;1M\x1b[<64;1;1m", 0}},
              "wheel-up 1,3 wheel-down 2,4 wheel-down 0,0"},
         Case{"X10Wheel", {{"\x1b[M`!#\x1b[Ma!#", 0}}, "wheel-up 2,0 wheel-down 2,0"},
         Case{"SgrReportSplitAcrossReads", {{"\x1b[<0;1", 0}, {"2;7M", 3}}, "click 6,11"},
-        Case{"X10Press", {{"\x1b[M !#", 0}}, "click 2,0"},
-        Case{"X10Release", {{"\x1b[M#!#", 0}}, ""},
+        Case{"X10Press", {{"\x1b[M !#", 0}}, "click 2,0"}, Case{"X10Release", {{"\x1b[M#!#", 0}}, ""},
         Case{"ClickSettlesAWaitingEsc", {{"\x1b", 0}, {"", 30}, {"\x1b[<0;2;2M", 35}}, "Esc click 1,1"},
         Case{"BadReportIsTyped", {{"\x1b[<0;x", 0}}, "Alt+[ < 0 ; x"},
         // A late byte that completes a sequence was waiting to be read: only
@@ -126,35 +128,58 @@ INSTANTIATE_TEST_SUITE_P(
     Pastes, TerminalInputCases,
     ::testing::Values(
         Case{"SequencesAndReportsInsideAreText",
-             {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}}, "paste[aOA[<0;2;2Mb] c"},
+             {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}},
+             "paste[aOA[<0;2;2Mb] c"},
         Case{"AnEscInsideIsNoAlt", {{"\x1b[200~abc\x1bxdef\x1b[201~\x1bx", 0}}, "paste[abcxdef] Alt+x"},
         Case{"LineBreaksAndControlCharactersAreLeftOut",
-             {{"\x1b[200~a\rb\nc\r\nd\te\x10\x7f\xc2\x85" "f\x1b[201~", 0}}, "paste[abcdef]"},
-        Case{"AnEscBracketThatIsNoEndMarkerIsText", {{"\x1b[200~\x1b[20x\x1b[2\x1b[201~", 0}},
+             {{"\x1b[200~a\rb\nc\r\nd\te\x10\x7f\xc2\x85"
+               "f\x1b[201~",
+               0}},
+             "paste[abcdef]"},
+        Case{"AnEscBracketThatIsNoEndMarkerIsText",
+             {{"\x1b[200~\x1b[20x\x1b[2\x1b[201~", 0}},
              "paste[[20x[2]"},
-        Case{"EachReadIsAPart", {{"\x1b[200~ab", 0}, {"cd", 10}, {"e\x1b[201~f", 20}},
+        Case{"EachReadIsAPart",
+             {{"\x1b[200~ab", 0}, {"cd", 10}, {"e\x1b[201~f", 20}},
              "paste[ab] +paste[cd] +paste[e] f"},
-        Case{"MarkersSplitOverReads", {{"\x1b[2", 0}, {"00~ab\x1b[20", 1}, {"1", 2}, {"~c", 3}},
+        Case{"MarkersSplitOverReads",
+             {{"\x1b[2", 0}, {"00~ab\x1b[20", 1}, {"1", 2}, {"~c", 3}},
              "paste[ab] c"},
         // As a pseudo-terminal delivers a marker typed out slowly.
         Case{"MarkerBytes15MsApart",
-             {{"\x1b", 0}, {"[", 15}, {"2", 30}, {"0", 45}, {"0", 60}, {"~", 75}, {"abc", 90},
-              {"\x1b", 105}, {"[", 120}, {"2", 135}, {"0", 150}, {"1", 165}, {"~", 180}, {"x", 195}},
+             {{"\x1b", 0},
+              {"[", 15},
+              {"2", 30},
+              {"0", 45},
+              {"0", 60},
+              {"~", 75},
+              {"abc", 90},
+              {"\x1b", 105},
+              {"[", 120},
+              {"2", 135},
+              {"0", 150},
+              {"1", 165},
+              {"~", 180},
+              {"x", 195}},
              "paste[abc] x"},
         Case{"Utf8SplitInside", {{"\x1b[200~\xc3", 0}, {"\xa9\x1b[201~", 1}}, "paste[U+233]"},
-        Case{"AnEscJustBeforeIsTheEscKey", {{"\x1b", 0}, {"", 25}, {"\x1b[200~a\x1b[201~", 30}},
+        Case{"AnEscJustBeforeIsTheEscKey",
+             {{"\x1b", 0}, {"", 25}, {"\x1b[200~a\x1b[201~", 30}},
              "Esc paste[a]"},
         // Bytes read long after the last were waiting while the program was
         // busy: they go on with the paste, line breaks and all.
-        Case{"BytesReadLateContinueIt", {{"\x1b[200~ab", 0}, {"c\rd", 5000}, {"\x1b[201~x", 9000}},
+        Case{"BytesReadLateContinueIt",
+             {{"\x1b[200~ab", 0}, {"c\rd", 5000}, {"\x1b[201~x", 9000}},
              "paste[ab] +paste[cd] x"},
         // The limit counts from the last byte, and only a wait runs it out.
         Case{"EndsASecondAfterItsLastByte",
              {{"\x1b[200~a", 0}, {"b", 900}, {"", 1899}, {"", 1900}, {"c\r", 1901}},
              "paste[a] +paste[b] c Enter"},
-        Case{"ItsEndMarkerAfterTheLimitIsDropped", {{"\x1b[200~ab", 0}, {"", 1000}, {"\x1b[201~x", 1500}},
+        Case{"ItsEndMarkerAfterTheLimitIsDropped",
+             {{"\x1b[200~ab", 0}, {"", 1000}, {"\x1b[201~x", 1500}},
              "paste[ab] x"},
-        Case{"APieceOfTheEndMarkerAtTheLimitIsDropped", {{"\x1b[200~ab\x1b[20", 0}, {"", 1000}, {"x", 1001}},
+        Case{"APieceOfTheEndMarkerAtTheLimitIsDropped",
+             {{"\x1b[200~ab\x1b[20", 0}, {"", 1000}, {"x", 1001}},
              "paste[ab] x"}),
     testing::CaseName());
 

@@ -63,8 +63,8 @@ TEST(TextCompare, OrdersPairs) {
       {"\u20AC", "z", -1},       // €
       {"\u00A7", "\u20AC", -1},  // § before €
       {"~", "\u00A7", -1},
-      {"\u2014", "Z", -1},       // em dash
-      {"1\u00BD", "1A", -1},     // ½ is a number, not a letter
+      {"\u2014", "Z", -1},    // em dash
+      {"1\u00BD", "1A", -1},  // ½ is a number, not a letter
       // first difference decides; a prefix sorts first
       {"Smit", "Smith", -1},
       {"", "a", -1},
@@ -83,7 +83,7 @@ TEST(TextCompare, OrdersPairs) {
       {"Æ", "z", 1},
       {"Æ", "Ø", -1},
       {"ß", "ss", 1},
-      {"ß", "Æ", -1},  // U+00DF before U+00E6
+      {"ß", "Æ", -1},      // U+00DF before U+00E6
       {"\u1E9E", "ß", 0},  // capital sharp s folds to ß
       // other scripts
       {"Ω", "ω", 0},
@@ -97,9 +97,9 @@ TEST(TextCompare, OrdersPairs) {
       {"\xFF", "\xFE", 1},
       {"\xC3", "\xC3\xA9", -1},
       {"\xC3(", "\xC3)", -1},
-      {"\xE9", "e", -1},        // a Latin-1 é is a non-letter byte
+      {"\xE9", "e", -1},          // a Latin-1 é is a non-letter byte
       {"\xED\xA0\x80", "a", -1},  // an encoded surrogate
-      {"\xC0\xAF", "/", 1},     // an overlong slash is not a slash
+      {"\xC0\xAF", "/", 1},       // an overlong slash is not a slash
   };
   for (const OrderCase& c : cases) {
     EXPECT_EQ(sign(compareText(c.a, c.b)), c.expected) << printable(c.a) << " vs " << printable(c.b);
@@ -110,11 +110,39 @@ TEST(TextCompare, OrdersPairs) {
 // An index needs a consistent total order: antisymmetric and transitive over
 // any bytes, valid UTF-8 or not.
 TEST(TextCompare, IsAConsistentOrderOverAnyBytes) {
-  const std::vector<std::string> texts = {
-      "",      " ",     "a",      "A ",     "b",    "é",        "E",      "e\xCC\x81", "\xCC\x81",
-      "[",     "{",     "0",      "9",      "Æ",    "ß",        "ss",     "\xFF",      "\xC3",
-      "\xC3(", "z\xFF", "\xE2\x82", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "Smith", "smit", "Smith  ",
-      "\x7F",  "\t",    "\x01",   "ø",      "Ø",    "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  const std::vector<std::string> texts = {"",
+                                          " ",
+                                          "a",
+                                          "A ",
+                                          "b",
+                                          "é",
+                                          "E",
+                                          "e\xCC\x81",
+                                          "\xCC\x81",
+                                          "[",
+                                          "{",
+                                          "0",
+                                          "9",
+                                          "Æ",
+                                          "ß",
+                                          "ss",
+                                          "\xFF",
+                                          "\xC3",
+                                          "\xC3(",
+                                          "z\xFF",
+                                          "\xE2\x82",
+                                          "\xE2\x82\xAC",
+                                          "\xF0\x9F\x98\x80",
+                                          "Smith",
+                                          "smit",
+                                          "Smith  ",
+                                          "\x7F",
+                                          "\t",
+                                          "\x01",
+                                          "ø",
+                                          "Ø",
+                                          "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80"};
   for (const std::string& a : texts) {
     EXPECT_EQ(compareText(a, a), 0) << printable(a);
     for (const std::string& b : texts) {
@@ -147,32 +175,39 @@ TEST(TextSearch, FindsAFoldedTextInsideAnother) {
       {"Jürgen Müller", "muller", true},
       {"Jürgen Müller", "MÜLL", true},
       {"São Paulo", "sao", true},
-      {"Zoe\xCC\x88 Smith", "zoe", true},       // a combining mark belongs to its letter
+      {"Zoe\xCC\x88 Smith", "zoe", true},  // a combining mark belongs to its letter
       {"Zoë", "zoe\xCC\x88", true},
-      {"Straße", "strasse", false},               // ß is a letter of its own in the order
+      {"Straße", "strasse", false},  // ß is a letter of its own in the order
       {"Straße", "STRAẞE", true},
       {"Æsop", "aesop", false},
       {"東京タワー", "京タ", true},
       {"O'Brien, Pat", "o'brien,", true},
-      {"O'Brien", "obrien", false},               // punctuation counts
+      {"O'Brien", "obrien", false},  // punctuation counts
       {"anything", "", true},
       {"", "a", false},
-      {"Smith   ", "smith ", true},              // trailing spaces do not count
+      {"Smith   ", "smith ", true},  // trailing spaces do not count
       {"Smith", "h ", true},
       {"a b", "a  b", false},
-      {"\xFF\xFE" "bad", "\xFE" "b", true},         // bytes that are not UTF-8 match themselves
+      {"\xFF\xFE"
+       "bad",
+       "\xFE"
+       "b",
+       true},  // bytes that are not UTF-8 match themselves
   };
   for (const ContainsCase& c : cases) {
-    EXPECT_EQ(containsText(c.haystack, c.needle), c.expected) << printable(c.haystack) << " holds " << printable(c.needle);
+    EXPECT_EQ(containsText(c.haystack, c.needle), c.expected)
+        << printable(c.haystack) << " holds " << printable(c.needle);
   }
 }
 
 TEST(TextSearch, FoldsAreEqualExactlyWhenTheOrderSaysEqual) {
-  const std::vector<std::string> texts = {"", " ", "a", "A ", "é", "E", "e\xCC\x81", "\xCC\x81", "Æ", "ß", "ss",
-                                          "\xFF", "\xC3", "Smith", "SMITH  ", "ø", "Ø", "!\xCC\x81", "ǅ", "ǆ", "Ǆ"};
+  const std::vector<std::string> texts = {"",         " ", "a", "A ",        "é",    "E",    "e\xCC\x81",
+                                          "\xCC\x81", "Æ", "ß", "ss",        "\xFF", "\xC3", "Smith",
+                                          "SMITH  ",  "ø", "Ø", "!\xCC\x81", "ǅ",    "ǆ",    "Ǆ"};
   for (const std::string& a : texts) {
     for (const std::string& b : texts) {
-      EXPECT_EQ(foldForSearch(a) == foldForSearch(b), compareText(a, b) == 0) << printable(a) << " vs " << printable(b);
+      EXPECT_EQ(foldForSearch(a) == foldForSearch(b), compareText(a, b) == 0)
+          << printable(a) << " vs " << printable(b);
     }
   }
 }
@@ -188,8 +223,10 @@ TEST(TextCompare, DecodesCharactersStrictly) {
       {"\xC3\xA9", U'\u00E9', 2},
       {"\xE2\x82\xAC", U'\u20AC', 3},
       {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
-      {"\xC3", 0xDCC3, 1},              // cut short
-      {"\xC3" "A", 0xDCC3, 1},          // not followed by a continuation byte
+      {"\xC3", 0xDCC3, 1},  // cut short
+      {"\xC3"
+       "A",
+       0xDCC3, 1},                      // not followed by a continuation byte
       {"\x80", 0xDC80, 1},              // a lone continuation byte
       {"\xC0\x80", 0xDCC0, 1},          // overlong
       {"\xE0\x80\x80", 0xDCE0, 1},      // overlong

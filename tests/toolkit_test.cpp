@@ -16,15 +16,12 @@ namespace kivoran::ui {
 namespace {
 
 const MenuDesign kMainMenu[] = {
-    {"filemnu", 0, "&File"},
-    {"opencmd", 1, "Open\tCtrl+O", 'o'},
-    {"zoommnu", 1, "&Zoom"},
-    {"zoomin", 2, "&In"},
-    {"zoomout", 2, "&Out", 0, kMenuChecked},
-    {"quitmnu", 0, "&Quit"},
+    {"filemnu", 0, "&File"}, {"opencmd", 1, "Open\tCtrl+O", 'o'},     {"zoommnu", 1, "&Zoom"},
+    {"zoomin", 2, "&In"},    {"zoomout", 2, "&Out", 0, kMenuChecked}, {"quitmnu", 0, "&Quit"},
 };
-const FormDesign kMain{"Main", "Main", 0, 0, 25, 80, BorderStyle::None, WindowState::Maximized,
-                       kBlue, kBlack, kVisibleAtDesign, {}, kMainMenu};
+const FormDesign kMain{
+    "Main", "Main",           0,  0,        25, 80, BorderStyle::None, WindowState::Maximized, kBlue,
+    kBlack, kVisibleAtDesign, {}, kMainMenu};
 
 const ControlDesign kPanelControls[] = {
     {"Box", ControlKind::TextBox, 0, 10, 1, 20, 0, "", kBlack, kWhite},
@@ -35,18 +32,31 @@ const ControlDesign kPanelControls[] = {
     {"Stop", ControlKind::CommandButton, 6, 14, 3, 10, 5, "&Stop", kLightGrey, kBlack, kEscButton},
     {"Caption", ControlKind::Label, 0, 0, 1, 9, 6, "Label", kLightGrey, kBlack},
 };
-const FormDesign kPanel{"Panel", "Panel", 0, 0, 12, 40, BorderStyle::Single, WindowState::Normal,
-                        kLightGrey, kBlack, kCloseAllowed, kPanelControls};
+const FormDesign kPanel{
+    "Panel",       "Panel",       0, 0, 12, 40, BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack,
+    kCloseAllowed, kPanelControls};
 
 const ControlDesign kPlainControls[] = {
     {"Box", ControlKind::TextBox, 0, 0, 1, 20, 0, "", kBlack, kWhite},
 };
-const FormDesign kPlain{"Plain", "Plain", 5, 5, 5, 30, BorderStyle::Single, WindowState::Normal,
-                        kLightGrey, kBlack, kCloseAllowed, kPlainControls};
+const FormDesign kPlain{
+    "Plain",       "Plain",       5, 5, 5, 30, BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack,
+    kCloseAllowed, kPlainControls};
 
 const MenuDesign kChildMenu[] = {{"childmnu", 0, "&Child"}};
-const FormDesign kChild{"Child", "Child", 3, 3, 6, 30, BorderStyle::Single, WindowState::Normal,
-                        kLightGrey, kBlack, kCloseAllowed, kPlainControls, kChildMenu};
+const FormDesign kChild{"Child",
+                        "Child",
+                        3,
+                        3,
+                        6,
+                        30,
+                        BorderStyle::Single,
+                        WindowState::Normal,
+                        kLightGrey,
+                        kBlack,
+                        kCloseAllowed,
+                        kPlainControls,
+                        kChildMenu};
 
 // A program of the tests' own: the main form shows `first` from its Load.
 struct Fixture : ::testing::Test {
@@ -55,10 +65,14 @@ struct Fixture : ::testing::Test {
   std::vector<std::string> log;
 
   Handler note(std::string what) {
-    return [this, what](EventArgs& a) { log.push_back(a.index >= 0 ? what + std::to_string(a.index) : what); };
+    return
+        [this, what](EventArgs& a) { log.push_back(a.index >= 0 ? what + std::to_string(a.index) : what); };
   }
   void declareAll(std::string first, std::vector<Binding> panelHandlers = {}) {
-    ui.declare(kMain, {{"", EventKind::Load, [this, first](EventArgs&) { if (!first.empty()) ui.show(first); }},
+    ui.declare(kMain, {{"", EventKind::Load,
+                        [this, first](EventArgs&) {
+                          if (!first.empty()) ui.show(first);
+                        }},
                        {"opencmd", EventKind::Click, note("open")},
                        {"zoomout", EventKind::Click, note("zoom out")},
                        {"quitmnu", EventKind::Click, [this](EventArgs&) { ui.endProgram(7); }}});
@@ -82,7 +96,7 @@ struct Fixture : ::testing::Test {
 TEST_F(Fixture, OptionValueRaisesClickOnlyWhenTheSelectionChanges) {
   declareAll("Panel");
   t.then([&] {
-    ui.setValue("Panel", "Choice", true, 0);  // already selected
+    ui.setValue("Panel", "Choice", true, 0);   // already selected
     ui.setValue("Panel", "Choice", false, 1);  // false does nothing
     ui.setValue("Panel", "Choice", true, 2);
     EXPECT_FALSE(ui.value("Panel", "Choice", 0));
@@ -94,12 +108,20 @@ TEST_F(Fixture, OptionValueRaisesClickOnlyWhenTheSelectionChanges) {
 
 TEST_F(Fixture, ArrowKeysOnAnOptionSelectTheNeighbourAndTabStopsFollowTheSelection) {
   declareAll("Panel");
-  t.press(Key::Tab).press(Key::Down).press(Key::Down).press(Key::Down)
+  t.press(Key::Tab)
+      .press(Key::Down)
+      .press(Key::Down)
+      .press(Key::Down)
       .then([&] { EXPECT_TRUE(ui.value("Panel", "Choice", 0)) << "wraps round the group"; })
       .press(Key::Up)
       .then([&] { EXPECT_EQ(ui.focusedControl(), "Choice"); })
-      .press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab)
-      .then([&] { EXPECT_EQ(ui.focusedControl(), "Choice") << "four stops: the box, the selected option, two buttons"; });
+      .press(Key::Tab)
+      .press(Key::Tab)
+      .press(Key::Tab)
+      .press(Key::Tab)
+      .then([&] {
+        EXPECT_EQ(ui.focusedControl(), "Choice") << "four stops: the box, the selected option, two buttons";
+      });
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"choice1", "choice2", "choice0", "choice2"}));
   EXPECT_TRUE(ui.value("Panel", "Choice", 2));
@@ -126,8 +148,11 @@ TEST_F(Fixture, WithoutAnEnterButtonEnterReachesTheControl) {
   std::vector<std::string> seen;
   t.press(Key::Enter);
   ui.declare(kMain, {{"", EventKind::Load, [this](EventArgs&) { ui.show("Plain"); }}});
-  ui.declare(kPlain, {{"Box", EventKind::KeyDown, [&](EventArgs& a) { seen.push_back("down" + std::to_string(static_cast<int>(a.keyCode))); }},
-                      {"Box", EventKind::KeyPress, [&](EventArgs& a) { seen.push_back("press" + std::to_string(a.charCode)); }}});
+  ui.declare(kPlain,
+             {{"Box", EventKind::KeyDown,
+               [&](EventArgs& a) { seen.push_back("down" + std::to_string(static_cast<int>(a.keyCode))); }},
+              {"Box", EventKind::KeyPress,
+               [&](EventArgs& a) { seen.push_back("press" + std::to_string(a.charCode)); }}});
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(seen, (std::vector<std::string>{"down13", "press13"}));
 }
@@ -144,8 +169,16 @@ TEST_F(Fixture, KeyPressCanSwallowOrChangeACharacter) {
 
 TEST_F(Fixture, TextBoxEditsAtTheCaretAndIgnoresControlCharacters) {
   declareAll("Panel");
-  t.type("helo").press(Key::Left).type("l").press(Key::Home).press(Key::Delete).type("H")
-      .press(Key::End).press(Key::Backspace).press(ctrl('b')).type("o!");
+  t.type("helo")
+      .press(Key::Left)
+      .type("l")
+      .press(Key::Home)
+      .press(Key::Delete)
+      .type("H")
+      .press(Key::End)
+      .press(Key::Backspace)
+      .press(ctrl('b'))
+      .type("o!");
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(ui.text("Panel", "Box"), "Hello!");
 }
@@ -300,8 +333,8 @@ TEST_F(Fixture, ShortcutsFireOnlyWhileEntryAndTitleAreVisible) {
 TEST_F(Fixture, AChildFormWithAMenuTakesOverTheMenuBar) {
   declareAll("Child");
   t.then([&] { EXPECT_EQ(t.row(0), "  Child"); })
-      .press(ctrl('o'))   // the main form's shortcut does nothing now
-      .press(alt('c'))    // the child's title without drop-down is a command
+      .press(ctrl('o'))  // the main form's shortcut does nothing now
+      .press(alt('c'))   // the child's title without drop-down is a command
       .then([&] { ui.unload("Child"); })
       .press(Key::F1)
       .then([&] { EXPECT_EQ(t.row(0), "  File  Quit"); })
@@ -319,10 +352,16 @@ TEST_F(Fixture, MenuOpensWithItsAccessKeyAndChoosesAnEntry) {
 
 TEST_F(Fixture, SubmenuEntriesAreReachedByArrowsAndAccessLetters) {
   declareAll("");
-  t.press(alt('f')).press(Key::Down).press(Key::Enter)
-      .then([&] { EXPECT_TRUE(t.shows("│√Out")) << "the check mark\n" << t.dump(); })
-      .press(Key::Down).press(Key::Enter)
-      .press(alt('f')).press(character(U'z')).press(character(U'o'));
+  t.press(alt('f'))
+      .press(Key::Down)
+      .press(Key::Enter)
+      .then([&] { EXPECT_TRUE(t.shows("│√Out")) << "the check mark\n"
+                                                << t.dump(); })
+      .press(Key::Down)
+      .press(Key::Enter)
+      .press(alt('f'))
+      .press(character(U'z'))
+      .press(character(U'o'));
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"zoom out", "zoom out"}));
 }
@@ -360,7 +399,11 @@ TEST_F(Fixture, UnloadForgetsChanges) {
 
 TEST_F(Fixture, TheProgramEndsWhenNoFormIsVisible) {
   declareAll("Panel");
-  t.then([&] { ui.hide("Main"); }).press(Key::F1).then([&] { ui.unload("Panel"); }).press(Key::F1).press(Key::F1);
+  t.then([&] { ui.hide("Main"); })
+      .press(Key::F1)
+      .then([&] { ui.unload("Panel"); })
+      .press(Key::F1)
+      .press(Key::F1);
   EXPECT_EQ(run(), 0);
   EXPECT_FALSE(t.scriptDone()) << "the loop ended before the last key";
 }
@@ -380,9 +423,12 @@ TEST_F(Fixture, RunningOutOfMemoryEndsTheProgramLikeAFailure) {
 TEST_F(Fixture, ControlMenuCloseUnloadsAndDimmedEntriesBeep) {
   declareAll("Panel");
   // Panel is fixed-size: Size is dimmed.
-  t.press(alt(' ')).press(character(U's'))
+  t.press(alt(' '))
+      .press(character(U's'))
       .then([&] { EXPECT_EQ(t.tones().size(), 1u); })
-      .press(Key::Esc).press(alt(' ')).press(character(U'c'));
+      .press(Key::Esc)
+      .press(alt(' '))
+      .press(character(U'c'));
   EXPECT_EQ(run(), -1);
   EXPECT_FALSE(ui.isLoaded("Panel"));
 }
@@ -409,10 +455,10 @@ TEST_P(MessageBoxGeometry, IsSizedAndCentredAsDesigned) {
                         if (!c.formVisible) ui.messageBox(c.message, c.style, c.title);
                       }}});
   t.then([&] {
-     if (c.formVisible) {
-       ui.messageBox(c.message, c.style, c.title);
-     }
-   });
+    if (c.formVisible) {
+      ui.messageBox(c.message, c.style, c.title);
+    }
+  });
   // Find the box's frame: its top-left corner is the control-menu mark.
   t.then([&] {
     for (int r = 0; r < 25; ++r)
@@ -428,7 +474,9 @@ TEST_P(MessageBoxGeometry, IsSizedAndCentredAsDesigned) {
     ui.run("Main");
   } catch (const ScriptExhausted&) {
   }
-  EXPECT_EQ(found, c.expected) << "message \"" << c.message << "\" style " << static_cast<int>(c.style) << "\n" << t.dump();
+  EXPECT_EQ(found, c.expected) << "message \"" << c.message << "\" style " << static_cast<int>(c.style)
+                               << "\n"
+                               << t.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,11 +489,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Two buttons: inner width 22.
         BoxCase{"two buttons", "Hi", MessageBoxStyle::OkCancel, std::string("T"), false, {8, 27, 8, 26}},
         // The title widens the box: 20 + 2.
-        BoxCase{"long title", "Hi", MessageBoxStyle::OkOnly, std::string("12345678901234567890"), false, {8, 27, 8, 26}},
+        BoxCase{"long title",
+                "Hi",
+                MessageBoxStyle::OkOnly,
+                std::string("12345678901234567890"),
+                false,
+                {8, 27, 8, 26}},
         // CR separated lines: three lines, 10 high.
-        BoxCase{"three lines", "one\rtwo\rthree", MessageBoxStyle::OkOnly, std::nullopt, false, {7, 33, 10, 14}},
+        BoxCase{
+            "three lines", "one\rtwo\rthree", MessageBoxStyle::OkOnly, std::nullopt, false, {7, 33, 10, 14}},
         // An 80-character line continues on the next: two lines, 76 wide inside.
-        BoxCase{"eighty characters wrap", std::string(40, 'a') + " " + std::string(39, 'b'), MessageBoxStyle::OkOnly, std::nullopt, false,
+        BoxCase{"eighty characters wrap",
+                std::string(40, 'a') + " " + std::string(39, 'b'),
+                MessageBoxStyle::OkOnly,
+                std::nullopt,
+                false,
                 {8, 0, 9, 80}}),
     testing::CaseName());
 
@@ -464,8 +522,9 @@ TEST_F(Fixture, MessageBoxReturnsTheButtonChosen) {
   t.press(alt(' ')).press(character(U'c'));
   t.then([] {});
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(results, (std::vector<MessageBoxAnswer>{MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel, MessageBoxAnswer::Ok,
-                                                   MessageBoxAnswer::Cancel, MessageBoxAnswer::Cancel}));
+  EXPECT_EQ(results, (std::vector<MessageBoxAnswer>{MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel,
+                                                    MessageBoxAnswer::Ok, MessageBoxAnswer::Cancel,
+                                                    MessageBoxAnswer::Cancel}));
 }
 
 TEST_F(Fixture, InputDialogReturnsTheAnswerOrNothingOnCancel) {
@@ -500,7 +559,7 @@ TEST_F(Fixture, AccessKeysOfControlsActWhenNoTitleTakesTheLetter) {
 TEST_F(Fixture, MouseClicksDoWhatTheKeyboardWould) {
   declareAll("Panel");
   // Panel's client area starts at screen row 2, column 1.
-  t.click(2 + 3, 1 + 1)   // the option "Two"
+  t.click(2 + 3, 1 + 1)     // the option "Two"
       .click(2 + 7, 1 + 3)  // the Go button
       .click(0, 2)          // the File title
       .press(Key::Enter);   // its Open entry

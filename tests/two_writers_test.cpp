@@ -73,7 +73,8 @@ struct Writer {
 const Writer kWriters[] = {
     {"nobody", [](OtherProgram&) {}, Meanwhile::kUnchanged},
     {"a change", [](OtherProgram& other) { other.rename("Baker", "Bakker"); }, Meanwhile::kChanged},
-    {"a change made and undone", [](OtherProgram& other) {
+    {"a change made and undone",
+     [](OtherProgram& other) {
        other.rename("Baker", "Bakker");
        other.rename("Bakker", "Baker");
      },
@@ -189,7 +190,9 @@ TEST_F(TwoWritersOnTheForm, SaveAsksBeforeWritingOverAChangeAndCancelKeepsTheEdi
       .press(alt('s'))
       .then([&] { EXPECT_TRUE(t().shows("Save over it?")) << t().dump(); })
       .press(Key::Enter)
-      .then([&] { EXPECT_EQ(other->names(), (std::vector<std::string>{"Adams", "Zed"})); })
+      .then([&] {
+        EXPECT_EQ(other->names(), (std::vector<std::string>{"Adams", "Zed"}));
+      })
       .then([&] { h.ui().setText("Names", "Text1", "Young"); })  // Adams shows after the Save
       .press(alt('s'))
       .then([&] {
@@ -241,7 +244,9 @@ TEST_F(TwoWritersOnTheForm, DeleteAsksAgainForAChangedRecord) {
       .press(Key::Enter)  // Remove Current Record? OK
       .then([&] { EXPECT_TRUE(t().shows("Delete it?")) << t().dump(); })
       .press(Key::Esc)
-      .then([&] { EXPECT_EQ(other->names(), (std::vector<std::string>{"Adams", "Bakker"})) << "kept"; })
+      .then([&] {
+        EXPECT_EQ(other->names(), (std::vector<std::string>{"Adams", "Bakker"})) << "kept";
+      })
       .press(alt('d'))
       .press(Key::Enter)
       .press(Key::Enter)

@@ -15,16 +15,30 @@ namespace {
 
 TEST(Utf8, BytesThatAreNotUtf8ComeBackUnchanged) {
   const std::vector<std::string> texts = {
-      "plain", "caf\xC3\xA9", "A\xC0\xAF" "B", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-      "\xFF\xFE", "cut \xE2\x82", "\x80\x80\xC3\xA9\x80",
+      "plain",
+      "caf\xC3\xA9",
+      "A\xC0\xAF"
+      "B",
+      "\xE0\x80\x80",
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "\xFF\xFE",
+      "cut \xE2\x82",
+      "\x80\x80\xC3\xA9\x80",
   };
-  for (const std::string& text : texts) EXPECT_EQ(toUtf8(toUtf32(text)), text) << ::testing::PrintToString(text);
-  EXPECT_EQ(toUtf32("A\xC0\xAF" "B"), (std::u32string{U'A', 0xDCC0, 0xDCAF, U'B'})) << "overlong is not '/'";
+  for (const std::string& text : texts)
+    EXPECT_EQ(toUtf8(toUtf32(text)), text) << ::testing::PrintToString(text);
+  EXPECT_EQ(toUtf32("A\xC0\xAF"
+                    "B"),
+            (std::u32string{U'A', 0xDCC0, 0xDCAF, U'B'}))
+      << "overlong is not '/'";
 }
 
 TEST(Utf8, TheRecordFormShowsBadBytesAsReplacementsAndSavesThemAsTheyWere) {
   testing::ProgramHarness h;
-  const std::string name = "A\xC0\xAF" "B";
+  const std::string name =
+      "A\xC0\xAF"
+      "B";
   {
     records::PeopleTable people;
     people.create(h.folder().path() / "KIVORAN.MDB");

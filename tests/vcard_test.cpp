@@ -401,7 +401,10 @@ void expectSameCards(const std::vector<VcardCard>& cards, const std::vector<Vcar
 
 TEST(VcardReader, GivesTheCardsAndErrorsOfTheWholeFileFedInAnyPieces) {
   std::vector<std::string> files = {
-      kPhone21, kDesktop30, kCard40, kPhone21 + "\r\n" + kDesktop30 + kCard40,
+      kPhone21,
+      kDesktop30,
+      kCard40,
+      kPhone21 + "\r\n" + kDesktop30 + kCard40,
       "BEGIN:VCARD\rFN:a\r\n b\rEND:VC\r\n ARD\r\rBEGIN:VCARD\nFN:\xC3\xA9\nEND:VCARD",
       "BEGIN:VCARD\r\nFN:Caf\xE9\r\nEND:VCARD\r\n" + std::string(100000, '\n') + "BEGIN:VCARD\nEND:VCARD\n",
   };
@@ -528,10 +531,11 @@ TEST(VcardWriter, AppendsTheSameBytesAsTheCardItMakes) {
   const std::vector<ContactValues> records = {
       {"Ann Lee  ", "555 0100", "Tea, not coffee; ever", "back\\slash", "1990-05-17", "May 5"},
       {"", "", "", "", "", ""},
-      {"Zoë Ærøskøbing", "日本語 日本語 日本語 日本語 日本語 日本語 日本語 日本語", "a;b,c\\d", "--0517", "x:y",
-       ","},
+      {"Zoë Ærøskøbing", "日本語 日本語 日本語 日本語 日本語 日本語 日本語 日本語", "a;b,c\\d", "--0517",
+       "x:y", ","},
       {"Thirty-five characters, exactly 35.", "Thirty-five characters, exactly 35.",
-       ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;", "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "19900517"},
+       ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;", "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀",
+       "19900517"},
   };
   const std::string uid = "urn:uuid:0f1e2d3c-4b5a-4968-8776-655443322110";
   for (const ContactFieldNames& names : settings) {
@@ -540,7 +544,8 @@ TEST(VcardWriter, AppendsTheSameBytesAsTheCardItMakes) {
       SCOPED_TRACE(names[0] + " / " + values[0]);
       VcardCard card = writer.card(values);
       card.properties.insert(card.properties.begin() + 1, VcardProperty{"", "UID", {}, {uid}});
-      const std::array<std::string_view, 6> views{values[0], values[1], values[2], values[3], values[4], values[5]};
+      const std::array<std::string_view, 6> views{values[0], values[1], values[2],
+                                                  values[3], values[4], values[5]};
       std::string appended = "before";
       writer.appendCard(appended, views, uid);
       EXPECT_EQ(appended, "before" + writeVcard(card));

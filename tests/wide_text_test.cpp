@@ -19,8 +19,9 @@ const ControlDesign kControls[] = {
     {"Box", ControlKind::TextBox, 1, 2, 1, 10, 0, "", kBlack, kWhite},
     {"Caption", ControlKind::Label, 3, 2, 2, 6, 1, "", kLightGrey, kBlack},
 };
-const FormDesign kForm{"Form", "", 0, 0, 10, 40, BorderStyle::None, WindowState::Normal, kLightGrey, kBlack,
-                       kVisibleAtDesign, kControls};
+const FormDesign kForm{
+    "Form",           "",       0, 0, 10, 40, BorderStyle::None, WindowState::Normal, kLightGrey, kBlack,
+    kVisibleAtDesign, kControls};
 
 const std::string kJose = "Jose\xCC\x81";  // e and a combining acute accent
 const std::string kKanji = "漢字テスト";

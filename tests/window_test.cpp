@@ -12,9 +12,9 @@ namespace kivoran {
 namespace {
 
 using testing::ProgramHarness;
+using ui::alt;
 using ui::Key;
 using ui::KeyEvent;
-using ui::alt;
 
 ui::HeadlessTerminal& openPrinterSetup(ui::HeadlessTerminal& t) {
   return t.press(alt('p')).press(Key::Down).press(Key::Down).press(Key::Enter);
@@ -35,7 +35,9 @@ TEST(FrameButtons, MinimizeMaximizeAndRestoreWithTheMouse) {
         EXPECT_EQ(t.screen().at(1, 78).ch, U'↕') << "maximized under the menu bar\n" << t.dump();
       })
       .click(1, 78)
-      .then([&] { EXPECT_EQ(t.screen().at(kSetupTop, kMaximizeColumn).ch, U'▲') << "restored\n" << t.dump(); })
+      .then([&] {
+        EXPECT_EQ(t.screen().at(kSetupTop, kMaximizeColumn).ch, U'▲') << "restored\n" << t.dump();
+      })
       .click(kSetupTop, kMinimizeColumn)
       .then([&] {
         EXPECT_FALSE(t.shows("Printer Port")) << "only the icon shows\n" << t.dump();
@@ -89,7 +91,8 @@ TEST(SmallScreen, TheProgramWorksIn24Rows) {
         // The record form ends on the last row, its buttons above it.
         EXPECT_TRUE(t.shows("Kivoran v1.3"));
         EXPECT_TRUE(t.row(20).find("Add") != std::string::npos) << t.dump();
-        EXPECT_EQ(t.screen().at(23, 5).attr, ui::attribute(ui::kMagenta, ui::kWhite)) << "its frame\n" << t.dump();
+        EXPECT_EQ(t.screen().at(23, 5).attr, ui::attribute(ui::kMagenta, ui::kWhite)) << "its frame\n"
+                                                                                      << t.dump();
       })
       .press(alt('n'))
       .then([&] {

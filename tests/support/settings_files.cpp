@@ -33,7 +33,8 @@ void expectTheFailedWriteReported(const ui::HeadlessTerminal& t) {
 void expectTheSettingsFileLeftAsItWas(const TempFolder& folder, const std::optional<std::string>& before) {
   if (before) {
     EXPECT_EQ(folder.read("KIVORAN.CFG"), *before);
-    EXPECT_EQ(settingsEntries(folder), std::vector<std::string>{"KIVORAN.CFG"}) << "no temporary file is left";
+    EXPECT_EQ(settingsEntries(folder), std::vector<std::string>{"KIVORAN.CFG"})
+        << "no temporary file is left";
   } else {
     EXPECT_TRUE(settingsEntries(folder).empty()) << "no file is created";
   }

@@ -43,7 +43,8 @@ ChildOutcome runUnprivileged(const std::function<int(std::string& out)>& body) {
   close(pipeFds[1]);
   ChildOutcome outcome;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    outcome.out.append(buffer, static_cast<std::size_t>(n));
   close(pipeFds[0]);
   int wait = 0;
   waitpid(child, &wait, 0);
@@ -54,7 +55,8 @@ ChildOutcome runUnprivileged(const std::function<int(std::string& out)>& body) {
 void openToEveryone(const fs::path& folder) {
   fs::permissions(folder, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    if (entry.is_regular_file())
+      fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
   }
 }
 

@@ -15,8 +15,22 @@ namespace kivoran::ui {
 
 // The 16 colours of the PC text palette.
 enum Colour : std::uint8_t {
-  kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
-  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite
 };
 
 constexpr std::uint8_t attribute(int background, int foreground) {
@@ -81,8 +95,8 @@ class CellScreen {
     cells_[index(row, column)] = {ch, attr};
   }
   void fill(Rect area, char32_t ch, std::uint8_t attr);  // clipped
-  void addMark(int row, int column, char32_t mark);                // a third mark is dropped
-  void setAttr(int row, int column, std::uint8_t attr);            // clipped
+  void addMark(int row, int column, char32_t mark);      // a third mark is dropped
+  void setAttr(int row, int column, std::uint8_t attr);  // clipped
   void setCursor(int row, int column) { cursor_ = {row, column, true}; }
   void hideCursor() { cursor_.visible = false; }
 

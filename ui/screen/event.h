@@ -9,9 +9,33 @@ namespace kivoran::ui {
 
 enum class Key : std::uint8_t {
   Char,  // a character: see KeyEvent::ch (also Ctrl+letter and Alt+letter)
-  Enter, Esc, Tab, BackTab, Backspace, Delete, Insert,
-  Up, Down, Left, Right, Home, End, PageUp, PageDown,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Enter,
+  Esc,
+  Tab,
+  BackTab,
+  Backspace,
+  Delete,
+  Insert,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 struct KeyEvent {

@@ -110,18 +110,24 @@ std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
   std::optional<KeyEvent> k;
   if (final == U'~') {
     switch (number) {
-      case 1: case 7: k = key(Key::Home); break;
+      case 1:
+      case 7: k = key(Key::Home); break;
       case 2: k = key(Key::Insert); break;
       case 3: k = key(Key::Delete); break;
-      case 4: case 8: k = key(Key::End); break;
+      case 4:
+      case 8: k = key(Key::End); break;
       case 5: k = key(Key::PageUp); break;
       case 6: k = key(Key::PageDown); break;
-      case 11: case 12: case 13: case 14: case 15:
-        k = key(static_cast<Key>(static_cast<int>(Key::F1) + number - 11));
-        break;
-      case 17: case 18: case 19: case 20: case 21:
-        k = key(static_cast<Key>(static_cast<int>(Key::F6) + number - 17));
-        break;
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15: k = key(static_cast<Key>(static_cast<int>(Key::F1) + number - 11)); break;
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21: k = key(static_cast<Key>(static_cast<int>(Key::F6) + number - 17)); break;
       case 23: k = key(Key::F11); break;
       case 24: k = key(Key::F12); break;
       default: return std::nullopt;
@@ -160,9 +166,11 @@ KeyEvent withModifierNumber(Key k, int modifier) {
 
 std::optional<KeyEvent> keyOfCharacter(char32_t ch) {
   switch (ch) {
-    case kBackspace: case kDel: return key(Key::Backspace);
+    case kBackspace:
+    case kDel: return key(Key::Backspace);
     case kTab: return key(Key::Tab);
-    case kLf: case kCr: return key(Key::Enter);
+    case kLf:
+    case kCr: return key(Key::Enter);
     case kEsc: return key(Key::Esc);
     case kNul: return KeyEvent{Key::Char, U' ', true};  // Ctrl+Space
     case 28: return KeyEvent{Key::Char, U'\\', true};

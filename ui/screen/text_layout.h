@@ -14,7 +14,7 @@ namespace kivoran::ui {
 // the access character.
 struct AccessText {
   std::u32string text;
-  int accessAt = -1;  // position of the access character in text, or -1
+  int accessAt = -1;           // position of the access character in text, or -1
   char32_t accessKey() const;  // lower case, 0 when there is none
 };
 AccessText parseAccess(std::string_view caption);

@@ -38,10 +38,14 @@ std::optional<KeyEvent> keyOfCursesCode(int code) {
     case KEY_DOWN: return key(Key::Down);
     case KEY_LEFT: return key(Key::Left);
     case KEY_RIGHT: return key(Key::Right);
-    case KEY_HOME: case KEY_A1: return key(Key::Home);
-    case KEY_END: case KEY_C1: return key(Key::End);
-    case KEY_PPAGE: case KEY_A3: return key(Key::PageUp);
-    case KEY_NPAGE: case KEY_C3: return key(Key::PageDown);
+    case KEY_HOME:
+    case KEY_A1: return key(Key::Home);
+    case KEY_END:
+    case KEY_C1: return key(Key::End);
+    case KEY_PPAGE:
+    case KEY_A3: return key(Key::PageUp);
+    case KEY_NPAGE:
+    case KEY_C3: return key(Key::PageDown);
     case KEY_DC: return key(Key::Delete);
     case KEY_IC: return key(Key::Insert);
     case KEY_BACKSPACE: return key(Key::Backspace);

@@ -50,9 +50,9 @@ constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // Every signal whose default ends the program: the terminal is put back
 // first. (SIGXFSZ is ignored, so that a write past the file-size limit
 // fails with EFBIG and is reported like any other failed write.)
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSYS,    SIGTRAP,
-                                 SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGVTALRM, SIGPROF,
-                                 SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kFatalSignals[] = {SIGSEGV,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,   SIGSYS,
+                                 SIGTRAP,   SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2,  SIGPIPE,
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 struct SavedAction {
   int signal = 0;

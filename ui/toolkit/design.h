@@ -28,7 +28,7 @@ enum ControlFlag : std::uint32_t {
   kVScroll = 1u << 9,      // (the vertical one also a list's)
   kAlignRight = 1u << 10,  // label alignment (left by default)
   kAlignCentre = 1u << 11,
-  kLiteral = 1u << 12,     // label shows "&" as it is (a message box's text)
+  kLiteral = 1u << 12,  // label shows "&" as it is (a message box's text)
 };
 
 struct ControlDesign {
@@ -39,7 +39,7 @@ struct ControlDesign {
   std::string_view caption;  // caption, or initial text of a text box
   int back, fore;            // colours of the PC palette
   std::uint32_t flags = 0;
-  int index = -1;                  // element of a control array, or -1
+  int index = -1;                   // element of a control array, or -1
   std::string_view container = {};  // a frame's name; empty for the form itself
 };
 
@@ -62,7 +62,13 @@ struct MenuDesign {
 };
 
 enum class BorderStyle : std::uint8_t {
-  None = 0, Single = 1, SingleSizable = 2, Double = 3, DoubleSizable = 4, Blank = 5, BlankSizable = 6
+  None = 0,
+  Single = 1,
+  SingleSizable = 2,
+  Double = 3,
+  DoubleSizable = 4,
+  Blank = 5,
+  BlankSizable = 6
 };
 enum class WindowState : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2 };
 

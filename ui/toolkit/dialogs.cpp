@@ -69,17 +69,31 @@ MessageBoxAnswer Toolkit::messageBox(std::string_view message, MessageBoxStyle s
        buttons == 1 ? std::uint32_t{kEscButton} : 0u},
   };
   if (buttons == 2)
-    controls.push_back({"Cancel", ControlKind::CommandButton, lines + 2, firstButton + 12, 3, 10, 2,
-                        "Cancel", kLightGrey, kBlack, kEscButton});
-  FormDesign design{name, title ? *title : std::string_view{}, box.top, box.left, box.height, box.width,
-                    BorderStyle::Single, WindowState::Normal, kLightGrey, kBlack, kCloseAllowed, controls};
+    controls.push_back({"Cancel", ControlKind::CommandButton, lines + 2, firstButton + 12, 3, 10, 2, "Cancel",
+                        kLightGrey, kBlack, kEscButton});
+  FormDesign design{name,
+                    title ? *title : std::string_view{},
+                    box.top,
+                    box.left,
+                    box.height,
+                    box.width,
+                    BorderStyle::Single,
+                    WindowState::Normal,
+                    kLightGrey,
+                    kBlack,
+                    kCloseAllowed,
+                    controls};
   // Closing the box from its control menu counts as its Esc button.
   MessageBoxAnswer result = buttons == 2 ? MessageBoxAnswer::Cancel : MessageBoxAnswer::Ok;
-  std::vector<Binding> handlers{
-      {"OK", EventKind::Click, [&](EventArgs&) { result = MessageBoxAnswer::Ok; unload(name); }}};
+  std::vector<Binding> handlers{{"OK", EventKind::Click, [&](EventArgs&) {
+                                   result = MessageBoxAnswer::Ok;
+                                   unload(name);
+                                 }}};
   if (buttons == 2)
-    handlers.push_back(
-        {"Cancel", EventKind::Click, [&](EventArgs&) { result = MessageBoxAnswer::Cancel; unload(name); }});
+    handlers.push_back({"Cancel", EventKind::Click, [&](EventArgs&) {
+                          result = MessageBoxAnswer::Cancel;
+                          unload(name);
+                        }});
   DialogScope dialog(*this, design, std::move(handlers));
   Form& form = loaded(name);
   form.onScreen = !windows_->anyVisible();
@@ -88,7 +102,8 @@ MessageBoxAnswer Toolkit::messageBox(std::string_view message, MessageBoxStyle s
   return result;
 }
 
-std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title, std::string_view defaultText) {
+std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title,
+                                 std::string_view defaultText) {
   Rect area = windows_->availableArea();
   std::string name = "InputDialog#" + std::to_string(++dialogCount_);
   std::string promptText(prompt), defaultValue(defaultText);
@@ -98,21 +113,32 @@ std::string Toolkit::inputDialog(std::string_view prompt, std::string_view title
       {"Cancel", ControlKind::CommandButton, 4, 33, 3, 10, 2, "Cancel", kLightGrey, kBlack, kEscButton},
       {"Answer", ControlKind::TextBox, 10, 1, 3, 41, 0, defaultValue, kLightGrey, kBlack, kBordered},
   };
-  FormDesign design{name, title, (area.height - 15) / 2, 17, 15, 46, BorderStyle::Single,
-                    WindowState::Normal, kLightGrey, kBlack, kCloseAllowed, controls};
+  FormDesign design{name,       title,  (area.height - 15) / 2, 17,
+                    15,         46,     BorderStyle::Single,    WindowState::Normal,
+                    kLightGrey, kBlack, kCloseAllowed,          controls};
   std::string answer;
-  DialogScope dialog(*this, design, {
-      {"", EventKind::Load, [&](EventArgs&) {
-         // The answer box has the focus with the caret after the default text.
-         Form& form = *liveForm(name);
-         int box = form.find("Answer");
-         form.focus = box;
-         TextBoxState& answerBox = form.controls[static_cast<std::size_t>(box)].textBox();
-         answerBox.caret = answerBox.text.size();
-       }},
-      {"OK", EventKind::Click, [&](EventArgs&) { answer = text(name, "Answer"); unload(name); }},
-      {"Cancel", EventKind::Click, [&](EventArgs&) { answer.clear(); unload(name); }},
-  });
+  DialogScope dialog(*this, design,
+                     {
+                         {"", EventKind::Load,
+                          [&](EventArgs&) {
+                            // The answer box has the focus with the caret after the default text.
+                            Form& form = *liveForm(name);
+                            int box = form.find("Answer");
+                            form.focus = box;
+                            TextBoxState& answerBox = form.controls[static_cast<std::size_t>(box)].textBox();
+                            answerBox.caret = answerBox.text.size();
+                          }},
+                         {"OK", EventKind::Click,
+                          [&](EventArgs&) {
+                            answer = text(name, "Answer");
+                            unload(name);
+                          }},
+                         {"Cancel", EventKind::Click,
+                          [&](EventArgs&) {
+                            answer.clear();
+                            unload(name);
+                          }},
+                     });
   Form& form = loaded(name);
   form.onScreen = !windows_->anyVisible();
   form.centred = true;

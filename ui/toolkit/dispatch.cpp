@@ -6,8 +6,8 @@
 
 #include "base/control_characters.h"
 
-#include "ui/screen/text_layout.h"
 #include "ui/screen/terminal.h"
+#include "ui/screen/text_layout.h"
 #include "ui/toolkit/control_behaviour.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/menu_navigator.h"
@@ -28,7 +28,8 @@ KeyCode keyCodeOf(const KeyEvent& k) {
       return KeyCode::None;
     case Key::Enter: return KeyCode::Enter;
     case Key::Esc: return KeyCode::Esc;
-    case Key::Tab: case Key::BackTab: return KeyCode::Tab;
+    case Key::Tab:
+    case Key::BackTab: return KeyCode::Tab;
     case Key::Backspace: return KeyCode::Backspace;
     case Key::Delete: return KeyCode::Delete;
     case Key::Insert: return KeyCode::Insert;
@@ -210,8 +211,7 @@ bool Toolkit::formConsumes(Form& form, const KeyEvent& key) {
       if (!focused || !focused->behaviour().grouped()) return false;
       moveOption(form, key.key == Key::Up || key.key == Key::Left ? -1 : +1);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -322,7 +322,8 @@ void Toolkit::handleMouse(const MouseEvent& mouse) {
   Form* form = windows_->formAt(mouse.row, mouse.column);
   // A borderless form that no control of can take the keyboard (the main
   // form behind the others) leaves the keyboard where it was.
-  if (!form || (!form->framed() && form->firstInTabOrder() < 0 && form->state != WindowState::Minimized)) return;
+  if (!form || (!form->framed() && form->firstInTabOrder() < 0 && form->state != WindowState::Minimized))
+    return;
   if (windows_->modalUp() && form != windows_->topModal()) {
     beep();
     return;
@@ -372,7 +373,8 @@ void Toolkit::handleWheel(const WheelEvent& wheel) {
   for (std::size_t i = form->controls.size(); i-- > 0;) {
     const int at = static_cast<int>(i);
     Control& c = form->controls[i];
-    if (!form->clientRectOf(at).contains(row, column) || !c.enabled || !form->effectivelyVisible(at)) continue;
+    if (!form->clientRectOf(at).contains(row, column) || !c.enabled || !form->effectivelyVisible(at))
+      continue;
     c.behaviour().wheel(c, wheel.notches);
     return;
   }

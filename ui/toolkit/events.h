@@ -16,10 +16,33 @@ enum class EventKind { Load, Click, KeyDown, KeyPress, Change };
 // its capital's ASCII code, a digit its own (keyCodeOfLetter).
 enum class KeyCode : int {
   None = 0,  // a handler that sets it swallows the key
-  Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32,
-  PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40,
-  Insert = 45, Delete = 46,
-  F1 = 112, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Backspace = 8,
+  Tab = 9,
+  Enter = 13,
+  Esc = 27,
+  Space = 32,
+  PageUp = 33,
+  PageDown = 34,
+  End = 35,
+  Home = 36,
+  Left = 37,
+  Up = 38,
+  Right = 39,
+  Down = 40,
+  Insert = 45,
+  Delete = 46,
+  F1 = 112,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 constexpr KeyCode keyCodeOfLetter(char upperOrDigit) { return static_cast<KeyCode>(upperOrDigit); }
 

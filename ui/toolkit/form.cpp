@@ -51,8 +51,7 @@ Form::Form(const FormDesign& design)
 
 bool Form::sizable() const {
   auto b = design_->border;
-  return b == BorderStyle::SingleSizable || b == BorderStyle::DoubleSizable ||
-         b == BorderStyle::BlankSizable;
+  return b == BorderStyle::SingleSizable || b == BorderStyle::DoubleSizable || b == BorderStyle::BlankSizable;
 }
 
 int Form::find(std::string_view wanted, int index) const {
@@ -71,8 +70,7 @@ int Form::findMenu(std::string_view wanted) const {
 
 int Form::findFlag(std::uint32_t flag) const {
   for (std::size_t i = 0; i < controls.size(); ++i)
-    if (controls[i].behaviour().pushButton() && controls[i].has(flag))
-      return static_cast<int>(i);
+    if (controls[i].behaviour().pushButton() && controls[i].has(flag)) return static_cast<int>(i);
   return -1;
 }
 
@@ -149,8 +147,7 @@ int Form::nextInTabOrder(int from, int direction) const {
 }
 
 bool Form::hasVisibleMenu() const {
-  return std::any_of(menu.begin(), menu.end(),
-                     [](const MenuItem& m) { return m.level == 0 && m.visible; });
+  return std::any_of(menu.begin(), menu.end(), [](const MenuItem& m) { return m.level == 0 && m.visible; });
 }
 
 std::vector<int> Form::menuChildren(int parent) const {

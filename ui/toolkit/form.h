@@ -61,7 +61,7 @@ class Form {
 
   std::string caption;
   WindowState state = WindowState::Normal;
-  Rect rect;  // outer rectangle in the main form's client area (the main form: the screen)
+  Rect rect;              // outer rectangle in the main form's client area (the main form: the screen)
   bool onScreen = false;  // rect counts from the screen (a dialog shown while no form is visible)
   bool centred = false;   // placed in the middle of the rows there are, again after a resize
   bool visible = false;

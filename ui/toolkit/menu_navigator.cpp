@@ -10,7 +10,9 @@ namespace kivoran::ui {
 
 namespace {
 
-const MenuItem& item(std::span<const MenuItem> menu, int entry) { return menu[static_cast<std::size_t>(entry)]; }
+const MenuItem& item(std::span<const MenuItem> menu, int entry) {
+  return menu[static_cast<std::size_t>(entry)];
+}
 
 int displayWidth(std::string_view caption) {
   auto tab = caption.find('\t');

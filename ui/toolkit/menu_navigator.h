@@ -39,9 +39,8 @@ struct ControlMenuEntry {
   const char* shortcut;
 };
 inline constexpr ControlMenuEntry kControlMenu[] = {
-    {"&Restore", "Ctrl+F5"},  {"&Move", "Ctrl+F7"},      {"&Size", "Ctrl+F8"},
-    {"Mi&nimize", "Ctrl+F9"}, {"Ma&ximize", "Ctrl+F10"}, {"&Close", "Ctrl+F4"},
-    {"Next &Window", "Ctrl+F6"},
+    {"&Restore", "Ctrl+F5"},   {"&Move", "Ctrl+F7"},  {"&Size", "Ctrl+F8"},        {"Mi&nimize", "Ctrl+F9"},
+    {"Ma&ximize", "Ctrl+F10"}, {"&Close", "Ctrl+F4"}, {"Next &Window", "Ctrl+F6"},
 };
 enum ControlMenuCommand { kRestore, kMove, kSize, kMinimize, kMaximize, kClose, kNextWindow };
 // The control menu as menu entries under one title (entry 0), entry 1 + c

@@ -19,28 +19,28 @@ int Toolkit::runMenu(OpenMenu& menu) {
   } close{openMenu_};
   int chosen = -1;
   bool done = false;
-  runNested([&] { return !done && alive(owner); },
-            [&](const Event& event) {
-              MenuNavigator::Outcome outcome;
-              if (auto* key = std::get_if<KeyEvent>(&event)) {
-                outcome = menu.navigator.key(menu.items, *key);
-              } else if (auto* mouse = std::get_if<MouseEvent>(&event)) {
-                outcome = menu.navigator.click(menu.items, mouse->row, mouse->column);
-              } else if (!std::holds_alternative<PasteEvent>(event) &&
-                         !std::holds_alternative<WheelEvent>(event)) {
-                // While a menu is open a paste has no box to go into, nor the wheel a list.
-                handle(event);
-              }
-              switch (outcome.action) {
-                case MenuNavigator::Action::Stay: break;
-                case MenuNavigator::Action::Beep: beep(); break;
-                case MenuNavigator::Action::Close: done = true; break;
-                case MenuNavigator::Action::Choose:
-                  chosen = outcome.chosen;
-                  done = true;
-                  break;
-              }
-            });
+  runNested(
+      [&] { return !done && alive(owner); },
+      [&](const Event& event) {
+        MenuNavigator::Outcome outcome;
+        if (auto* key = std::get_if<KeyEvent>(&event)) {
+          outcome = menu.navigator.key(menu.items, *key);
+        } else if (auto* mouse = std::get_if<MouseEvent>(&event)) {
+          outcome = menu.navigator.click(menu.items, mouse->row, mouse->column);
+        } else if (!std::holds_alternative<PasteEvent>(event) && !std::holds_alternative<WheelEvent>(event)) {
+          // While a menu is open a paste has no box to go into, nor the wheel a list.
+          handle(event);
+        }
+        switch (outcome.action) {
+          case MenuNavigator::Action::Stay: break;
+          case MenuNavigator::Action::Beep: beep(); break;
+          case MenuNavigator::Action::Close: done = true; break;
+          case MenuNavigator::Action::Choose:
+            chosen = outcome.chosen;
+            done = true;
+            break;
+        }
+      });
   return alive(owner) ? chosen : -1;
 }
 
@@ -59,7 +59,8 @@ void Toolkit::runControlMenu(Form& form) {
   // (the icon of a minimized form on the last row).
   Rect outer = windows_->screenRect(form);
   int top = outer.top + 1;
-  if (top + controlMenuBox(top, outer.left).height > windows_->rows()) top = outer.top - controlMenuBox(0, 0).height;
+  if (top + controlMenuBox(top, outer.left).height > windows_->rows())
+    top = outer.top - controlMenuBox(0, 0).height;
   OpenMenu menu{nullptr, &form, items, MenuNavigator::popUp(items, std::max(top, 0), outer.left)};
   // Entry 0 is the menu's title; entry 1 + c is command c.
   int chosen = runMenu(menu);
@@ -117,8 +118,8 @@ void Toolkit::runMoveOrSize(Form& form, bool sizing) {
               auto* key = std::get_if<KeyEvent>(&event);
               if (!key) {
                 // A click, a paste or the wheel does nothing while the form moves.
-                if (!std::holds_alternative<MouseEvent>(event) && !std::holds_alternative<PasteEvent>(event) &&
-                    !std::holds_alternative<WheelEvent>(event))
+                if (!std::holds_alternative<MouseEvent>(event) &&
+                    !std::holds_alternative<PasteEvent>(event) && !std::holds_alternative<WheelEvent>(event))
                   handle(event);
                 return;
               }

@@ -34,7 +34,8 @@ void Painter::desktop() {
   screen_.hideCursor();
   // Behind the maximized main form no desktop shows.
   const Form* main = windows_.main();
-  if (main && main->visible && windows_.screenRect(*main).intersect(screen_.bounds()) == screen_.bounds()) return;
+  if (main && main->visible && windows_.screenRect(*main).intersect(screen_.bounds()) == screen_.bounds())
+    return;
   const int fillCharacter = appearance_.fillCharacter;
   if (fillCharacter == 0 && capturedDesktop_.rows() == screen_.rows()) {
     screen_ = capturedDesktop_;
@@ -65,7 +66,7 @@ void Painter::form(const Form& f) {
 
 void Painter::frame(const Form& f, Rect outer) {
   std::uint8_t attr = isActive(f) ? attribute(appearance_.activeFrameBackground, kWhite)
-                             : attribute(f.design().back, f.design().fore);
+                                  : attribute(f.design().back, f.design().fore);
   auto border = f.design().border;
   if (border == BorderStyle::Blank || border == BorderStyle::BlankSizable) {
     canvas_.fill({outer.top, outer.left, 1, outer.width}, U' ', attr);
@@ -127,7 +128,8 @@ void Painter::menuBar() {
   }
 }
 
-void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& entries, Rect r, int selectedEntry) {
+void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& entries, Rect r,
+                      int selectedEntry) {
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   canvas_.fill(r, U' ', attr);
   canvas_.box(r, attr, false);
@@ -139,8 +141,8 @@ void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& en
     canvas_.fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
     if (m.checked) canvas_.put(row, r.left + 1, U'√', a);
     auto tab = m.caption.find('\t');
-    canvas_.writeAccess(row, r.left + 2, m.captionLayout.access(std::string_view(m.caption).substr(0, tab)), a,
-                        r.width - 4);
+    canvas_.writeAccess(row, r.left + 2, m.captionLayout.access(std::string_view(m.caption).substr(0, tab)),
+                        a, r.width - 4);
     if (tab != std::string::npos) {
       std::u32string shortcut = toUtf32(m.caption.substr(tab + 1));
       canvas_.write(row, r.right() - 3 - static_cast<int>(shortcut.size()), shortcut, a);
@@ -160,7 +162,8 @@ void Painter::openMenus() {
   if (!nav.dropped()) return;
   Rect r = nav.listBox(m.items);
   menuBox(m.items, visibleChildren(m.items, nav.title()), r, nav.entry());
-  if (nav.subEntry() >= 0) menuBox(m.items, visibleChildren(m.items, nav.entry()), nav.subBox(m.items), nav.subEntry());
+  if (nav.subEntry() >= 0)
+    menuBox(m.items, visibleChildren(m.items, nav.entry()), nav.subBox(m.items), nav.subEntry());
 }
 
 // The control menu has its own layout: no check-mark column, the shortcuts
@@ -180,7 +183,8 @@ void Painter::controlMenu(const OpenMenu& m) {
     canvas_.fill({row, r.left + 1, 1, r.width - 2}, U' ', a);
     auto tab = item.caption.find('\t');
     canvas_.writeAccess(row, r.left + 2,
-                        item.captionLayout.access(std::string_view(item.caption).substr(0, tab)), a, r.width - 4);
+                        item.captionLayout.access(std::string_view(item.caption).substr(0, tab)), a,
+                        r.width - 4);
     std::u32string shortcut = toUtf32(item.caption.substr(tab + 1));
     canvas_.write(row, r.right() - 2 - static_cast<int>(shortcut.size()), shortcut, a);
   }

@@ -68,7 +68,8 @@ void keepCaretVisible(Control& box) {
   const std::u32string_view text(s.text);
   std::size_t column = cellsOf(text.substr(line.start, s.caret - line.start));
   std::size_t caretWidth = 1;
-  if (s.caret < line.start + line.length) caretWidth = std::max(cellsOf(text.substr(s.caret, 1)), std::size_t{1});
+  if (s.caret < line.start + line.length)
+    caretWidth = std::max(cellsOf(text.substr(s.caret, 1)), std::size_t{1});
   if (column < s.scroll) s.scroll = column;
   if (column + caretWidth > s.scroll + width) s.scroll = column + caretWidth - width;
 }
@@ -77,7 +78,9 @@ namespace {
 
 // Combining marks belong to the character before them: the caret never
 // stands between a character and its marks.
-bool isMark(const TextBoxState& s, std::size_t at) { return at < s.text.size() && cellWidth(s.text[at]) == 0; }
+bool isMark(const TextBoxState& s, std::size_t at) {
+  return at < s.text.size() && cellWidth(s.text[at]) == 0;
+}
 
 void moveLines(TextBoxState& s, long delta) {
   auto spans = lineSpans(s.text);
@@ -177,10 +180,18 @@ bool editTextBox(Control& box, const KeyEvent& key, char32_t charCode) {
           s.caret = size;
         }
         break;
-      case Key::Up: if (multi) moveLines(s, -1); break;
-      case Key::Down: if (multi) moveLines(s, +1); break;
-      case Key::PageUp: if (multi) moveLines(s, -page); break;
-      case Key::PageDown: if (multi) moveLines(s, +page); break;
+      case Key::Up:
+        if (multi) moveLines(s, -1);
+        break;
+      case Key::Down:
+        if (multi) moveLines(s, +1);
+        break;
+      case Key::PageUp:
+        if (multi) moveLines(s, -page);
+        break;
+      case Key::PageDown:
+        if (multi) moveLines(s, +page);
+        break;
       default: break;
     }
   }
@@ -194,7 +205,8 @@ void placeCaret(Control& box, int row, int column) {
   LineSpan line{0, s.text.size()};
   if (box.has(kMultiLine)) {
     auto spans = lineSpans(s.text);
-    line = spans[std::min(static_cast<std::size_t>(std::max(row - area.top, 0)) + s.topLine, spans.size() - 1)];
+    line =
+        spans[std::min(static_cast<std::size_t>(std::max(row - area.top, 0)) + s.topLine, spans.size() - 1)];
   }
   // The character whose cells hold the column clicked, or the line's end.
   const std::size_t target = static_cast<std::size_t>(std::max(column - area.left, 0)) + s.scroll;

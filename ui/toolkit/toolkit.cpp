@@ -48,9 +48,9 @@ const char* eventName(EventKind event) {
 // start, with the names in the message.
 void checkBindings(const FormDesign& design, const std::vector<Binding>& handlers) {
   auto refuse = [&](const Binding& b, const std::string& why) {
-    throw Failure(error::kIllegalFunctionCall, std::string(design.name) + ": cannot bind " + eventName(b.event) +
-                                                   " to " + (b.control.empty() ? "the form" : b.control) + ": " +
-                                                   why);
+    throw Failure(error::kIllegalFunctionCall, std::string(design.name) + ": cannot bind " +
+                                                   eventName(b.event) + " to " +
+                                                   (b.control.empty() ? "the form" : b.control) + ": " + why);
   };
   for (std::size_t i = 0; i < handlers.size(); ++i) {
     const Binding& b = handlers[i];
@@ -61,8 +61,9 @@ void checkBindings(const FormDesign& design, const std::vector<Binding>& handler
       if (b.event != EventKind::Load) refuse(b, "a form raises Load only");
       continue;
     }
-    auto control = std::find_if(design.controls.begin(), design.controls.end(),
-                                [&](const ControlDesign& c) { return equalsIgnoringCase(c.name, b.control); });
+    auto control = std::find_if(design.controls.begin(), design.controls.end(), [&](const ControlDesign& c) {
+      return equalsIgnoringCase(c.name, b.control);
+    });
     auto entry = std::find_if(design.menu.begin(), design.menu.end(),
                               [&](const MenuDesign& m) { return equalsIgnoringCase(m.name, b.control); });
     if (control != design.controls.end()) {
@@ -106,8 +107,8 @@ Form* Toolkit::liveForm(std::string_view form) const {
 }
 
 bool Toolkit::alive(const Form* form) const {
-  return form && std::any_of(forms_.begin(), forms_.end(),
-                             [form](const auto& d) { return d->live.get() == form; });
+  return form &&
+         std::any_of(forms_.begin(), forms_.end(), [form](const auto& d) { return d->live.get() == form; });
 }
 
 Form& Toolkit::loaded(std::string_view name) {

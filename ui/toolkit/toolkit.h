@@ -108,8 +108,7 @@ class Toolkit {
   // Modal dialogs and services.
   MessageBoxAnswer messageBox(std::string_view message, MessageBoxStyle style,
                               std::optional<std::string_view> title = std::nullopt);
-  std::string inputDialog(std::string_view prompt, std::string_view title,
-                          std::string_view defaultText = {});
+  std::string inputDialog(std::string_view prompt, std::string_view title, std::string_view defaultText = {});
   void tone(int hertz, double ticks);
   void setAppearance(AppearanceSetting item, int value);
   int appearance(AppearanceSetting item) const;
@@ -173,7 +172,7 @@ class Toolkit {
   void react(Form& form, int control, Reaction reaction);
 
   // Menus and window commands.
-  int runMenu(OpenMenu& menu);  // the chosen entry or -1
+  int runMenu(OpenMenu& menu);                                // the chosen entry or -1
   void chooseFromMenu(Form& owner, int title, bool dropped);  // runMenu, then Click on the choice
   void runControlMenu(Form& form);
   void runMoveOrSize(Form& form, bool sizing);
@@ -198,7 +197,7 @@ class Toolkit {
   std::function<void()> onTerminate_;
   std::vector<std::unique_ptr<Form>> unloaded_;  // freed when no handler can still use them
   int loopDepth_ = 0;
-  bool pasteStopped_ = false;  // the rest of the paste under way is dropped
+  bool pasteStopped_ = false;       // the rest of the paste under way is dropped
   const Form* idleForm_ = nullptr;  // whose idle work runs
   std::function<bool()> idleStep_;
   int idleGeneration_ = 0;
