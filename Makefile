@@ -22,7 +22,7 @@ FUZZ_SECONDS ?= 60
 CRASH_POINTS ?= 1000
 POWER_CUT_ROUNDS ?= 10
 
-.PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean
+.PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean format-check
 
 all: build
 
@@ -102,3 +102,7 @@ deb: deb-deps
 
 clean:
 	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(INSTALL_BUILD_DIR) $(DEB_DIR)
+
+# The sources as clang-format lays them out (.clang-format): run by CI.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

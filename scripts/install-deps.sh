@@ -14,7 +14,7 @@ case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
               libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux
-              mandoc zsh khard vdirsyncer radicale curl) ;;
+              mandoc zsh khard vdirsyncer radicale curl clang-format) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
   deb)
