@@ -338,7 +338,7 @@ ImportReader::~ImportReader() = default;
 void ImportReader::start(ContactFormat format) {
   format_ = format;
   if (format == ContactFormat::kVcard) {
-    vcard_ = std::make_unique<records::VcardContactReader>(names_);
+    vcard_ = std::make_unique<records::VcardContactReader>(names_, detailsKept_);
   } else {
     csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
@@ -446,16 +446,13 @@ ImportReport ImportReader::report() const {
   if (vcard_) {
     const records::VcardContacts& contacts = vcard_->contacts();
     report.cutValues = contacts.cutValues;
+    report.cuts = contacts.cuts;
     report.unplacedValues = contacts.unplacedValues;
+    report.unplaced = contacts.unplaced;
     report.replacedBytes = contacts.replacedBytes;
     report.anyFieldNamedAfterAProperty =
         std::any_of(names_.begin(), names_.end(),
                     [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
-    // The hook for the vCard reader's losses: VcardContacts counts the cut
-    // values but names none of them (nor the line of a card). Once it keeps
-    // a list of CutValue as CsvContacts does, copy the first detailsKept_
-    // of them into report.cuts here, and the summary names them as it names
-    // those of a CSV file.
   }
   return report;
 }
@@ -581,9 +578,7 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   if (report.blankRecords > 0) {
     text += "Skipped " + counted(report.blankRecords, csv ? "row" : "card", csv ? "rows" : "cards") +
             " that would give a record with every field empty: " +
-            places(csv ? "line" : "card", csv ? "lines" : "cards", report.blankRecordPlaces,
-                   report.blankRecords) +
-            ".\n";
+            places("line", "lines", report.blankRecordPlaces, report.blankRecords) + ".\n";
   }
   if (report.cutValues > 0) {
     const std::string sentence =
@@ -626,8 +621,12 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
         "(Configure on the menu), or after its columns, take them.\n";
   }
   if (report.unplacedValues > 0) {
+    std::vector<std::string> lostProperties;
+    for (const records::UnplacedProperty& property : report.unplaced)
+      lostProperties.push_back(shown(property.name, 35) + ": " + counted(property.values, "value", "values"));
     text += counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") +
-            " found no field: left out.\n";
+            " found no field and " + (report.unplacedValues == 1 ? "was" : "were") + " left out" +
+            (lostProperties.empty() ? ".\n" : ":\n" + listed(lostProperties, lostProperties.size(), verbose));
     if (!report.anyFieldNamedAfterAProperty) {
       text +=
           "No field is named after a vCard property: fields named Name, Phone, E-mail, Address, Notes\n"

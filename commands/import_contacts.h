@@ -38,8 +38,9 @@ struct ImportReport {
   int cutValues = 0;                                   // values longer than a field, cut to fit
   std::vector<records::CutValue> cuts;                 // the first of them, where the reader names them
   std::size_t blankRecords = 0;                        // rows or cards of no value a field takes: skipped
-  std::vector<int> blankRecordPlaces;                  // the first of them: CSV lines, vCard card numbers
+  std::vector<int> blankRecordPlaces;                  // the first of them: the lines they begin on
   int unplacedValues = 0;                              // vCard: values that found no field
+  std::vector<records::UnplacedProperty> unplaced;     // vCard: of which properties
   bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
   bool headerMatched = false;                          // CSV: the first row is a header
   bool anyColumnTaken = false;                         // CSV: some field takes a column

@@ -164,5 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkContactsRoundTrip(cards, {"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"});
   checkContactsRoundTrip(cards, {"Phone", "Tel", "Cell", "Mobile", "Full Name", "Name"});
   checkContactsRoundTrip(cards, {"Field #1", "Field #2", "Field-2", "Company", "Birthday", "Field #1"});
+  checkContactsRoundTrip(cards, {"Given name", "Surname", "Address", "City", "Zip", "Country"});
+  checkContactsRoundTrip(cards, {"Name", "First name", "Last name", "Street", "City", "Region"});
   return 0;
 }

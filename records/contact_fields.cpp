@@ -333,6 +333,13 @@ std::optional<DatePart> birthdayPartOf(std::string_view columnKey) {
   return std::nullopt;
 }
 
+std::optional<ContactComponent> partOfFieldName(std::string_view name) {
+  const std::optional<ContactValueKind> kind = kindOfFieldName(name);
+  if (!kind) return std::nullopt;
+  const ContactKind& entry = contactKind(*kind);
+  return entry.property ? std::nullopt : entry.component;
+}
+
 bool isBookkeepingColumn(std::string_view columnKey) {
   return std::any_of(std::begin(kBookkeepingColumns), std::end(kBookkeepingColumns),
                      [&](std::string_view name) { return keyMatchesName(name, columnKey); });

@@ -138,6 +138,10 @@ std::optional<ContactValueKind> kindOfFieldName(std::string_view name);
 // name and the field travels as a field of its own.
 std::optional<ContactProperty> propertyForFieldName(std::string_view name);
 
+// The component of N or ADR a field of this name is ("City" → ADR 3,
+// "Given Name" → N 1), or nothing for a field that is none.
+std::optional<ContactComponent> partOfFieldName(std::string_view name);
+
 // Whether a key matches a name of the table, its "#" standing for one
 // number or more.
 bool keyMatchesName(std::string_view name, std::string_view key);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -203,6 +204,15 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
   std::array<int, 6> origins = kept.origins;  // an index into lines, or kAdded + an index into added
   constexpr int kAdded = 1 << 20;
   bool changed = false;
+  // The parts of a name or an address changed: each in its component of the
+  // property it came from, or of one new N or ADR for those that came from
+  // none.
+  std::map<std::size_t, VcardProperty> editedParts;
+  struct NewPart {
+    std::size_t line;  // its index in added
+    VcardProperty property;
+  };
+  std::map<std::string, NewPart> newParts;  // by property name
   for (std::size_t f = 0; f < now.size(); ++f) {
     const std::string value(withoutTrailingSpaces(now[f]));
     if (value == withoutTrailingSpaces(kept.shaped[f])) continue;
@@ -211,6 +221,29 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
     const bool fromProperty = origin >= 0 && static_cast<std::size_t>(origin) < card->properties.size();
     const VcardProperty* source =
         fromProperty ? &card->properties[static_cast<std::size_t>(origin)] : nullptr;
+    if (const std::optional<ContactComponent> part = writer.partOf(f)) {
+      const auto index = static_cast<std::size_t>(part->index);
+      if (source != nullptr && source->name == part->property) {
+        VcardProperty& edited =
+            editedParts.try_emplace(static_cast<std::size_t>(origin), *source).first->second;
+        if (edited.components.size() <= index) edited.components.resize(index + 1);
+        edited.components[index] = value;
+      } else if (!value.empty()) {
+        auto at = newParts.find(std::string(part->property));
+        if (at == newParts.end()) {
+          VcardProperty property{"", std::string(part->property), {}, {}};
+          property.components.assign(part->property == "N" ? 5 : 7, "");
+          at =
+              newParts.emplace(std::string(part->property), NewPart{added.size(), std::move(property)}).first;
+          added.push_back({"", false});
+        }
+        at->second.property.components[index] = value;
+        origins[f] = kAdded + static_cast<int>(at->second.line);
+      } else {
+        origins[f] = -1;
+      }
+      continue;
+    }
     if (source != nullptr && source->name != "N") {
       OutLine& line = lines[static_cast<std::size_t>(origin)];
       if (value.empty() && source->name != "FN") {
@@ -230,6 +263,9 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
       origins[f] = -1;
     }
   }
+  for (auto& [index, property] : editedParts) lines[index] = {contentLineFor(version, property), false};
+  for (const auto& [name, part] : newParts)
+    added[part.line] = {contentLineFor(version, part.property), false};
   if (changed) {
     bool stamped = false;
     for (std::size_t i = 0; i < card->properties.size() && !stamped; ++i) {

@@ -549,8 +549,18 @@ std::string nameFromStructuredName(const VcardProperty& property) {
   return joinNonEmpty(parts, " ");
 }
 
+// ADR's components are post office box, extended address, street,
+// locality, region, postal code and country: as one line, "street,
+// postcode city, region, country".
+std::string addressLine(const std::vector<std::string>& components) {
+  const auto part = [&](std::size_t i) { return i < components.size() ? components[i] : std::string(); };
+  return joinNonEmpty({part(0), part(1), part(2), joinNonEmpty({part(5), part(3)}, " "), part(4), part(6)},
+                      ", ");
+}
+
 std::string fieldTextOf(const VcardProperty& property) {
-  if (property.name == "ADR" || property.name == "ORG") return joinNonEmpty(property.components, ", ");
+  if (property.name == "ADR") return addressLine(property.components);
+  if (property.name == "ORG") return joinNonEmpty(property.components, ", ");
   std::string text = property.text();
   const bool telephoneUri =
       property.name == "TEL" && equalsIgnoringCase(firstValue(property.parameters, "VALUE"), "uri");
@@ -566,6 +576,7 @@ struct Candidate {
   const VcardProperty* property;
   ShapedValue value;
   bool taken = false;
+  int field = -1;  // the field it went to, from 0
 };
 
 std::vector<Candidate> candidatesOf(const VcardCard& card) {
@@ -594,15 +605,19 @@ int taggedField(const VcardProperty& property) {
 // Fills the fields of one record from the candidates of its card.
 class RecordFiller {
  public:
-  explicit RecordFiller(const ContactFieldNames& names) {
+  explicit RecordFiller(const ContactFieldNames& names, std::size_t detailsKept) : detailsKept_(detailsKept) {
     for (std::size_t f = 0; f < names.size(); ++f) {
       kinds_[f] = propertyForFieldName(names[f]);
       keys_[f] = fieldNameKey(names[f]);
+      parts_[f] = partOfFieldName(names[f]);
+      if (parts_[f] && parts_[f]->property == "ADR") addressParts_ = true;
     }
   }
 
   void fill(const VcardCard& card, std::vector<Candidate>& candidates, VcardContacts& contacts) {
     values_ = {};
+    cutParts_.clear();
+    nameOfParts_ = nullptr;
     filled_ = {};
     origins_.fill(-1);
     properties_ = card.properties.data();
@@ -612,17 +627,23 @@ class RecordFiller {
     for (Candidate& candidate : candidates) {
       if (!candidate.taken && taggedField(*candidate.property) > 0) placeTagged(candidate);
     }
+    // The parts of the name before the name itself, so that an N the
+    // fields of its parts took does not also stand in for FN.
+    placeParts(card, candidates, "N");
     // Typed fields first, so that a plain Phone does not take the mobile
     // number a Mobile field waits for.
     placeByProperty(candidates, true);
     placeByProperty(candidates, false);
+    placeParts(card, candidates, "ADR");
     for (const Candidate& candidate : candidates) {
       if (candidate.taken) {
-        if (candidate.value.cut) ++contacts.cutValues;
-      } else if (!holds(candidate.value.text)) {
-        ++contacts.unplacedValues;
+        if (candidate.value.cut && candidate.field >= 0)
+          noteCut(card, candidate.field, fieldTextOf(*candidate.property), contacts);
+      } else if (!holds(candidate.value.text) && !isNameOfParts(candidate)) {
+        noteUnplaced(candidate.property->name, contacts);
       }
     }
+    for (const auto& [field, whole] : cutParts_) noteCut(card, field, whole, contacts);
     contacts.records.push_back(values_);
     CardSource source{"", card, origins_};
     for (const VcardProperty& property : card.properties) {
@@ -655,6 +676,46 @@ class RecordFiller {
     if (!filled_[f] && takes(f, candidate)) place(candidate, f);
   }
 
+  // Each field of a part of the name or the address (of: N or ADR) takes
+  // that component of the card's first such property; beside fields of the
+  // address's parts, an Address field holds the street alone.
+  void placeParts(const VcardCard& card, std::vector<Candidate>& candidates, std::string_view of) {
+    for (std::size_t f = 0; f < parts_.size(); ++f) {
+      if (filled_[f] || !parts_[f] || parts_[f]->property != of) continue;
+      for (std::size_t p = 0; p < card.properties.size(); ++p) {
+        const VcardProperty& property = card.properties[p];
+        if (property.name != parts_[f]->property) continue;
+        const auto index = static_cast<std::size_t>(parts_[f]->index);
+        if (property.name == "N") nameOfParts_ = &property;
+        if (index < property.components.size()) {
+          const ShapedValue value = shapeFieldValue(property.components[index]);
+          if (!value.text.empty()) {
+            filled_[f] = true;
+            values_[f] = value.text;
+            origins_[f] = static_cast<int>(p);
+            if (value.cut) cutParts_.emplace_back(static_cast<int>(f), property.components[index]);
+          }
+        }
+        for (Candidate& candidate : candidates) {
+          if (candidate.property == &property) candidate.taken = true;
+        }
+        break;
+      }
+    }
+    if (of != "ADR" || !addressParts_) return;
+    for (std::size_t f = 0; f < kinds_.size(); ++f) {
+      if (!filled_[f] || !kinds_[f] || kinds_[f]->name != "ADR" || origins_[f] < 0) continue;
+      const VcardProperty& address = properties_[origins_[f]];
+      const std::string street = address.components.size() > 2 ? address.components[2] : "";
+      const ShapedValue value = shapeFieldValue(street);
+      values_[f] = value.text;
+      if (value.cut) cutParts_.emplace_back(static_cast<int>(f), street);
+      for (Candidate& candidate : candidates) {
+        if (candidate.property == &address) candidate.field = -1;  // its cut is the street's, if any
+      }
+    }
+  }
+
   void placeByProperty(std::vector<Candidate>& candidates, bool typed) {
     for (std::size_t f = 0; f < kinds_.size(); ++f) {
       if (filled_[f] || !kinds_[f] || kinds_[f]->type.empty() == typed) continue;
@@ -675,9 +736,38 @@ class RecordFiller {
 
   void place(Candidate& candidate, std::size_t field) {
     candidate.taken = true;
+    candidate.field = static_cast<int>(field);
     filled_[field] = true;
     values_[field] = candidate.value.text;
     origins_[field] = static_cast<int>(candidate.property - properties_);
+  }
+
+  // A value cut to fit field f, named by the first field of its record
+  // that is not empty, once the record is whole.
+  void noteCut(const VcardCard& card, int f, std::string_view whole, VcardContacts& contacts) const {
+    ++contacts.cutValues;
+    if (contacts.cuts.size() >= detailsKept_) return;
+    const auto named =
+        std::find_if(values_.begin(), values_.end(), [](const std::string& v) { return !v.empty(); });
+    contacts.cuts.push_back({card.line, named == values_.end() ? "" : *named, f + 1, oneLine(whole)});
+  }
+
+  void noteUnplaced(const std::string& name, VcardContacts& contacts) const {
+    ++contacts.unplacedValues;
+    const auto at = std::find_if(contacts.unplaced.begin(), contacts.unplaced.end(),
+                                 [&](const UnplacedProperty& p) { return p.name == name; });
+    if (at != contacts.unplaced.end()) {
+      ++at->values;
+    } else if (contacts.unplaced.size() < detailsKept_) {
+      contacts.unplaced.push_back({name, 1});
+    }
+  }
+
+  // An FN that is the name the parts in the fields make is no loss: it is
+  // what the card of those fields would say.
+  bool isNameOfParts(const Candidate& candidate) const {
+    return nameOfParts_ != nullptr && candidate.property->name == kNameProperty &&
+           candidate.value.text == shapeFieldValue(nameFromStructuredName(*nameOfParts_)).text;
   }
 
   bool holds(const std::string& text) const {
@@ -692,7 +782,12 @@ class RecordFiller {
   ContactValues values_;
   std::array<bool, 6> filled_{};
   std::array<int, 6> origins_{};
-  const VcardProperty* properties_ = nullptr;  // of the card being filled
+  std::array<std::optional<ContactComponent>, 6> parts_;  // of N or ADR, of each field that is one
+  bool addressParts_ = false;
+  std::size_t detailsKept_;
+  std::vector<std::pair<int, std::string>> cutParts_;  // of the card being filled: field, whole component
+  const VcardProperty* nameOfParts_ = nullptr;         // the N whose parts fields took
+  const VcardProperty* properties_ = nullptr;          // of the card being filled
 };
 
 }  // namespace
@@ -833,6 +928,8 @@ ContactCardWriter::ContactCardWriter(const ContactFieldNames& names) : names_(na
   for (std::size_t f = 0; f < names.size(); ++f) {
     kinds_[f] = propertyForFieldName(names[f]);
     if (!nameField_ && kinds_[f] && kinds_[f]->name == kNameProperty) nameField_ = f;
+    parts_[f] = partOfFieldName(names[f]);
+    if (parts_[f]) (parts_[f]->property == "N" ? nameParts_ : addressParts_) = true;
   }
   nameLine_ = templateOf(nameField_.value_or(0), true);
   for (std::size_t f = 0; f < names.size(); ++f) fieldLines_[f] = templateOf(f, false);
@@ -858,15 +955,46 @@ VcardProperty ContactCardWriter::propertyOf(std::size_t f, const std::string& va
 VcardCard ContactCardWriter::card(const ContactValues& values) const {
   VcardCard card;
   card.version = "4.0";
-  const std::string name(withoutTrailingSpaces(values[nameField_.value_or(0)]));
+  std::string name(withoutTrailingSpaces(values[nameField_.value_or(0)]));
+  if (!nameField_ && nameParts_) {
+    VcardProperty parts{"", "N", {}, std::vector<std::string>(5)};
+    for (std::size_t f = 0; f < parts_.size(); ++f) {
+      if (parts_[f] && parts_[f]->property == "N")
+        parts.components[static_cast<std::size_t>(parts_[f]->index)] =
+            std::string(withoutTrailingSpaces(values[f]));
+    }
+    name = nameFromStructuredName(parts);
+  }
   card.properties.push_back(nameField_ ? propertyOf(*nameField_, name)
                                        : VcardProperty{"", std::string(kNameProperty), {}, {name}});
   for (std::size_t f = 0; f < names_.size(); ++f) {
     const std::string value(withoutTrailingSpaces(values[f]));
-    if (f == nameField_ || value.empty()) continue;
+    if (f == nameField_ || value.empty() || parts_[f]) continue;
+    if (addressParts_ && kinds_[f] && kinds_[f]->name == "ADR") continue;  // the street of the ADR of parts
     card.properties.push_back(propertyOf(f, value));
   }
+  appendParts(card, values);
   return card;
+}
+
+void ContactCardWriter::appendParts(VcardCard& card, const ContactValues& values) const {
+  for (const auto& [property, count] : {std::pair<std::string_view, std::size_t>{"N", 5}, {"ADR", 7}}) {
+    std::vector<std::string> components(count);
+    bool any = false;
+    for (std::size_t f = 0; f < parts_.size(); ++f) {
+      if (!parts_[f] || parts_[f]->property != property) continue;
+      components[static_cast<std::size_t>(parts_[f]->index)] = std::string(withoutTrailingSpaces(values[f]));
+      any = any || !components[static_cast<std::size_t>(parts_[f]->index)].empty();
+    }
+    if (property == "ADR" && addressParts_) {
+      for (std::size_t f = 0; f < kinds_.size(); ++f) {
+        if (!kinds_[f] || kinds_[f]->name != "ADR" || !components[2].empty()) continue;
+        components[2] = std::string(withoutTrailingSpaces(values[f]));
+        any = any || !components[2].empty();
+      }
+    }
+    if (any) card.properties.push_back(VcardProperty{"", std::string(property), {}, std::move(components)});
+  }
 }
 
 ContactCardWriter::LineTemplate ContactCardWriter::templateOf(std::size_t f, bool name) const {
@@ -894,6 +1022,15 @@ ContactCardWriter::LineTemplate ContactCardWriter::templateOf(std::size_t f, boo
 
 void ContactCardWriter::appendCard(std::string& out, std::span<const std::string_view, 6> values,
                                    std::string_view uid) const {
+  if (nameParts_ || addressParts_) {
+    // Parts gather into one property: the card is made, not a line a field.
+    ContactValues fields;
+    for (std::size_t f = 0; f < fields.size(); ++f) fields[f] = std::string(values[f]);
+    VcardCard made = card(fields);
+    made.properties.insert(made.properties.begin() + 1, VcardProperty{"", "UID", {}, {std::string(uid)}});
+    out += writeVcard(made);
+    return;
+  }
   const auto append = [&out](const LineTemplate& line, std::string_view value) {
     const std::size_t start = out.size();
     out += line.byDate && isDate(value) ? line.datePrefix : line.prefix;
@@ -920,6 +1057,11 @@ void ContactCardWriter::appendCard(std::string& out, std::span<const std::string
 
 VcardProperty ContactCardWriter::fieldProperty(std::size_t f, const std::string& value) const {
   if (nameField_ == f) return {"", std::string(kNameProperty), {}, {value}};
+  if (parts_[f]) {
+    std::vector<std::string> components(parts_[f]->property == "N" ? 5 : 7);
+    components[static_cast<std::size_t>(parts_[f]->index)] = value;
+    return {"", std::string(parts_[f]->property), {}, std::move(components)};
+  }
   return kinds_[f] ? propertyOfField(*kinds_[f], value)
                    : ownFieldProperty(static_cast<int>(f) + 1, names_[f], value);
 }
@@ -930,7 +1072,7 @@ VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& v
 
 VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards) {
   VcardContacts contacts;
-  RecordFiller filler(names);
+  RecordFiller filler(names, std::numeric_limits<std::size_t>::max());
   for (const VcardCard& card : cards) {
     std::vector<Candidate> candidates = candidatesOf(card);
     filler.fill(card, candidates, contacts);
@@ -942,8 +1084,8 @@ struct VcardContactReader::Filler : RecordFiller {
   using RecordFiller::RecordFiller;
 };
 
-VcardContactReader::VcardContactReader(const ContactFieldNames& names)
-    : filler_(std::make_unique<Filler>(names)) {}
+VcardContactReader::VcardContactReader(const ContactFieldNames& names, std::size_t detailsKept)
+    : filler_(std::make_unique<Filler>(names, detailsKept)) {}
 VcardContactReader::~VcardContactReader() = default;
 
 void VcardContactReader::feed(std::string_view bytes) {

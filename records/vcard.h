@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -162,6 +163,12 @@ class ContactCardWriter {
   // The property field f (from 0) travels as, holding a value: as card()
   // writes it, FN for the name field.
   VcardProperty fieldProperty(std::size_t f, const std::string& value) const;
+  // The component of N or ADR field f (from 0) is, if it is one.
+  // Beside fields of the address's parts an Address field is its street.
+  std::optional<ContactComponent> partOf(std::size_t f) const {
+    if (addressParts_ && kinds_[f] && kinds_[f]->name == "ADR") return ContactComponent{"ADR", 2};
+    return parts_[f];
+  }
   // writeVcard of card(values) with a UID after FN (the card of a record
   // that never came as one), added to out without making the card first:
   // the same bytes, each line from its field's line made once.
@@ -179,8 +186,14 @@ class ContactCardWriter {
   };
   LineTemplate templateOf(std::size_t f, bool name) const;
 
+  // The N and ADR that the fields of their parts (and an Address field
+  // beside them, as the street) travel in, when there are such fields.
+  void appendParts(VcardCard& card, const ContactValues& values) const;
+
   ContactFieldNames names_;
   std::array<std::optional<ContactProperty>, 6> kinds_;
+  std::array<std::optional<ContactComponent>, 6> parts_;
+  bool nameParts_ = false, addressParts_ = false;
   std::optional<std::size_t> nameField_;  // the first field that travels as FN
   LineTemplate nameLine_;
   std::array<LineTemplate, 6> fieldLines_;
@@ -195,12 +208,21 @@ struct CardSource {
   std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
 };
 
+// A property whose values found no field, and how many of them did not.
+struct UnplacedProperty {
+  std::string name;  // with its group left out: TITLE, X-ABLABEL
+  std::size_t values = 0;
+  bool operator==(const UnplacedProperty&) const = default;
+};
+
 struct VcardContacts {
   std::vector<ContactValues> records;
-  std::vector<CardSource> sources;  // one per record, in the same order
-  int cutValues = 0;                // values longer than a field, cut to fit
-  int unplacedValues = 0;           // values that found no field
-  std::size_t replacedBytes = 0;    // bytes that were not UTF-8, read as U+FFFD
+  std::vector<CardSource> sources;         // one per record, in the same order
+  int cutValues = 0;                       // values longer than a field, cut to fit
+  std::vector<CutValue> cuts;              // the first of them, the line of their card
+  int unplacedValues = 0;                  // values that found no field
+  std::vector<UnplacedProperty> unplaced;  // by property, in the order first met
+  std::size_t replacedBytes = 0;           // bytes that were not UTF-8, read as U+FFFD
 };
 
 // The records of a set of cards, one per card. In each card:
@@ -225,7 +247,10 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
 // contactsFromCards makes them.
 class VcardContactReader {
  public:
-  explicit VcardContactReader(const ContactFieldNames& names);
+  // Keeps the first detailsKept cut values, and unplaced property names, to
+  // name.
+  explicit VcardContactReader(const ContactFieldNames& names,
+                              std::size_t detailsKept = std::numeric_limits<std::size_t>::max());
   ~VcardContactReader();
   VcardContactReader(const VcardContactReader&) = delete;
   VcardContactReader& operator=(const VcardContactReader&) = delete;

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::runKivoran;
 
 const fs::path kExample = fs::path(KIVORAN_SOURCE_DIR) / "doc" / "examples" / "KIVORAN.CFG";
@@ -32,8 +33,9 @@ TEST(ExampleSettings, IsTheLineTheProgramWritesForItsValues) {
   for (const auto& name : kExampleNames) EXPECT_LE(name.size(), kLongestName) << name;
 }
 
-// Copied into a folder, it names the fields of an export, and five of its
-// six names travel as the vCard properties they are named after.
+// Copied into a folder, it names the fields of an export, and all six names
+// travel as the vCard properties they are named after, the city as a part of
+// the address.
 TEST(ExampleSettings, NamesTheFieldsOfTheFolderItIsCopiedInto) {
   const testing::TempFolder folder;
   folder.write("KIVORAN.CFG", readWholeFile(kExample));
@@ -49,8 +51,8 @@ TEST(ExampleSettings, NamesTheFieldsOfTheFolderItIsCopiedInto) {
   for (const char* line :
        {"FN:Kim Lee\r\n", "TEL:555 0100\r\n", "EMAIL:kim@example.org\r\n", "NOTE:met at work\r\n"})
     EXPECT_THAT(cards.out, HasSubstr(line));
-  EXPECT_THAT(cards.out, HasSubstr(";1 Main St;"));                   // ADR, as the street
-  EXPECT_THAT(cards.out, HasSubstr("X-KIVORAN-FIELD5;X-NAME=City"));  // no property is called City
+  EXPECT_THAT(cards.out, HasSubstr("ADR:;;1 Main St;Springfield;;;\r\n"));
+  EXPECT_THAT(cards.out, Not(HasSubstr("X-KIVORAN-FIELD")));
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                    " an\r\n"
                    "END:VCARD\r\n",
                    {{"Jörg Müller", "", "+49 170 1234567", "joerg@example.de, ruft abends an",
-                     "Hauptstr. 5, Berlin, 10115", "Straße 5 Hinterhaus"}},
+                     "Hauptstr. 5, 10115 Berlin", "Straße 5 Hinterhaus"}},
                    {"Imported 1 record from import.in (vCard) into a new KIVORAN.MDB."}},
         ImportCase{"vCard 3.0 cards with several TEL",
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Johnny Appleseed\r\n"
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL:+1 555 0200\r\nEND:VCARD\r\n",
                    {{"Ann Lee", "+1 555 0200", "", "", "", ""},
                     {"Johnny Appleseed", "+1 555 0102", "+1 555 0101", "", "", ""}},
-                   {"Imported 2 records", "1 value found no field: left out."}},
+                   {"Imported 2 records", "1 value found no field and was left out:\n  TEL: 1 value\n"}},
         ImportCase{
             "vCard 4.0",
             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dr. Ana Núñez\r\nN:Núñez;Ana;;Dr.;\r\n"
@@ -310,13 +310,11 @@ const std::vector<ExportFile>& exportFiles() {
         {"Hana", "Sato", "090 0000 0000", "100-0001", "Japan", ""},
         {"Ivo", "Král", "+420 600 000 000", "", "", "--05-17"}}},
       // vCards of a desktop address book, its second card without a name;
-      // a city comes with the address, as ADR's parts joined.
+      // the parts of a name and an address go to fields named after them.
       {"address_book.vcf",
-       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1, Stockholm, 111 22, Swe", "",
-         "Fika on Fridays"},
+       {{"Jon Lind", "+46 70 000 00 00", "jon@lind.example", "Storgatan 1", "Stockholm", "Fika on Fridays"},
         {"Kai Brandt", "030 0000000", "kai@brandt.example", "", "", "Zürich office"}},
-       {{"", "", "+46 70 000 00 00", "", "", ""}},
-       1},
+       {{"Jon", "Lind", "+46 70 000 00 00", "111 22", "Sweden", ""}, {"Kai", "Brandt", "", "", "", ""}}},
   };
   return files;
 }
@@ -406,6 +404,26 @@ TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow)
   EXPECT_EQ(recordsIn(folder.folder.path()),
             (Records{{"Ann Lee", "555", "", kLongEmail.substr(0, 35), "", ""},
                      {"Bob", "+1 555 0100 extension 12345 ask for", "", "b@example.com", "", ""}}));
+}
+
+// Cards name their losses as rows do: each cut value by the line its card
+// begins on, each property no field took by its name.
+TEST(ImportSummary, NamesTheLossesOfCardsByCardAndProperty) {
+  ImportFolder folder("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEMAIL:" + kLongEmail +
+                      "\r\nTITLE:Boss\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nTITLE:Chief\r\nORG:Acme\r\n"
+                      "NOTE:" +
+                      std::string(40, 'n') + "\r\nEND:VCARD\r\n");
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: line 7.\n"
+                                 "2 values were longer than 35 characters and cut to fit:\n"
+                                 "  line 1, \"Ann Lee\", E-mail: e-mail address cut: " +
+                                 kLongEmail +
+                                 "\n  line 11, \"Bob\", Notes\n"
+                                 "3 values found no field and were left out:\n"
+                                 "  TITLE: 2 values\n  ORG: 1 value\n"));
 }
 
 TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
@@ -797,7 +815,7 @@ TEST(ImportCommand, ReadsStandardInputForADash) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("from standard input (vCard)"));
   EXPECT_EQ(recordsIn(folder.path()), (Records{{"Bob", "", "", "", "", ""}}));
-  EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: card 1."));
+  EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: line 1."));
   EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
       << "the default names take nothing from a card, and the summary should say why";
 }

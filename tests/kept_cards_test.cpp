@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -143,6 +144,45 @@ TEST_P(KeptCards, AChangedFieldReplacesItsPropertyAndTheOldCardUpdatesItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, KeptCards, ::testing::ValuesIn(shapes()),
                          [](const auto& param) { return "Card" + std::to_string(param.index); });
+
+// Under fields of the parts of a name and an address, a changed part takes
+// its component's place in the N or ADR it came from, the other components
+// and the property's parameters staying; a part the card had none of comes
+// in a new ADR.
+TEST(KeptCardParts, AChangedPartReplacesItsComponentOnly) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG",
+               "\"Given name\",\"Family name\",\"Street\",\"City\",\"Zip\",\"Notes\",\"LPT1\"\r\n");
+  folder.write(
+      "in.vcf",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lind;Jon;Erik;;\r\nFN:Jon Lind\r\n"
+      "item1.ADR;TYPE=HOME:;c/o Studio;Storgatan 1;Stockholm;;111 22;Sweden\r\n"
+      "item1.X-ABADR:se\r\nUID:jon-1\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brandt;Kai;;;\r\nFN:Kai Brandt\r\nUID:kai-1\r\nEND:VCARD\r\n");
+  ASSERT_EQ(runKivoran({"-C", folder.path().string(), "import", (folder / "in.vcf").string()}).status, 0);
+  std::vector<records::ContactValues> imported = testing::recordsIn(folder.path());
+  std::sort(imported.begin(), imported.end());
+  EXPECT_EQ(imported,
+            (std::vector<records::ContactValues>{{"Jon", "Lind", "Storgatan 1", "Stockholm", "111 22", ""},
+                                                 {"Kai", "Brandt", "", "", "", ""}}));
+  {
+    records::PeopleTable table;
+    table.open(folder / "KIVORAN.MDB");
+    table.selectOrder(1);
+    for (bool more = table.first(); more; more = table.next()) {
+      records::PeopleRecord record;
+      table.read(record);
+      record.setField(4, record.field(1).starts_with("Jon") ? "Uppsala" : "Berlin");
+      table.updateCurrent(record);
+    }
+  }
+  const std::string out = runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).out;
+  const std::vector<std::string> lines = linesOf(out);
+  for (const char* line :
+       {"N:Lind;Jon;Erik;;", "item1.ADR;TYPE=HOME:;c/o Studio;Storgatan 1;Uppsala;;111 22;Sweden",
+        "item1.X-ABADR:se", "N:Brandt;Kai;;;", "ADR:;;;Berlin;;;"})
+    EXPECT_THAT(lines, ::testing::Contains(line)) << out;
+}
 
 // A CSV file with a column named UID: its rows are known by it, as cards.
 TEST(CardUids, ACsvColumnNamedUidIdentifiesItsRows) {

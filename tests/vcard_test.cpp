@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Phone21QuotedPrintableFoldedUtf8",
                  kPhone21,
                  {{"Jörg Müller", "+49 30 123456", "+49 170 1234567", "joerg@example.de",
-                   "Hauptstraße 5, Berlin, 10115", "Zeile eins Zeile zwei: ä= ok"}},
+                   "Hauptstraße 5, 10115 Berlin", "Zeile eins Zeile zwei: ä= ok"}},
                  0,
                  1},  // TITLE
         CardCase{"Phone21TitleKeepsTheSpaceOfItsFold",
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Desktop30SeveralTelMobileFirst",
                  kDesktop30,
                  {{"Johnny Appleseed", "+1 555 0102", "+1 555 0101", "johnny@example.com",
-                   "1 Main St, Austin, TX, 78701, USA", "Met at the fair, booth 12 Call in M"}},
+                   "1 Main St, 78701 Austin, TX, USA", "Met at the fair, booth 12 Call in M"}},
                  1,
                  4},  // ORG, the work TEL, the label and BDAY
         CardCase{
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Card40UriNumbersAndQuotedParameters",
                  kCard40,
                  {{"Dr. Ana Núñez", "+34-91-555-0000", "+34-600-123-456", "ana@example.es",
-                   "C. Mayor 1, Madrid, 28013, España", "Prefers email; calls after 9"}}},
+                   "C. Mayor 1, 28013 Madrid, España", "Prefers email; calls after 9"}}},
         CardCase{"StructuredNameWithoutFn",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;Q.;Mr.;Jr.\r\nTEL:555-1234\r\nEND:VCARD\r\n",
                  {{"Mr. John Q. Doe Jr.", "555-1234", "", "", "", ""}}},
@@ -469,18 +469,34 @@ TEST(VcardWriter, WritesACardOfOneRecord) {
 }
 
 TEST(VcardWriter, FieldsOfNoPropertyTravelAsOwnFieldsAndFieldOneNamesTheCard) {
-  const ContactFieldNames names = {"Field #1", "Zip;Code", "Birthday", "Say \"hi\"", "Field #5", "Field #6"};
+  const ContactFieldNames names = {"Field #1", "Tag;Code", "Birthday", "Say \"hi\"", "Field #5", "Field #6"};
   const ContactValues values = {"Ann", "0150", "1990-05-17", "back\\slash", "", ""};
   EXPECT_EQ(writeVcard(cardFromContact(names, values)),
             "BEGIN:VCARD\r\n"
             "VERSION:4.0\r\n"
             "FN:Ann\r\n"
             "X-KIVORAN-FIELD1;X-NAME=Field #1:Ann\r\n"
-            "X-KIVORAN-FIELD2;X-NAME=\"Zip;Code\":0150\r\n"
+            "X-KIVORAN-FIELD2;X-NAME=\"Tag;Code\":0150\r\n"
             "BDAY:1990-05-17\r\n"
             "X-KIVORAN-FIELD4;X-NAME=\"Say ^'hi^'\":back\\\\slash\r\n"
             "END:VCARD\r\n");
   EXPECT_EQ(writeVcard(cardFromContact(names, {})), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nEND:VCARD\r\n");
+}
+
+// Fields of the parts of a name and an address travel together as one N
+// and one ADR, FN made of the name's parts, an Address field beside them as
+// the street; read back, each part comes home.
+TEST(VcardWriter, FieldsOfPartsGatherIntoOneNameAndOneAddress) {
+  const ContactFieldNames names = {"First name", "Last name", "Address", "City", "Postcode", "Country"};
+  const ContactValues values = {"Ann", "Lee", "1 Main St", "Springfield", "62701", "US"};
+  const std::string card = writeVcard(cardFromContact(names, values));
+  EXPECT_EQ(card,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+            "ADR:;;1 Main St;Springfield;;62701;US\r\nEND:VCARD\r\n");
+  EXPECT_EQ(readContactsVcard(card, names).records, std::vector<ContactValues>{values});
+  const ContactValues cityOnly = {"", "", "", "Springfield", "", ""};
+  EXPECT_EQ(writeVcard(cardFromContact(names, cityOnly)),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nADR:;;;Springfield;;;\r\nEND:VCARD\r\n");
 }
 
 TEST(VcardWriter, WritesWhatItReadAsPlainUtf8) {
@@ -524,9 +540,10 @@ TEST(VcardWriter, FoldsLongLinesWithoutSplittingACharacter) {
 TEST(VcardWriter, AppendsTheSameBytesAsTheCardItMakes) {
   const std::vector<ContactFieldNames> settings = {
       {"Name", "Phone", "Notes", "City", "Company", "E-mail"},
-      {"Field #1", "Zip;Code", "Birthday", "Say \"hi\"", "Field #5", "Field #6"},
+      {"Field #1", "Tag;Code", "Birthday", "Say \"hi\"", "Field #5", "Field #6"},
       {"Notes", "Phone", "Name", "Mobile", "Address", "Birthday"},
       {"Phone", "Phone", "Name", "Name", "Telephone", "A rather long field name, to make lines fold"},
+      {"Given name", "Surname", "Address", "City", "Zip", "Country"},
   };
   const std::vector<ContactValues> records = {
       {"Ann Lee  ", "555 0100", "Tea, not coffee; ever", "back\\slash", "1990-05-17", "May 5"},
