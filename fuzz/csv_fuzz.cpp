@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/pieces.h"
 #include "records/contact_csv.h"
 
 namespace {
@@ -40,36 +41,16 @@ void checkRowsRoundTrip(const std::vector<CsvRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) require(again[i].cells == rows[i].cells);
 }
 
-// Piece sizes from 1 to 64, the same for the same input.
-class PieceSizes {
- public:
-  explicit PieceSizes(std::string_view bytes) {
-    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  }
-  std::size_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return 1 + state_ % 64;
-  }
-
- private:
-  std::uint64_t state_ = 0xCBF29CE484222325ull;
-};
-
 // The rows of the input fed in pieces, or the text of the error; with
 // known, the delimiter sniffed.
 std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error, const CsvCellKnown& known = {}) {
   CsvRowReader reader = known ? CsvRowReader(known) : CsvRowReader();
   std::vector<CsvRow> rows;
-  PieceSizes sizes(bytes);
   try {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t size = sizes.next();
-      reader.feed(bytes.substr(at, size));
-      at += size;
+    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
+      reader.feed(piece);
       for (CsvRow& row : reader.takeRows()) rows.push_back(std::move(row));
-    }
+    });
     reader.finish();
   } catch (const FormatError& fault) {
     error = fault.what();
@@ -100,14 +81,11 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
       records.push_back(std::move(record.values));
     }
   };
-  PieceSizes sizes(bytes);
   try {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t size = sizes.next();
-      reader.feed(bytes.substr(at, size));
-      at += size;
+    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
+      reader.feed(piece);
       take();
-    }
+    });
     reader.finish();
   } catch (const FormatError& fault) {
     require(error == fault.what());

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/pieces.h"
 #include "records/vcard.h"
 
 namespace {
@@ -57,23 +58,6 @@ void checkCardRoundTrip(const VcardCard& card) {
   }
 }
 
-// Piece sizes from 1 to 64, the same for the same input.
-class PieceSizes {
- public:
-  explicit PieceSizes(std::string_view bytes) {
-    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  }
-  std::size_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return 1 + state_ % 64;
-  }
-
- private:
-  std::uint64_t state_ = 0xCBF29CE484222325ull;
-};
-
 bool sameCards(const std::vector<VcardCard>& a, const std::vector<VcardCard>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -87,14 +71,11 @@ bool sameCards(const std::vector<VcardCard>& a, const std::vector<VcardCard>& b)
 std::vector<VcardCard> cardsInPieces(std::string_view bytes, std::string& error) {
   VcardReader reader;
   std::vector<VcardCard> cards;
-  PieceSizes sizes(bytes);
   try {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t size = sizes.next();
-      reader.feed(bytes.substr(at, size));
-      at += size;
+    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
+      reader.feed(piece);
       for (VcardCard& card : reader.takeCards()) cards.push_back(std::move(card));
-    }
+    });
     reader.finish();
   } catch (const FormatError& fault) {
     error = fault.what();
@@ -108,13 +89,10 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
   const VcardContacts whole = readContactsVcard(bytes, names);
   VcardContactReader reader(names);
   std::vector<ContactValues> records;
-  PieceSizes sizes(bytes);
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t size = sizes.next();
-    reader.feed(bytes.substr(at, size));
-    at += size;
+  kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
+    reader.feed(piece);
     for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  }
+  });
   reader.finish();
   for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
   require(records == whole.records);
