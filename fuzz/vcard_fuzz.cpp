@@ -98,6 +98,8 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
   require(records == whole.records);
   require(reader.contacts().cutValues == whole.cutValues);
   require(reader.contacts().unplacedValues == whole.unplacedValues);
+  require(reader.contacts().cuts == whole.cuts);
+  require(reader.contacts().unplaced == whole.unplaced);
   require(reader.contacts().replacedBytes == whole.replacedBytes);
 }
 
