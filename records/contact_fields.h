@@ -104,6 +104,9 @@ struct ContactComponent {
   bool operator==(const ContactComponent&) const = default;
 };
 
+// How many components a property of parts has: N 5, ADR 7.
+constexpr std::size_t componentCount(std::string_view property) { return property == "N" ? 5 : 7; }
+
 // One kind of value as the table knows it.
 struct ContactKind {
   ContactValueKind kind;

@@ -232,7 +232,7 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
         auto at = newParts.find(std::string(part->property));
         if (at == newParts.end()) {
           VcardProperty property{"", std::string(part->property), {}, {}};
-          property.components.assign(part->property == "N" ? 5 : 7, "");
+          property.components.assign(componentCount(part->property), "");
           at =
               newParts.emplace(std::string(part->property), NewPart{added.size(), std::move(property)}).first;
           added.push_back({"", false});

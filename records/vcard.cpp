@@ -953,48 +953,48 @@ VcardProperty ContactCardWriter::propertyOf(std::size_t f, const std::string& va
 }
 
 VcardCard ContactCardWriter::card(const ContactValues& values) const {
+  std::array<std::string_view, 6> views;
+  for (std::size_t f = 0; f < views.size(); ++f) views[f] = withoutTrailingSpaces(values[f]);
+  const Parts parts = partsOf(views);
   VcardCard card;
   card.version = "4.0";
-  std::string name(withoutTrailingSpaces(values[nameField_.value_or(0)]));
-  if (!nameField_ && nameParts_) {
-    VcardProperty parts{"", "N", {}, std::vector<std::string>(5)};
-    for (std::size_t f = 0; f < parts_.size(); ++f) {
-      if (parts_[f] && parts_[f]->property == "N")
-        parts.components[static_cast<std::size_t>(parts_[f]->index)] =
-            std::string(withoutTrailingSpaces(values[f]));
-    }
-    name = nameFromStructuredName(parts);
-  }
+  const std::string name = nameOfParts(parts).value_or(std::string(views[nameField_.value_or(0)]));
   card.properties.push_back(nameField_ ? propertyOf(*nameField_, name)
                                        : VcardProperty{"", std::string(kNameProperty), {}, {name}});
   for (std::size_t f = 0; f < names_.size(); ++f) {
-    const std::string value(withoutTrailingSpaces(values[f]));
-    if (f == nameField_ || value.empty() || parts_[f]) continue;
-    if (addressParts_ && kinds_[f] && kinds_[f]->name == "ADR") continue;  // the street of the ADR of parts
-    card.properties.push_back(propertyOf(f, value));
+    if (f == nameField_ || views[f].empty() || partOf(f)) continue;
+    card.properties.push_back(propertyOf(f, std::string(views[f])));
   }
-  appendParts(card, values);
+  if (parts.anyName) card.properties.push_back(parts.name);
+  if (parts.anyAddress) card.properties.push_back(parts.address);
   return card;
 }
 
-void ContactCardWriter::appendParts(VcardCard& card, const ContactValues& values) const {
-  for (const auto& [property, count] : {std::pair<std::string_view, std::size_t>{"N", 5}, {"ADR", 7}}) {
-    std::vector<std::string> components(count);
-    bool any = false;
-    for (std::size_t f = 0; f < parts_.size(); ++f) {
-      if (!parts_[f] || parts_[f]->property != property) continue;
-      components[static_cast<std::size_t>(parts_[f]->index)] = std::string(withoutTrailingSpaces(values[f]));
-      any = any || !components[static_cast<std::size_t>(parts_[f]->index)].empty();
-    }
-    if (property == "ADR" && addressParts_) {
-      for (std::size_t f = 0; f < kinds_.size(); ++f) {
-        if (!kinds_[f] || kinds_[f]->name != "ADR" || !components[2].empty()) continue;
-        components[2] = std::string(withoutTrailingSpaces(values[f]));
-        any = any || !components[2].empty();
-      }
-    }
-    if (any) card.properties.push_back(VcardProperty{"", std::string(property), {}, std::move(components)});
+ContactCardWriter::Parts ContactCardWriter::partsOf(std::span<const std::string_view, 6> values) const {
+  Parts parts;
+  if (!nameParts_ && !addressParts_) return parts;
+  parts.name.components.resize(componentCount("N"));
+  parts.address.components.resize(componentCount("ADR"));
+  for (std::size_t f = 0; f < parts_.size(); ++f) {
+    if (!parts_[f] || values[f].empty()) continue;
+    const bool ofName = parts_[f]->property == "N";
+    (ofName ? parts.name : parts.address).components[static_cast<std::size_t>(parts_[f]->index)] = values[f];
+    (ofName ? parts.anyName : parts.anyAddress) = true;
   }
+  // An Address field beside the parts of an address is its street, unless
+  // a Street field holds one.
+  std::string& street = parts.address.components[2];
+  for (std::size_t f = 0; f < kinds_.size() && addressParts_; ++f) {
+    if (!kinds_[f] || kinds_[f]->name != "ADR" || !street.empty() || values[f].empty()) continue;
+    street = values[f];
+    parts.anyAddress = true;
+  }
+  return parts;
+}
+
+std::optional<std::string> ContactCardWriter::nameOfParts(const Parts& parts) const {
+  if (nameField_ || !nameParts_) return std::nullopt;
+  return nameFromStructuredName(parts.name);
 }
 
 ContactCardWriter::LineTemplate ContactCardWriter::templateOf(std::size_t f, bool name) const {
@@ -1022,15 +1022,6 @@ ContactCardWriter::LineTemplate ContactCardWriter::templateOf(std::size_t f, boo
 
 void ContactCardWriter::appendCard(std::string& out, std::span<const std::string_view, 6> values,
                                    std::string_view uid) const {
-  if (nameParts_ || addressParts_) {
-    // Parts gather into one property: the card is made, not a line a field.
-    ContactValues fields;
-    for (std::size_t f = 0; f < fields.size(); ++f) fields[f] = std::string(values[f]);
-    VcardCard made = card(fields);
-    made.properties.insert(made.properties.begin() + 1, VcardProperty{"", "UID", {}, {std::string(uid)}});
-    out += writeVcard(made);
-    return;
-  }
   const auto append = [&out](const LineTemplate& line, std::string_view value) {
     const std::size_t start = out.size();
     out += line.byDate && isDate(value) ? line.datePrefix : line.prefix;
@@ -1044,21 +1035,26 @@ void ContactCardWriter::appendCard(std::string& out, std::span<const std::string
     out.resize(start);
     appendFolded(out, whole);
   };
+  std::array<std::string_view, 6> views;
+  for (std::size_t f = 0; f < views.size(); ++f) views[f] = withoutTrailingSpaces(values[f]);
+  const Parts parts = partsOf(views);
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  append(nameLine_, withoutTrailingSpaces(values[nameField_.value_or(0)]));
+  const std::optional<std::string> name = nameOfParts(parts);
+  append(nameLine_, name ? std::string_view(*name) : views[nameField_.value_or(0)]);
   append(LineTemplate{"UID:", "", "", false}, uid);
   for (std::size_t f = 0; f < names_.size(); ++f) {
-    const std::string_view value = withoutTrailingSpaces(values[f]);
-    if (f == nameField_ || value.empty()) continue;
-    append(fieldLines_[f], value);
+    if (f == nameField_ || views[f].empty() || partOf(f)) continue;
+    append(fieldLines_[f], views[f]);
   }
+  if (parts.anyName) appendFolded(out, contentLine(parts.name));
+  if (parts.anyAddress) appendFolded(out, contentLine(parts.address));
   out += "END:VCARD\r\n";
 }
 
 VcardProperty ContactCardWriter::fieldProperty(std::size_t f, const std::string& value) const {
   if (nameField_ == f) return {"", std::string(kNameProperty), {}, {value}};
   if (parts_[f]) {
-    std::vector<std::string> components(parts_[f]->property == "N" ? 5 : 7);
+    std::vector<std::string> components(componentCount(parts_[f]->property));
     components[static_cast<std::size_t>(parts_[f]->index)] = value;
     return {"", std::string(parts_[f]->property), {}, std::move(components)};
   }

@@ -187,8 +187,18 @@ class ContactCardWriter {
   LineTemplate templateOf(std::size_t f, bool name) const;
 
   // The N and ADR that the fields of their parts (and an Address field
-  // beside them, as the street) travel in, when there are such fields.
-  void appendParts(VcardCard& card, const ContactValues& values) const;
+  // beside them, as the street) travel in; each goes out when a part of it
+  // holds anything.
+  // Without fields of parts, both stay empty, and nothing is allocated.
+  struct Parts {
+    VcardProperty name{"", "N", {}, {}};
+    VcardProperty address{"", "ADR", {}, {}};
+    bool anyName = false, anyAddress = false;
+  };
+  Parts partsOf(std::span<const std::string_view, 6> values) const;
+  // FN's value where no field is the name and the fields of its parts make
+  // it.
+  std::optional<std::string> nameOfParts(const Parts& parts) const;
 
   ContactFieldNames names_;
   std::array<std::optional<ContactProperty>, 6> kinds_;
