@@ -272,7 +272,6 @@ struct ExportFile {
   const char* file;
   Records underUsersNames;  // in the order of the file
   Records underOtherNames;
-  std::size_t blankUnderOtherNames = 0;
 };
 
 const std::vector<ExportFile>& exportFiles() {
@@ -353,7 +352,7 @@ TEST(ExportsOfOtherPrograms, GiveTheRecordsOfTheirPeopleHoweverTheFileIsDressed)
         EXPECT_EQ(read.records, usersNames ? file.underUsersNames : file.underOtherNames);
         EXPECT_EQ(read.report.format, vcard ? ContactFormat::kVcard : ContactFormat::kCsv);
         EXPECT_EQ(read.report.utf16, dress.utf16);
-        EXPECT_EQ(read.report.blankRecords, vcard ? 1 + (usersNames ? 0 : file.blankUnderOtherNames) : 0);
+        EXPECT_EQ(read.report.blankRecords, vcard ? 1 : 0);
         if (!vcard) {
           EXPECT_EQ(read.report.delimiter, dress.delimiter == 0 ? ',' : dress.delimiter);
           EXPECT_TRUE(read.report.headerMatched);
