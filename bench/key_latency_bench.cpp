@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -43,6 +42,7 @@
 #include <vector>
 
 #include "bench/generated_tables.h"
+#include "bench/work_folder.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -164,30 +164,8 @@ class PtyProgram {
   int master_ = -1;
 };
 
-// A folder of its own with the table as KIVORAN.MDB and a settings file,
-// so that the program starts without a notice; removed at the end.
-class WorkFolder {
- public:
-  explicit WorkFolder(const fs::path& table) {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-keys.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    fs::copy_file(table, path_ / "KIVORAN.MDB");
-    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary)
-        << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Two fields named, so that the program starts without a notice.
+constexpr std::string_view kSettings = "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
 
 struct Figures {
   std::int64_t records = 0;
@@ -208,7 +186,8 @@ double percentile(std::vector<double> values, double fraction) {
 
 Figures measure(const fs::path& program, std::int64_t records, int keys,
                 std::vector<std::string> arguments = {}) {
-  WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, records));
+  kivoran::bench::WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, records), "keys",
+                                    kSettings);
   PtyProgram pty(program, folder.path(), arguments);
   Figures figures;
   figures.records = records;
@@ -268,7 +247,8 @@ ListFigures::Key timeKey(PtyProgram& pty, std::string_view bytes, std::string te
 }
 
 ListFigures measureList(const fs::path& program, std::int64_t records) {
-  WorkFolder folder(kivoran::bench::cachedIndexedTable(KIVORAN_BENCH_DATA_DIR, records));
+  kivoran::bench::WorkFolder folder(kivoran::bench::cachedIndexedTable(KIVORAN_BENCH_DATA_DIR, records),
+                                    "keys", kSettings);
   PtyProgram pty(program, folder.path(), {});
   pty.readUntilShown("Press Enter");
   pty.readUpdate();

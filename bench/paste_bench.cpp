@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/generated_tables.h"
+#include "bench/work_folder.h"
 #include "support/pseudo_terminal.h"
 #include "support/terminal_screen.h"
 
@@ -126,31 +127,6 @@ class PtyProgram {
   kivoran::testing::TerminalScreen screen_{25, 80};
 };
 
-// A folder of its own with the table as KIVORAN.MDB and a settings file,
-// so that the program starts without a notice; removed at the end.
-class WorkFolder {
- public:
-  explicit WorkFolder(const fs::path& table) {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-paste.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    fs::copy_file(table, path_ / "KIVORAN.MDB");
-    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary)
-        << "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n";
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string pasteOf(std::size_t size) {
   constexpr std::string_view kLine = "Pasted text, with spaces and digits 0123456789, from a file ...";
   static_assert(kLine.size() == 63);
@@ -168,7 +144,8 @@ struct Figures {
 };
 
 Figures measure(const fs::path& program, std::size_t size) {
-  WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, 1000));
+  kivoran::bench::WorkFolder folder(kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, 1000), "paste",
+                                    "\"Name\",\"Phone\",\"\",\"\",\"\",\"\",\"LPT1\"\r\n");
   const std::string before = fileBytes(folder.path() / "KIVORAN.MDB");
   Figures figures;
   figures.bytes = size;

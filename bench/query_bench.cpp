@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/generated_tables.h"
+#include "bench/work_folder.h"
 
 extern char** environ;
 
@@ -82,28 +82,6 @@ Run median(const fs::path& program, const std::vector<std::string>& arguments, i
   return all[all.size() / 2];
 }
 
-class WorkFolder {
- public:
-  explicit WorkFolder(const fs::path& table) {
-    std::string pattern = (fs::temp_directory_path() / "kivoran-query.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    fs::copy_file(table, path_ / "KIVORAN.MDB");
-    std::ofstream(path_ / "KIVORAN.CFG", std::ios::binary)
-        << "\"Name\",\"Phone\",\"Notes\",\"City\",\"E-mail\",\"\",\"LPT1\"\r\n";
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 struct Query {
   const char* what;
   std::vector<std::string> arguments;
@@ -129,7 +107,9 @@ int main(int argc, char** argv) {
   try {
     std::vector<std::vector<Run>> results(queries.size() + 1);
     for (const std::int64_t records : kSizes) {
-      WorkFolder folder(kivoran::bench::cachedIndexedTable(KIVORAN_BENCH_DATA_DIR, records));
+      kivoran::bench::WorkFolder folder(kivoran::bench::cachedIndexedTable(KIVORAN_BENCH_DATA_DIR, records),
+                                        "query",
+                                        "\"Name\",\"Phone\",\"Notes\",\"City\",\"E-mail\",\"\",\"LPT1\"\r\n");
       results[0].push_back(median(program, {"--version"}, runs));
       for (std::size_t q = 0; q < queries.size(); ++q) {
         std::vector<std::string> arguments = {"-C", folder.path().string()};
