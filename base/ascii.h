@@ -25,4 +25,11 @@ constexpr std::string_view withoutTrailingSpaces(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
+// The text without the blanks (spaces and tabs) at either end.
+constexpr std::string_view trimmedBlanks(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
 }  // namespace kivoran

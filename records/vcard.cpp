@@ -26,11 +26,7 @@ std::string upperCase(std::string_view text) {
   return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
+std::string_view trimmed(std::string_view text) { return trimmedBlanks(text); }
 
 bool isBlank(std::string_view text) { return trimmed(text).empty(); }
 
