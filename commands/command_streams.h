@@ -10,6 +10,11 @@ namespace kivoran::commands {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;       // a file unreadable, unparsable or unwritable; the table failing
 inline constexpr int kBadArgument = 2;  // with the usage on the error stream
+inline constexpr int kConflicts = 3;    // sync: cards changed on both sides, left as they are
+// sync and export --vdir: files or records left as they were, named (files
+// that could not be used, changes another program made meanwhile); the
+// next run takes them up once they can be.
+inline constexpr int kLeftAlone = 4;
 
 struct CommandStreams {
   std::istream& in;   // the file to import when it is named "-"

@@ -34,9 +34,9 @@ class ContactFolder {
 
   // A handle opens with SQLite's own page cache (2 MB): an export or a
   // check reads each page about once, so a larger one would gain nothing.
-  // Sync's, which reads the table and then writes to it, keeps more: a
-  // million records take about 150 MB.
-  static constexpr std::size_t kSyncCacheBytes = std::size_t{256} << 20;
+  // Sync's, which looks its records up by UID a chunk at a time, keeps
+  // more, but a bound: its memory must not grow with the table.
+  static constexpr std::size_t kSyncCacheBytes = std::size_t{32} << 20;
   // An import's, so that its memory stays flat however large the file. An
   // import into a data file that is there keeps its changes in memory up to
   // this much, the file readable by the card file meanwhile; beyond it,

@@ -35,8 +35,7 @@ class ExportCommand : public Subcommand {
             "--vdir", vdir_,
             "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
             "them) instead of standard output")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory.description(""));
+        ->type_name("DIR");
   }
 
   int run(const CommandContext& context) override {
@@ -52,6 +51,10 @@ class ExportCommand : public Subcommand {
     } else {
       // A relative folder is taken from the -C folder, as if started there.
       options_.vdir = context.folder == "." ? fs::path(vdir_) : fs::path(context.folder) / vdir_;
+      if (std::error_code error; !fs::is_directory(*options_.vdir, error)) {
+        context.streams.err << "kivoran: --vdir: Directory does not exist: " << vdir_ << "\n";
+        return kBadArgument;
+      }
       outcome = exportToVdir(folder, options_);
       context.streams.out << "Exported " << outcome.records << " record" << (outcome.records == 1 ? "" : "s")
                           << " to " << vdir_ << ": " << outcome.filesWritten << " file"
@@ -60,7 +63,7 @@ class ExportCommand : public Subcommand {
     }
     std::istringstream notes(replacementNotes(outcome));
     for (std::string note; std::getline(notes, note);) context.streams.err << "kivoran: " << note << "\n";
-    return kDone;
+    return outcome.left.empty() ? kDone : kLeftAlone;
   }
 
  private:

@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/visible_text.h"
 #include "commands/vdir_folder.h"
+#include "records/card_digest.h"
 #include "records/card_identities.h"
 #include "records/contact_csv.h"
 #include "records/kept_card.h"
+#include "records/packed_texts.h"
 #include "records/people_table.h"
 #include "records/sync_state.h"
 #include "records/vcard.h"
@@ -37,6 +42,28 @@ class OutgoingFields {
   std::array<std::string, 6> scratch_;
 };
 
+bool isBlank(const records::PeopleTable::WalkedRecord& record) {
+  if (record.identity != nullptr && !record.identity->card.empty()) return false;
+  for (const std::string_view field : record.fields)
+    if (!field.empty()) return false;
+  return true;
+}
+
+// A UID for a record that has none and may not be given one: made from
+// its rowid and its fields, so that every export of the same file gives it
+// the same one (a UUID of the kind made from one's own data, version 8).
+std::string derivedUid(const records::PeopleTable::WalkedRecord& record) {
+  std::string packed = std::to_string(record.id.value);
+  for (const std::string_view field : record.fields) records::appendPacked(packed, field);
+  const std::string high = records::contentDigest(packed);
+  const std::string low = records::contentDigest(high + packed);
+  std::string hex = high + low;
+  hex[12] = '8';
+  hex[16] = "89ab"[hex[16] % 4];
+  return "urn:uuid:" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+         hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
 // Turns the records of a walk into cards: each with its UID, a record kept
 // whole as its merged card. What the cards now are, to keep in the data
 // file, is gathered and written after the walk, in one transaction.
@@ -48,29 +75,43 @@ class CardMaker {
         outcome_(outcome),
         rev_(records::revisionStamp(static_cast<long long>(std::time(nullptr)))) {}
 
-  // Adds the card of a record to out; uid is set to its UID.
-  void append(std::string& out, const records::PeopleTable::WalkedRecord& record,
+  // Adds the card of a record to out; uid is set to its UID. A record of
+  // six empty fields that never came as a card (the blank record a new data
+  // file begins with) is no card: nothing is added, and false returned.
+  bool append(std::string& out, const records::PeopleTable::WalkedRecord& record,
               const std::array<std::string_view, 6>& values, std::string& uid) {
     const records::CardIdentity* identity = record.identity;
+    if (isBlank(record)) return false;
     if (identity == nullptr) {
-      // Only a file that may not be written has records without a UID here.
+      // Only a file that may not be written has records without a UID here:
+      // each gets one made from what is stored, the same at every export.
       ++outcome_.passingUids;
-      uid = records::newCardUid();
+      uid = derivedUid(record);
       writer_.appendCard(out, values, uid);
-      return;
+      return true;
     }
     uid = identity->uid;
     if (identity->card.empty()) {
       writer_.appendCard(out, values, uid);
-      return;
+      return true;
     }
     const records::ContactValues now{std::string(values[0]), std::string(values[1]), std::string(values[2]),
                                      std::string(values[3]), std::string(values[4]), std::string(values[5])};
     records::MergedCard merged = records::mergedCard(writer_, *identity, now, rev_);
     out += merged.text;
-    if (merged.changed && !table_.isReadOnly())
+    if (merged.changed && !table_.isReadOnly()) {
+      kept_ = merged.identity;
       changedIdentities_.emplace_back(record.id, std::move(merged.identity));
+    }
+    return true;
   }
+
+  // The identity the record last appended keeps from now on: its changed
+  // card, else the one it has.
+  const records::CardIdentity* keptIdentity(const records::PeopleTable::WalkedRecord& record) const {
+    return kept_ ? &*kept_ : record.identity;
+  }
+  void forgetKept() { kept_.reset(); }
 
   // Keeps what the changed cards now are; part of the transaction open.
   void keepChanged() {
@@ -85,6 +126,7 @@ class CardMaker {
   ExportOutcome& outcome_;
   std::string rev_;
   std::vector<std::pair<records::RecordId, records::CardIdentity>> changedIdentities_;
+  std::optional<records::CardIdentity> kept_;
 };
 
 // The folder's data file opened for an export, with its field names made
@@ -126,7 +168,7 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
     table.walkInOrder(options.sortField, cards, [&](const records::PeopleTable::WalkedRecord& record) {
       const std::array<std::string_view, 6>& values = outgoing.of(record, outcome.replaced);
       if (cards) {
-        maker.append(text, record, values, uid);
+        if (!maker.append(text, record, values, uid)) return;
       } else {
         records::appendCsvRow(text, values);
       }
@@ -168,47 +210,85 @@ ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& opt
   OpenExport open;
   openForExport(folder, true, open, outcome);
   records::PeopleTable& table = open.table;
+  // What the folder holds is kept in the data file: without it, the next
+  // export could not tell its own files from a card changed there.
+  if (table.isReadOnly())
+    throw Failure(error::kPathFileAccess, std::string(records::kDataFileName) +
+                                              " may not be written, and export --vdir keeps in it what it "
+                                              "wrote to the folder: nothing was done");
   VdirWriter writer(dir);
   OutgoingFields outgoing;
   CardMaker maker(table, open.names, outcome);
-  std::vector<records::SyncedCard> written;
+  struct Written {
+    VdirWriter::Ticket ticket;
+    records::SyncedCard card;
+  };
+  std::vector<Written> written;
+  std::vector<std::pair<VdirWriter::Ticket, std::string>> removals;  // ticket, uid
   std::set<std::string> uids;
   std::string text, uid;
   try {
     records::SyncState& state = table.syncState();
+    std::map<std::string, records::SyncedCard> then;
+    state.forEachCardOf(key, [&](const records::SyncedCard& card) { then.emplace(card.uid, card); });
     table.walkInOrder(options.sortField, true, [&](const records::PeopleTable::WalkedRecord& record) {
       text.clear();
-      maker.append(text, record, outgoing.of(record, outcome.replaced), uid);
-      const std::string file = vdirFileName(uid);
-      writer.write(file, text);
-      const std::string digest = records::contentDigest(text);
-      written.push_back({uid, file, digest, digest});
+      maker.forgetKept();
+      if (!maker.append(text, record, outgoing.of(record, outcome.replaced), uid)) return;
+      // A card goes where it went before (a sync may have given it another
+      // name), else to the name of its UID; a file there is replaced only
+      // when it is as this program wrote it.
+      const auto known = then.find(uid);
+      ExpectedFile expected;
+      std::string file = vdirFileName(uid);
+      if (known != then.end()) {
+        file = known->second.file;
+        expected.bytesDigest = known->second.legacy() ? known->second.fileDigest : known->second.fileBytes;
+        if (!known->second.legacy()) expected.cardDigest = known->second.fileDigest;
+      }
+      records::ContactValues stored;
+      for (std::size_t f = 0; f < stored.size(); ++f) stored[f] = std::string(record.fields[f]);
+      records::SyncedCard card{uid,
+                               file,
+                               records::recordSyncDigest(open.names, stored, maker.keptIdentity(record)),
+                               records::cardDigestOf(text).value_or(""),
+                               records::contentDigest(text),
+                               stored};
+      written.push_back({writer.write(file, text, expected), std::move(card)});
       uids.insert(uid);
       ++outcome.records;
     });
     // The files of records gone since this program wrote them, unless they
     // were changed since.
     std::vector<records::SyncedCard> gone;
-    for (records::SyncedCard& synced : state.cardsOf(key)) {
-      if (uids.contains(synced.uid)) continue;
-      const std::optional<std::string> now = readCardFile(dir / synced.file, records::kMaximumKeptCardBytes);
-      if (now && records::contentDigest(*now) == synced.fileDigest) {
-        writer.remove(synced.file);
-      } else if (now) {
-        ++outcome.filesLeft;
-      }
-      gone.push_back(std::move(synced));
+    for (const auto& [goneUid, synced] : then) {
+      if (uids.contains(goneUid)) continue;
+      ExpectedFile expected{true, synced.legacy() ? synced.fileDigest : synced.fileBytes,
+                            synced.legacy() ? "" : synced.fileDigest};
+      removals.emplace_back(writer.remove(synced.file, expected), goneUid);
     }
     writer.commit();
     outcome.filesWritten = writer.written();
     outcome.filesRemoved = writer.removed();
-    if (!table.isReadOnly()) {
-      table.inOneTransaction([&] {
-        maker.keepChanged();
-        for (const records::SyncedCard& card : written) state.keep(key, card);
-        for (const records::SyncedCard& card : gone) state.forget(key, card.uid);
-      });
+    for (const Written& one : written) {
+      if (!writer.done(one.ticket))
+        outcome.left.push_back(visibleText(one.card.file) + ": " + writer.whyLeft(one.ticket));
     }
+    for (const auto& [ticket, goneUid] : removals) {
+      if (!writer.done(ticket)) {
+        ++outcome.filesLeft;
+        outcome.left.push_back(visibleText(writer.nameOf(ticket)) + ": of a deleted record, " +
+                               writer.whyLeft(ticket));
+      }
+    }
+    table.inOneTransaction([&] {
+      maker.keepChanged();
+      state.prepareForWriting();
+      for (const Written& one : written) {
+        if (writer.done(one.ticket)) state.keep(key, one.card);
+      }
+      for (const auto& [ticket, goneUid] : removals) state.forget(key, goneUid);
+    });
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }
@@ -229,11 +309,18 @@ std::string replacementNotes(const ExportOutcome& outcome) {
   if (outcome.passingUids > 0) {
     notes += counted(outcome.passingUids, "record has", "records have") + " no UID yet, and " +
              std::string(records::kDataFileName) +
-             " may not be written: their cards carry UIDs made for this export only\n";
+             " may not be written: their cards carry UIDs made from what is stored, the same at every "
+             "export\n";
   }
-  if (outcome.filesLeft > 0) {
-    notes += counted(outcome.filesLeft, "file of a deleted record was", "files of deleted records were") +
-             " left: changed since this program wrote them\n";
+  if (!outcome.left.empty()) {
+    notes +=
+        outcome.left.size() == 1
+            ? "1 file was left as it is: changed in the folder since this program wrote it, or not "
+              "written by it (kivoran sync takes such changes in)\n"
+            : counted(outcome.left.size(), "", "files were") +
+                  " left as they are: changed in the folder since this program wrote them, or not written "
+                  "by it (kivoran sync takes such changes in)\n";
+    for (const std::string& line : outcome.left) notes += "  " + line + "\n";
   }
   return notes;
 }

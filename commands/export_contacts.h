@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
@@ -28,12 +29,14 @@ struct ExportOptions {
 struct ExportOutcome {
   std::size_t records = 0;
   records::OutgoingCounts replaced;
-  // Records that had no UID and got one for this export only: the data file
-  // may not be written, so the next export gives them other UIDs.
+  // Records that had no UID and got one made from what is stored: the data
+  // file may not be written.
   std::size_t passingUids = 0;
-  // A vdir: the files written, those removed, and those left because they
-  // were changed after this program wrote them.
+  // A vdir: the files written, those removed, and those of deleted records
+  // left because they were changed after this program wrote them.
   std::size_t filesWritten = 0, filesRemoved = 0, filesLeft = 0;
+  // A vdir: every file left as it was, and why: "<file>: <why>".
+  std::vector<std::string> left;
 };
 
 // Writes every record of the folder's data file: CSV with a header of the
@@ -50,11 +53,12 @@ struct ExportOutcome {
 // so that a pager never holds up a Save on the record form.
 //
 // Every card has a UID: a record that has none gets a fresh one, kept in the
-// data file, the first time it leaves as a card (for this export only when
-// the file may not be written). A record that came as a card goes out as
-// that card, whole, with the fields changed since written into it
-// (kept_card.h); what it then is, is kept, so that the next export gives
-// the same bytes.
+// data file, the first time it leaves as a card (when the file may not be
+// written, one made from its rowid and fields, the same at every export). A
+// record that came as a card goes out as that card, whole, with the fields
+// changed since written into it (kept_card.h); what it then is, is kept, so
+// that the next export gives the same bytes. A record of six empty fields
+// that never came as a card is no card and does not go out.
 //
 // Throws Failure when the folder has no data file, the settings file is
 // corrupted, the table fails or the output cannot be written; what went out
@@ -64,13 +68,14 @@ ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& o
 ExportOutcome exportContacts(const ContactFolder& folder, const ExportOptions& options, std::ostream& out);
 
 // Writes one file per record to a folder of cards (a vdir, as khard and
-// vdirsyncer keep them): <uid>.vcf (vdirFileName), each a temporary first,
-// flushed and renamed, so a reader never sees half a card; a file that
-// holds its card already is not written. A file this program wrote there
-// for a record now deleted is removed, when it is as it was written; any
-// other file is left alone. What was written is kept in the data file per
-// folder (sync_state.h); a data file that may not be written gets the cards
-// all the same, but nothing removed.
+// vdirsyncer keep them): the file its card went to before, else <uid>.vcf
+// (vdirFileName), each a temporary first, flushed and renamed, so a reader
+// never sees half a card; a file that holds its card already is not
+// written. A file is replaced or removed (its record deleted) only when it
+// is as this program wrote it: one changed in the folder since, or not
+// written by this program, is left and named in left. What was written is
+// kept in the data file per folder (sync_state.h); a data file that may not
+// be written is refused before anything is done.
 ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& options);
 
 // What the export replaced, a sentence a line ("3 bytes that were not UTF-8

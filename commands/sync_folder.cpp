@@ -1,122 +1,66 @@
 // SPDX-License-Identifier: MIT
 #include "commands/sync_folder.h"
 
+#include <stdlib.h>
+
 #include <ctime>
-#include <map>
 #include <optional>
-#include <set>
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "base/file_lookup.h"
+#include "base/files.h"
+#include "base/visible_text.h"
+#include "commands/sync_plan.h"
+#include "commands/sync_planner.h"
 #include "commands/vdir_folder.h"
+#include "records/card_digest.h"
 #include "records/card_identities.h"
 #include "records/kept_card.h"
 #include "records/people_table.h"
+#include "records/sync_scratch.h"
 #include "records/sync_state.h"
+#include "records/uid_lines.h"
 #include "records/vcard.h"
 
 namespace kivoran::commands {
 
 namespace fs = std::filesystem;
-using records::SideChange;
-using records::SyncAction;
+using Kind = PlannedChange::Kind;
 
 namespace {
 
-constexpr std::size_t kNamedAtMost = 20;
+// The changes made together: their files flushed at once, their records
+// in one transaction.
+constexpr std::size_t kBatchChanges = 1000;
+constexpr std::size_t kBatchBytes = std::size_t{32} << 20;
 
-// A record as the folder would get it.
-struct RecordSide {
-  records::RecordId id;
-  records::ContactValues values;
-  std::string card;
-  std::string digest;
-  std::optional<records::CardIdentity> keep;  // what its card now is, to keep
+// A folder of its own for the empty data file a dry run reads where the
+// folder has none; removed with it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kivoran-sync.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw systemFailure(errno, pattern);
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
 };
-
-// A card file of the folder, read when its content is needed.
-struct CardSide {
-  std::string file;
-  std::string bytes;
-  std::string digest;
-  std::optional<records::VcardCard> card;
-};
-
-SideChange changeOf(bool then, bool now, bool sameAsThen) {
-  if (!then) return now ? SideChange::kNew : SideChange::kAbsent;
-  if (!now) return SideChange::kDeleted;
-  return sameAsThen ? SideChange::kUnchanged : SideChange::kChanged;
-}
 
 std::string uidOf(const records::VcardCard& card) {
   for (const records::VcardProperty& property : card.properties) {
     if (property.name == "UID") return std::string(withoutTrailingSpaces(property.text()));
   }
   return {};
-}
-
-// Reads the cards of the folder: by UID, those that can be read; the rest
-// named in skipped. A file the state knows with the same bytes is taken
-// for the UID it had, unread.
-std::map<std::string, CardSide> readFolder(const fs::path& dir,
-                                           const std::map<std::string, records::SyncedCard>& byFile,
-                                           std::vector<std::string>& skipped) {
-  std::map<std::string, CardSide> cards;
-  std::map<std::string, std::vector<std::string>> filesOfUid;
-  for (const std::string& file : vdirCardFiles(dir)) {
-    std::optional<std::string> bytes = readCardFile(dir / file, records::kMaximumKeptCardBytes);
-    if (!bytes) continue;  // gone meanwhile
-    if (bytes->size() > records::kMaximumKeptCardBytes) {
-      skipped.push_back(file + ": larger than 1 MiB");
-      continue;
-    }
-    CardSide side{file, std::move(*bytes), "", std::nullopt};
-    side.digest = records::contentDigest(side.bytes);
-    std::string uid;
-    const auto known = byFile.find(file);
-    if (known != byFile.end() && known->second.fileDigest == side.digest) {
-      uid = known->second.uid;
-    } else {
-      try {
-        std::vector<records::VcardCard> read = records::readVcards(side.bytes);
-        if (read.size() != 1) {
-          skipped.push_back(file + ": holds " + std::to_string(read.size()) + " cards, not one");
-          continue;
-        }
-        side.card = std::move(read.front());
-      } catch (const records::FormatError& fault) {
-        skipped.push_back(file + ": not a vCard: " + fault.what());
-        continue;
-      }
-      uid = uidOf(*side.card);
-      if (uid.empty()) {
-        skipped.push_back(file + ": has no UID");
-        continue;
-      }
-    }
-    filesOfUid[uid].push_back(file);
-    cards.emplace(uid, std::move(side));
-  }
-  for (const auto& [uid, files] : filesOfUid) {
-    if (files.size() < 2) continue;
-    std::string list;
-    for (const std::string& file : files) list += (list.empty() ? "" : ", ") + file;
-    skipped.push_back("UID " + uid + " is in more than one file: " + list);
-    cards.erase(uid);
-  }
-  return cards;
-}
-
-void parse(CardSide& side) {
-  if (side.card) return;
-  std::vector<records::VcardCard> read = records::readVcards(side.bytes);
-  side.card = std::move(read.front());
-}
-
-// The records a card gives (its values and where they came from).
-records::VcardContacts contactOf(const records::ContactFieldNames& names, CardSide& side) {
-  parse(side);
-  return records::contactsFromCards(names, {*side.card});
 }
 
 class Sync {
@@ -130,207 +74,250 @@ class Sync {
 
   SyncOutcome run() {
     names_ = folder_.fieldNames();
-    table_ = folder_.newTable();
-    folder_.open(table_, {.readOnly = options_.dryRun});
-    table_.setCacheSize(ContactFolder::kSyncCacheBytes);
-    if (!options_.dryRun) table_.inOneTransaction([&] { table_.cards().giveUidsToAll(); });
-    for (records::SyncedCard& card : table_.syncState().cardsOf(key_)) {
-      byFile_.emplace(card.file, card);
-      state_.emplace(card.uid, std::move(card));
+    openTable();
+    if (!options_.dryRun) {
+      table_.inOneTransaction([&] {
+        table_.cards().giveUidsToAll();
+        table_.syncState().prepareForWriting();
+      });
     }
-    readRecords();
-    cards_ = readFolder(dir_, byFile_, outcome_.skipped);
-    refuseAnEmptiedFolder();
-    decide();
-    if (!options_.dryRun) write();
+    outcome_.unsafeStateRows = table_.syncState().unsafeRowsOf(key_);
+    scratch_ = table_.newSyncScratch(key_);
+    readFolder();
+    scratch_->adoptStateOfMovedFolder();
+    const bool rewriteGone = refuseALostFolder();
+    for (const records::SkippedFile& file : scratch_->skippedFiles(NamedLines::kKept))
+      outcome_.skipped.add(visibleText(file.file) + ": " + file.why);
+    outcome_.skipped.count = scratch_->skippedCount();
+    plan(rewriteGone);
+    if (options_.dryRun) return outcome_;
+    if (options_.beforeWriting) options_.beforeWriting();
+    execute();
     return outcome_;
   }
 
  private:
-  void readRecords() {
-    const records::ContactCardWriter writer(names_);
-    records::OutgoingCounts ignored;
-    table_.forEachInOrder(1, [&](records::RecordId id, const records::PeopleTable::StoredFields& fields) {
-      RecordSide side{id, {}, "", "", std::nullopt};
-      for (std::size_t f = 0; f < fields.size(); ++f)
-        side.values[f] = records::outgoingText(fields[f], ignored);
-      std::optional<records::CardIdentity> identity = table_.cards().of(id.value);
-      // Only a dry run sees a record without a UID: it would get one.
-      const std::string uid = identity ? identity->uid : "new:" + std::to_string(id.value);
-      if (!identity || identity->card.empty()) {
-        side.card = records::cardOfFields(writer, side.values, uid);
+  // The folder's data file, made as an import makes it when there is none
+  // (a dry run reads an empty one of its own instead). One that may not be
+  // written is refused before anything is done: records without a UID
+  // would have none to give, and what the folder holds could not be kept.
+  void openTable() {
+    table_ = folder_.newTable();
+    if (!folder_.dataFile()) {
+      if (options_.dryRun) {
+        scratchFolder_.emplace();
+        table_.createFilled(scratchFolder_->path() / records::kDataFileName, [] {});
       } else {
-        records::MergedCard merged = records::mergedCard(writer, *identity, side.values, rev_);
-        side.card = std::move(merged.text);
-        if (merged.changed) side.keep = std::move(merged.identity);
+        removeStaleTemporaries(folder_.dir(), {records::kDataFileName});
+        const fs::path path = fileForName(records::kDataFileName, folder_.dir());
+        if (!table_.createFilled(path, [] {})) folder_.open(table_);
       }
-      side.digest = records::contentDigest(side.card);
-      records_.emplace(uid, std::move(side));
+    } else {
+      folder_.open(table_, {.readOnly = true});
+      if (table_.isReadOnly() && !options_.dryRun)
+        throw Failure(error::kPathFileAccess,
+                      std::string(records::kDataFileName) +
+                          " may not be written, and sync keeps in it the UIDs of the records and what the "
+                          "folder holds: nothing was done");
+    }
+    table_.setCacheSize(ContactFolder::kSyncCacheBytes);
+  }
+
+  // Every card file of the folder into the working tables: its UID and
+  // digests, or why it was skipped and the UIDs it names. A file the state
+  // knows with the same bytes is not read as a card again.
+  void readFolder() {
+    scratch_->inBatch([&] {
+      forEachVdirEntry(dir_, [&](const VdirEntry& entry) {
+        if (!entry.regular) {
+          scratch_->addSkipped({entry.name, "a link or not a regular file: left alone", false});
+          return;
+        }
+        std::optional<std::string> bytes;
+        try {
+          bytes = readCardFile(dir_ / entry.name, records::kMaximumKeptCardBytes);
+        } catch (const Failure& failure) {
+          scratch_->addSkipped({entry.name, "cannot be read: " + failure.reason(), false});
+          return;
+        }
+        if (bytes) readCard(entry.name, *bytes);
+      });
     });
   }
 
-  // A folder that holds none of the cards it held at the last sync was
-  // most likely emptied by mistake (a wrong path, a failed mount): every
-  // record would go. Refused, as vdirsyncer refuses an empty storage;
-  // --prefer remote deletes them all the same, --prefer local writes the
-  // cards again.
-  void refuseAnEmptiedFolder() {
-    if (!cards_.empty() || state_.empty() || records_.empty()) return;
-    if (options_.prefer == records::Preference::kLocal) {
-      for (const auto& [uid, ignored] : state_) forget_.push_back(uid);
-      state_.clear();
+  void readCard(const std::string& name, const std::string& bytes) {
+    if (bytes.size() > records::kMaximumKeptCardBytes) {
+      skipNaming(name, "larger than " + std::to_string(records::kMaximumKeptCardBytes >> 20) + " MiB", bytes);
       return;
     }
-    if (options_.prefer == records::Preference::kRemote) return;
+    const std::string digest = records::contentDigest(bytes);
+    if (const std::optional<records::SyncedCard> then = scratch_->thenOfFile(name);
+        then && !then->legacy() && then->fileBytes == digest) {
+      scratch_->addSeen({then->uid, name, digest, then->fileDigest});
+      return;
+    }
+    std::vector<records::VcardCard> cards;
+    try {
+      cards = records::readVcards(bytes);
+    } catch (const records::FormatError& fault) {
+      skipNaming(name, std::string("not a vCard: ") + fault.what(), bytes);
+      return;
+    }
+    if (cards.size() != 1) {
+      skipNaming(name, "holds " + std::to_string(cards.size()) + " cards, not one", bytes);
+      return;
+    }
+    const std::string uid = uidOf(cards.front());
+    if (uid.empty()) {
+      skipNaming(name, "has no UID", bytes);
+      return;
+    }
+    scratch_->addSeen({uid, name, digest, records::cardDigest(cards.front())});
+  }
+
+  void skipNaming(const std::string& name, const std::string& why, const std::string& bytes) {
+    scratch_->addSkipped({name, why, true});
+    for (const std::string& uid : records::uidLinesOf(bytes)) scratch_->addMention(uid);
+  }
+
+  // A folder that lost most of the cards it held at the last sync was most
+  // likely emptied by mistake (a wrong path, a failed mount, a copy cut
+  // short, a phone that synced part of its book): their records would go.
+  // Refused, unless --prefer remote or --allow-deletions says they are
+  // meant to go; --prefer local writes the cards again (returns true).
+  bool refuseALostFolder() {
+    const records::SyncScratch::Gone gone = scratch_->goneCards();
+    const bool lost =
+        gone.withRecord > 0 && gone.all * 2 > gone.held && (gone.all >= 5 || gone.all == gone.held);
+    if (!lost || options_.allowDeletions || options_.prefer == records::Preference::kRemote) return false;
+    if (options_.prefer == records::Preference::kLocal) return true;
+    const std::string count = std::to_string(gone.held);
+    const std::string what = gone.all == gone.held
+                                 ? "none of the " + count + " cards"
+                                 : std::to_string(gone.held - gone.all) + " of the " + count + " cards";
     throw Failure(error::kFileNotFound,
-                  dir_.string() + " holds none of the " + std::to_string(state_.size()) +
-                      " cards it held at the last sync: nothing was changed. --prefer remote deletes their "
-                      "records, --prefer local writes the cards again");
+                  visibleText(dir_.string()) + " holds " + what +
+                      " it held at the last sync: nothing was changed. --allow-deletions or --prefer remote "
+                      "deletes the records of the cards gone, --prefer local writes them again");
   }
 
-  void decide() {
-    std::set<std::string> uids;
-    for (const auto& [uid, ignored] : state_) uids.insert(uid);
-    for (const auto& [uid, ignored] : records_) uids.insert(uid);
-    for (const auto& [uid, ignored] : cards_) uids.insert(uid);
+  void plan(bool rewriteGone) {
+    PlannerSettings settings{names_, dir_, options_.prefer, rev_, scratch_->anyUnread(), rewriteGone};
+    const SyncPlanner planner(std::move(settings));
+    const std::size_t total = scratch_->gatherUids(options_.dryRun);
     std::size_t done = 0;
-    for (const std::string& uid : uids) {
-      decideOne(uid);
-      if (options_.onProgress && ++done % 1000 == 0) options_.onProgress(done, uids.size());
-    }
-    if (options_.onProgress) options_.onProgress(uids.size(), uids.size());
+    scratch_->forEachRow([&](const records::SyncRow& row) {
+      planner.plan(
+          row, [&](const PlannedChange& change) { scratch_->addPlanned(packChange(change)); }, outcome_);
+      if (options_.onProgress && ++done % 1000 == 0) options_.onProgress(done, total);
+    });
+    if (options_.onProgress) options_.onProgress(total, total);
   }
 
-  void decideOne(const std::string& uid) {
-    const auto then = state_.find(uid);
-    const auto record = records_.find(uid);
-    const auto card = cards_.find(uid);
-    const bool wasThere = then != state_.end();
-    const SideChange recordChange =
-        changeOf(wasThere, record != records_.end(),
-                 wasThere && record != records_.end() && record->second.digest == then->second.recordDigest);
-    const SideChange cardChange =
-        changeOf(wasThere, card != cards_.end(),
-                 wasThere && card != cards_.end() && card->second.digest == then->second.fileDigest);
-    bool same = false;
-    const bool bothChanged = recordChange != SideChange::kUnchanged && cardChange != SideChange::kUnchanged;
-    if (record != records_.end() && card != cards_.end() && bothChanged) {
-      same = contactOf(names_, card->second).records.front() == record->second.values;
-    }
-    switch (records::syncAction(recordChange, cardChange, same, options_.prefer)) {
-      case SyncAction::kNothing:
-        if (record != records_.end() && card != cards_.end()) noteSynced(uid, record->second, card->second);
-        ++outcome_.unchanged;
-        break;
-      case SyncAction::kWriteCard:
-        writeCard(uid, record->second, card != cards_.end() ? &card->second : nullptr);
-        break;
-      case SyncAction::kUpdateRecord:
-        updateRecord(uid, record != records_.end() ? &record->second : nullptr, card->second);
-        break;
-      case SyncAction::kRemoveCard:
-        toRemove_.push_back(card->second.file);
-        forget_.push_back(uid);
-        ++outcome_.removedInFolder;
-        break;
-      case SyncAction::kDeleteRecord:
-        toDelete_.push_back(record->second.id);
-        forget_.push_back(uid);
-        ++outcome_.deletedHere;
-        break;
-      case SyncAction::kForget: forget_.push_back(uid); break;
-      case SyncAction::kRecordAsSynced: noteSynced(uid, record->second, card->second); break;
-      case SyncAction::kConflict:
-        conflict(uid, recordChange, cardChange, record != records_.end() ? &record->second : nullptr);
-        break;
-    }
-  }
-
-  void noteSynced(const std::string& uid, const RecordSide& record, const CardSide& card) {
-    const records::SyncedCard now{uid, card.file, record.digest, card.digest};
-    const auto then = state_.find(uid);
-    if (then == state_.end() || !(then->second == now)) keep_.push_back(now);
-    if (record.keep) identities_.emplace_back(record.id, *record.keep);
-  }
-
-  void writeCard(const std::string& uid, const RecordSide& record, const CardSide* card) {
-    const auto then = state_.find(uid);
-    const std::string file = card ? card->file : then != state_.end() ? then->second.file : vdirFileName(uid);
-    toWrite_.emplace_back(file, record.card);
-    keep_.push_back({uid, file, record.digest, record.digest});
-    if (record.keep) identities_.emplace_back(record.id, *record.keep);
-    ++outcome_.toFolder;
-  }
-
-  void updateRecord(const std::string& uid, const RecordSide* record, CardSide& card) {
-    records::VcardContacts contact = contactOf(names_, card);
-    records::CardIdentity identity;
-    identity.uid = uid;
-    identity.card = records::keptCardText(*card.card, uid);
-    for (std::size_t f = 0; f < identity.shaped.size(); ++f)
-      identity.shaped[f] = std::string(withoutTrailingSpaces(contact.records.front()[f]));
-    identity.origins = contact.sources.front().origins;
-    // What the record will give the folder from now on: its kept card.
-    const records::ContactCardWriter writer(names_);
-    const std::string digest =
-        records::contentDigest(records::mergedCard(writer, identity, contact.records.front(), rev_).text);
-    updates_.push_back(
-        {record ? std::optional(record->id) : std::nullopt, contact.records.front(), identity});
-    keep_.push_back({uid, card.file, digest, card.digest});
-    ++outcome_.fromFolder;
-  }
-
-  void conflict(const std::string& uid, SideChange record, SideChange card, const RecordSide* side) {
-    const auto word = [](SideChange change) {
-      switch (change) {
-        case SideChange::kNew: return "new";
-        case SideChange::kChanged: return "changed";
-        case SideChange::kDeleted: return "deleted";
-        default: return "unchanged";
-      }
-    };
-    std::string name = side ? side->values[0] : std::string();
-    outcome_.conflicts.push_back(uid + (name.empty() ? "" : " (" + name + ")") + ": " + word(record) +
-                                 " here, " + word(card) + " in the folder");
-  }
-
-  void write() {
-    // The files first: a kill after them and before the table leaves both
-    // sides alike, which the next run notes as synced.
+  // The planned changes, a batch at a time: the files first, the records
+  // after, each only where it is still as sync read it.
+  void execute() {
+    outcome_.toFolder = outcome_.fromFolder = outcome_.merged = 0;
+    outcome_.removedInFolder = outcome_.deletedHere = 0;
     VdirWriter writer(dir_);
-    for (const auto& [file, bytes] : toWrite_) writer.write(file, bytes);
-    for (const std::string& file : toRemove_) writer.remove(file);
-    writer.commit();
-    records::SyncState& state = table_.syncState();
-    table_.inOneTransaction([&] {
-      for (const auto& [id, identity] : identities_) table_.cards().keep(id.value, identity);
-      for (const Update& update : updates_) applyUpdate(update);
-      for (const records::RecordId id : toDelete_) {
-        if (table_.moveTo(id)) table_.deleteCurrent();
+    scratch_->forEachPlannedBatch(kBatchChanges, kBatchBytes, [&](const std::vector<std::string>& packed) {
+      std::vector<PlannedChange> changes;
+      changes.reserve(packed.size());
+      for (const std::string& bytes : packed) changes.push_back(unpackChange(bytes));
+      std::vector<std::optional<VdirWriter::Ticket>> tickets(changes.size());
+      for (std::size_t i = 0; i < changes.size(); ++i) {
+        const PlannedChange& change = changes[i];
+        if (change.writesFile()) tickets[i] = writer.write(change.file, change.card, change.fileRead);
+        if (change.kind == Kind::kRemoveCard) tickets[i] = writer.remove(change.file, change.fileRead);
       }
-      for (const std::string& uid : forget_) state.forget(key_, uid);
-      for (const records::SyncedCard& card : keep_) state.keep(key_, card);
+      writer.commit();
+      table_.inOneTransaction([&] {
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+          if (tickets[i] && !writer.done(*tickets[i])) {
+            outcome_.left.add(visibleText(changes[i].file) + ": " + writer.whyLeft(*tickets[i]));
+            continue;
+          }
+          apply(changes[i]);
+        }
+      });
+      writer.clear();
     });
   }
 
-  struct Update {
-    std::optional<records::RecordId> id;  // none: a record to add
-    records::ContactValues values;
-    records::CardIdentity identity;
-  };
+  // Whether the record is as the sync read it (a record to add: whether no
+  // record has its UID yet).
+  bool recordAsRead(const PlannedChange& change) {
+    if (!change.record) return !table_.cards().recordOf(change.uid);
+    const std::optional<records::PeopleTable::OrderedRow> row = table_.rowWithId(*change.record);
+    if (!row) return false;
+    const std::optional<records::CardIdentity> identity = table_.cards().of(change.record->value);
+    return records::recordSyncDigest(names_, row->fields, identity ? &*identity : nullptr) ==
+           change.recordRead;
+  }
 
-  void applyUpdate(const Update& update) {
+  void leave(const PlannedChange& change, std::string_view why) {
+    const std::string name = visibleText(change.name);
+    outcome_.left.add(visibleText(change.uid) + (name.empty() ? "" : " (" + name + ")") + ": " +
+                      std::string(why) + ": left for the next run");
+  }
+
+  void apply(const PlannedChange& change) {
+    records::SyncState& state = table_.syncState();
+    if (state.cardOf(key_, change.uid) != change.stateRead) {
+      leave(change, "another sync of this folder ran meanwhile");
+      return;
+    }
+    const bool recordAsSeen = recordAsRead(change);
+    switch (change.kind) {
+      case Kind::kNoteSynced:
+      case Kind::kWriteCard:
+        // The card went out as the record was; a record changed since goes
+        // at the next run, and keeps its own kept card.
+        if (change.identity && change.record && recordAsSeen)
+          table_.cards().keep(change.record->value, *change.identity);
+        if (change.kind == Kind::kWriteCard) ++outcome_.toFolder;
+        break;
+      case Kind::kUpdateRecord:
+      case Kind::kMerge:
+        if (!recordAsSeen) {
+          leave(change, "changed here while sync ran");
+          return;
+        }
+        store(change);
+        ++outcome_.fromFolder;
+        if (change.kind == Kind::kMerge) ++outcome_.toFolder;
+        if (change.merged) ++outcome_.merged;
+        break;
+      case Kind::kDeleteRecord:
+        if (!recordAsSeen) {
+          leave(change, "changed here while its card was deleted in the folder");
+          return;
+        }
+        if (table_.moveTo(*change.record)) table_.deleteCurrent();
+        ++outcome_.deletedHere;
+        break;
+      case Kind::kRemoveCard: ++outcome_.removedInFolder; break;
+      case Kind::kForget: break;
+    }
+    if (change.state) {
+      state.keep(key_, *change.state);
+    } else {
+      state.forget(key_, change.uid);
+    }
+  }
+
+  void store(const PlannedChange& change) {
     records::PeopleRecord record;
     for (int n = 1; n <= records::PeopleRecord::kFieldCount; ++n)
-      record.setField(n, update.values[static_cast<std::size_t>(n - 1)]);
+      record.setField(n, (*change.values)[static_cast<std::size_t>(n - 1)]);
     records::RecordId id;
-    if (update.id && table_.moveTo(*update.id)) {
+    if (change.record && table_.moveTo(*change.record)) {
       table_.updateCurrent(record);
-      id = *update.id;
+      id = *change.record;
     } else {
       id = table_.insert(record);
     }
-    table_.cards().keep(id.value, update.identity);
+    table_.cards().keep(id.value, *change.identity);
   }
 
   const ContactFolder& folder_;
@@ -339,28 +326,20 @@ class Sync {
   std::string key_;
   std::string rev_;
   records::ContactFieldNames names_;
+  std::optional<ScratchFolder> scratchFolder_;
   records::PeopleTable table_;
-  std::map<std::string, records::SyncedCard> state_, byFile_;
-  std::map<std::string, RecordSide> records_;
-  std::map<std::string, CardSide> cards_;
+  std::unique_ptr<records::SyncScratch> scratch_;
   SyncOutcome outcome_;
-
-  std::vector<std::pair<std::string, std::string>> toWrite_;  // file, bytes
-  std::vector<std::string> toRemove_;
-  std::vector<records::RecordId> toDelete_;
-  std::vector<Update> updates_;
-  std::vector<std::pair<records::RecordId, records::CardIdentity>> identities_;
-  std::vector<std::string> forget_;
-  std::vector<records::SyncedCard> keep_;
 };
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-void appendNamed(std::string& text, const std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < lines.size() && i < kNamedAtMost; ++i) text += "  " + lines[i] + "\n";
-  if (lines.size() > kNamedAtMost) text += "  and " + std::to_string(lines.size() - kNamedAtMost) + " more\n";
+void appendNamed(std::string& text, const NamedLines& lines) {
+  for (const std::string& line : lines.first) text += "  " + line + "\n";
+  if (lines.count > lines.first.size())
+    text += "  and " + std::to_string(lines.count - lines.first.size()) + " more\n";
 }
 
 }  // namespace
@@ -375,20 +354,34 @@ SyncOutcome syncWithFolder(const ContactFolder& folder, const fs::path& dir, con
 
 std::string syncSummary(const SyncOutcome& outcome, const std::string& dir, bool dryRun) {
   std::string text =
-      std::string(dryRun ? "Would sync with " : "Synced with ") + dir + ": " +
+      std::string(dryRun ? "Would sync with " : "Synced with ") + visibleText(dir) + ": " +
       counted(outcome.toFolder, "card", "cards") + " to the folder, " +
       counted(outcome.fromFolder, "card", "cards") + " from it, " + std::to_string(outcome.removedInFolder) +
       " removed there, " + std::to_string(outcome.deletedHere) + " deleted here, " +
-      std::to_string(outcome.conflicts.size()) + " in conflict, " + std::to_string(outcome.skipped.size()) +
+      std::to_string(outcome.conflicts.count) + " in conflict, " + std::to_string(outcome.skipped.count) +
       " skipped" + (dryRun ? "; nothing was written.\n" : ".\n");
+  if (outcome.merged > 0)
+    text += counted(outcome.merged, "card was", "cards were") +
+            " changed on both sides, in different fields: both changes kept.\n";
   if (!outcome.conflicts.empty()) {
     text += "In conflict (changed on both sides; --prefer local or --prefer remote settles them):\n";
     appendNamed(text, outcome.conflicts);
   }
   if (!outcome.skipped.empty()) {
-    text += "Skipped:\n";
+    text += "Skipped (the records of the cards they may hold are left as they were):\n";
     appendNamed(text, outcome.skipped);
   }
+  if (outcome.heldBack > 0)
+    text += counted(outcome.heldBack, "record was", "records were") +
+            " not deleted: a file of the folder could not be read, and may hold its card.\n";
+  if (!outcome.left.empty()) {
+    text += "Left for the next run (changed by another program while sync ran):\n";
+    appendNamed(text, outcome.left);
+  }
+  if (outcome.unsafeStateRows > 0)
+    text += std::string(records::kDataFileName) + ": " + counted(outcome.unsafeStateRows, "row", "rows") +
+            " of this folder's sync state name no card file of the folder and were left out; kivoran check "
+            "--repair removes them.\n";
   return text;
 }
 

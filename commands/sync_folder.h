@@ -3,14 +3,26 @@
 // kivoran sync DIR: the table and a folder of cards (a vdir) kept in step,
 // both ways. For every UID it compares the record now, the card file now,
 // and both as they were at the last sync of that folder (sync_state.h), and
-// does what the rule of sync_rule.h says.
+// does what the rule of sync_rule.h says; two edits of one card since the
+// last sync are merged field by field when they touch different fields.
 //
-// Files go first, the table after: each card to write goes to a temporary
-// in the folder, all are flushed and renamed, files to go are removed; then
-// the records, their kept cards and what the folder now holds are written
-// in one transaction. A sync killed at any moment loses nothing: the next
-// run finds the files written and the records not yet changed alike on
-// both sides, and finishes the job.
+// Nothing is deleted on what was not read: a file that is not one readable
+// card with a UID is skipped and named, and no record of a card it may
+// hold is changed; while a file of the folder cannot be read at all, no
+// record is deleted; a folder that lost most of its cards since the last
+// sync is refused.
+//
+// Files go first, the table after, a batch of UIDs at a time: each card to
+// write goes to a temporary in the folder, all are flushed, and each file
+// that is still as sync read it is replaced or removed; then, in one
+// transaction, each record that is still as sync read it is changed, and
+// what the folder now holds is noted. A record, card or state changed by
+// another program meanwhile is left for the next run and named. A sync
+// killed at any moment loses nothing: the next run finds the files written
+// and the records not yet changed alike on both sides, and finishes the job.
+//
+// Both sides are read a chunk at a time through working tables on disk
+// (sync_scratch.h), so memory does not grow with the folder.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -24,32 +36,58 @@ namespace kivoran::commands {
 
 struct SyncOptions {
   records::Preference prefer = records::Preference::kNone;
-  bool dryRun = false;  // tell what would be done, write nothing
+  bool dryRun = false;          // tell what would be done, write nothing
+  bool allowDeletions = false;  // the cards gone from the folder are meant to go, however many
   // Told the cards looked at and how many there are.
   std::function<void(std::size_t done, std::size_t total)> onProgress;
+  // Called once the changes are planned and before any is made: what a
+  // test does to play another program working meanwhile.
+  std::function<void()> beforeWriting;
+};
+
+// The first lines of a list a summary names, and how many there were.
+struct NamedLines {
+  static constexpr std::size_t kKept = 20;
+  std::vector<std::string> first;
+  std::size_t count = 0;
+  void add(std::string line) {
+    if (first.size() < kKept) first.push_back(std::move(line));
+    ++count;
+  }
+  bool empty() const { return count == 0; }
 };
 
 struct SyncOutcome {
   std::size_t toFolder = 0;         // cards written: new or changed records
   std::size_t fromFolder = 0;       // records added or updated from cards
+  std::size_t merged = 0;           // of those, cards and records changed on both sides, merged
   std::size_t removedInFolder = 0;  // files removed: records deleted here
   std::size_t deletedHere = 0;      // records deleted: files deleted there
   std::size_t unchanged = 0;
-  std::vector<std::string> conflicts;  // "<uid> (<name>): <what each side did>"
-  std::vector<std::string> skipped;    // "<file>: <why>"
+  std::size_t heldBack = 0;         // records not deleted while a file of the folder could not be read
+  NamedLines conflicts;             // "<uid> (<name>): <what each side did>"
+  NamedLines skipped;               // "<file>: <why>"
+  NamedLines left;                  // changed by another program while sync ran: "<what>: <why>"
+  std::size_t unsafeStateRows = 0;  // rows of the state naming no card file of the folder, left out
+
+  // Whether something was left as it was for the user to look at.
+  bool leftSomething() const { return !skipped.empty() || !left.empty() || heldBack > 0; }
 };
 
-// Syncs the folder's data file with the folder of cards dir. Throws Failure
-// when either cannot be read or written (nothing of the table changed then),
-// and when dir holds none of the cards it held at the last sync (an emptied
-// folder would delete every record: --prefer remote lets it, --prefer local
-// writes the cards again); FormatError never: a card that cannot be read is
-// skipped and named.
+// Syncs the folder's data file with the folder of cards dir; a folder
+// without a data file gets one, as an import makes it. Throws Failure when
+// either cannot be read or written (nothing of the table changed then), when
+// the data file may not be written, and when dir lost most of the cards it
+// held at the last sync (see the rule in the manual page: --prefer remote
+// or allowDeletions lets the deletions through, --prefer local writes the
+// cards again); FormatError never: a card that cannot be read is skipped
+// and named.
 SyncOutcome syncWithFolder(const ContactFolder& folder, const std::filesystem::path& dir,
                            const SyncOptions& options = {});
 
-// The summary: what went each way, the conflicts named, the files skipped
-// named (at most 20 of each, then "and N more").
+// The summary: what went each way, the conflicts, the files skipped and
+// what was left named (at most 20 of each, then "and N more"); everything
+// that came from outside with its control characters made visible.
 std::string syncSummary(const SyncOutcome& outcome, const std::string& dir, bool dryRun);
 
 }  // namespace kivoran::commands

@@ -17,8 +17,10 @@
 
 namespace kivoran::records {
 
-// The most a card is kept whole: a larger card is refused by the import.
-inline constexpr std::size_t kMaximumKeptCardBytes = std::size_t{1} << 20;
+// The most a card is kept whole, the most a card may be: a phone's card
+// with a photo of a megabyte or two is taken whole; a larger card is
+// refused by the import and skipped by a sync.
+inline constexpr std::size_t kMaximumKeptCardBytes = kMaximumRecordBytes;
 
 // The card as it is kept: BEGIN, VERSION (its own), each property's line as
 // the file held it, END, each line ending CR LF and none folded. A line

@@ -18,6 +18,7 @@
 #include "records/card_identities.h"
 #include "records/search_index.h"
 #include "records/sqlite_statement.h"
+#include "records/sync_scratch.h"
 #include "records/sync_state.h"
 #include "records/text_compare.h"
 
@@ -936,6 +937,10 @@ SearchIndex& PeopleTable::search() {
 SyncState& PeopleTable::syncState() {
   impl_->handle();
   return *impl_->syncState;
+}
+
+std::unique_ptr<SyncScratch> PeopleTable::newSyncScratch(std::string folder) {
+  return std::make_unique<SyncScratch>(impl_->handle(), *impl_->syncState, std::move(folder));
 }
 
 std::string PeopleTable::integrityCheck() {

@@ -50,6 +50,7 @@ class CardIdentities;
 struct CardIdentity;
 class SearchIndex;
 class SyncState;
+class SyncScratch;
 
 inline constexpr std::string_view kDataFileName = "KIVORAN.MDB";
 inline constexpr std::string_view kPeopleTableName = "People";
@@ -228,6 +229,9 @@ class PeopleTable {
   SearchIndex& search();
   // What folders of cards held at their last export or sync (sync_state.h).
   SyncState& syncState();
+  // The working tables of a sync of that folder (sync_scratch.h), on this
+  // handle's connection, which outlives them.
+  std::unique_ptr<SyncScratch> newSyncScratch(std::string folder);
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "records/sync_rule.h"
 
+#include "base/ascii.h"
+
 namespace kivoran::records {
 
 namespace {
@@ -40,6 +42,24 @@ SyncAction syncAction(SideChange record, SideChange card, bool sameContent, Pref
     case Preference::kNone: break;
   }
   return SyncAction::kConflict;
+}
+
+FieldMerge mergeFields(const ContactValues& base, const ContactValues& here, const ContactValues& there) {
+  FieldMerge merge;
+  for (std::size_t f = 0; f < base.size(); ++f) {
+    const std::string_view was = withoutTrailingSpaces(base[f]);
+    const std::string_view mine = withoutTrailingSpaces(here[f]);
+    const std::string_view theirs = withoutTrailingSpaces(there[f]);
+    const bool changedHere = mine != was, changedThere = theirs != was;
+    if (changedHere && changedThere && mine != theirs) {
+      merge.conflict = true;
+      return merge;
+    }
+    merge.values[f] = std::string(changedHere ? mine : theirs);
+    merge.fromHere = merge.fromHere || (changedHere && mine != theirs);
+    merge.fromThere = merge.fromThere || (changedThere && mine != theirs);
+  }
+  return merge;
 }
 
 }  // namespace kivoran::records

@@ -6,6 +6,8 @@
 //
 // "Changed" means the content differs, never a file's time. Both sides
 // changed to the same content is no conflict, and nothing is written.
+#include "records/contact_fields.h"
+
 namespace kivoran::records {
 
 // One side, since the last sync.
@@ -37,5 +39,17 @@ enum class Preference { kNone, kLocal, kRemote };
 // (writing or removing the card), remote keeps the card.
 SyncAction syncAction(SideChange record, SideChange card, bool sameContent,
                       Preference prefer = Preference::kNone);
+
+// Two edits of one record since the last sync, field by field: each field
+// changed on one side only takes that side's value, a field changed alike
+// on both takes it too; a field changed differently on both sides is a
+// conflict. Values compare without their trailing spaces.
+struct FieldMerge {
+  bool conflict = false;
+  ContactValues values;    // the merged fields, when there is no conflict
+  bool fromHere = false;   // some field takes the value of here (the card must be written)
+  bool fromThere = false;  // some field takes the value of there (the record must be written)
+};
+FieldMerge mergeFields(const ContactValues& base, const ContactValues& here, const ContactValues& there);
 
 }  // namespace kivoran::records

@@ -5,9 +5,37 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/visible_text.h"
+#include "records/packed_texts.h"
+
 namespace kivoran::records {
 
 using namespace sqlite;
+
+namespace {
+
+constexpr std::size_t kLongestFileName = 255;
+constexpr std::string_view kCardExtension = ".vcf";
+
+// The row a statement stands on, its columns as selectColumns orders them;
+// nothing when its file name is not plain.
+std::optional<SyncedCard> rowOf(sqlite3_stmt* statement) {
+  SyncedCard card{columnText(statement, 0), columnText(statement, 1), columnText(statement, 2),
+                  columnText(statement, 3), columnText(statement, 4), std::nullopt};
+  if (!isPlainCardFileName(card.file)) return std::nullopt;
+  if (sqlite3_column_type(statement, 5) != SQLITE_NULL) {
+    const std::optional<std::vector<std::string>> fields = unpackTexts(columnText(statement, 5));
+    if (fields && fields->size() == 6) {
+      card.fields.emplace();
+      for (std::size_t f = 0; f < 6; ++f) (*card.fields)[f] = (*fields)[f];
+    }
+  }
+  // Without its fields a row cannot be the base of a merge; its digests
+  // still tell what changed.
+  return card;
+}
+
+}  // namespace
 
 std::string contentDigest(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -20,6 +48,25 @@ std::string contentDigest(std::string_view bytes) {
   return text;
 }
 
+std::string recordSyncDigest(const ContactFieldNames& names, const ContactValues& fields,
+                             const CardIdentity* identity) {
+  std::string packed;
+  for (const std::string& name : names) appendPacked(packed, name);
+  for (const std::string& field : fields) appendPacked(packed, field);
+  if (identity != nullptr) {
+    appendPacked(packed, identity->card);
+    for (const std::string& shaped : identity->shaped) appendPacked(packed, shaped);
+    for (const int origin : identity->origins) appendPacked(packed, std::to_string(origin));
+  }
+  return contentDigest(packed);
+}
+
+bool isPlainCardFileName(std::string_view name) {
+  return name.size() > kCardExtension.size() && name.size() <= kLongestFileName && name[0] != '.' &&
+         name.ends_with(kCardExtension) &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 bool SyncState::exists() const {
   if (exists_) return true;
   Statement query =
@@ -28,39 +75,89 @@ bool SyncState::exists() const {
   return exists_;
 }
 
-void SyncState::create() {
-  if (exists()) return;
-  execute(db_,
-          "CREATE TABLE IF NOT EXISTS KivoranSyncState (folder TEXT NOT NULL, uid TEXT NOT NULL, file TEXT "
-          "NOT NULL, "
-          "record_digest TEXT NOT NULL, file_digest TEXT NOT NULL, PRIMARY KEY (folder, uid))");
+bool SyncState::hasCurrentColumns() const {
+  if (current_) return true;
+  if (!exists()) return false;
+  Statement query = prepare(
+      db_,
+      "SELECT count(*) FROM pragma_table_info('KivoranSyncState') WHERE name IN ('file_bytes', 'fields')");
+  current_ = singleInteger(query.get()) == 2;
+  return current_;
+}
+
+void SyncState::prepareForWriting() {
+  if (hasCurrentColumns()) return;
+  underSavepoint(db_, [&] {
+    if (!exists()) {
+      execute(db_,
+              "CREATE TABLE IF NOT EXISTS KivoranSyncState (folder TEXT NOT NULL, uid TEXT NOT NULL, file "
+              "TEXT NOT NULL, record_digest TEXT NOT NULL, file_digest TEXT NOT NULL, file_bytes TEXT, "
+              "fields TEXT, PRIMARY KEY (folder, uid))");
+      return;
+    }
+    execute(db_, "ALTER TABLE KivoranSyncState ADD COLUMN file_bytes TEXT");
+    execute(db_, "ALTER TABLE KivoranSyncState ADD COLUMN fields TEXT");
+  });
+  exists_ = false;
+  current_ = false;
+}
+
+std::string SyncState::selectColumns() const {
+  return hasCurrentColumns() ? "uid, file, record_digest, file_digest, coalesce(file_bytes, ''), fields"
+                             : "uid, file, record_digest, file_digest, '', NULL";
+}
+
+void SyncState::forEachCardOf(std::string_view folder,
+                              const std::function<void(const SyncedCard&)>& visit) const {
+  if (!exists()) return;
+  Statement query = prepare(db_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1");
+  bindText(query.get(), 1, folder);
+  ResetOnExit reset(query.get());
+  while (stepRow(query.get())) {
+    if (const std::optional<SyncedCard> card = rowOf(query.get())) visit(*card);
+  }
 }
 
 std::vector<SyncedCard> SyncState::cardsOf(std::string_view folder) const {
   std::vector<SyncedCard> cards;
-  if (!exists()) return cards;
-  Statement query =
-      prepare(db_, "SELECT uid, file, record_digest, file_digest FROM KivoranSyncState WHERE folder = ?1");
-  bindText(query.get(), 1, folder);
-  ResetOnExit reset(query.get());
-  while (stepRow(query.get())) {
-    cards.push_back({columnText(query.get(), 0), columnText(query.get(), 1), columnText(query.get(), 2),
-                     columnText(query.get(), 3)});
-  }
+  forEachCardOf(folder, [&](const SyncedCard& card) { cards.push_back(card); });
   return cards;
 }
 
+std::optional<SyncedCard> SyncState::cardOf(std::string_view folder, std::string_view uid) const {
+  if (!exists()) return std::nullopt;
+  Statement query =
+      prepare(db_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
+  bindText(query.get(), 1, folder);
+  bindText(query.get(), 2, uid);
+  ResetOnExit reset(query.get());
+  if (!stepRow(query.get())) return std::nullopt;
+  return rowOf(query.get());
+}
+
+std::size_t SyncState::unsafeRowsOf(std::string_view folder) const {
+  if (!exists()) return 0;
+  std::size_t count = 0;
+  Statement query = prepare(db_, "SELECT file FROM KivoranSyncState WHERE folder = ?1");
+  bindText(query.get(), 1, folder);
+  ResetOnExit reset(query.get());
+  while (stepRow(query.get())) count += isPlainCardFileName(columnText(query.get(), 0)) ? 0 : 1;
+  return count;
+}
+
 void SyncState::keep(std::string_view folder, const SyncedCard& card) {
-  create();
-  Statement insert =
-      prepare(db_,
-              "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest) "
-              "VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!isPlainCardFileName(card.file)) failDatabase("not a card file name: " + visibleText(card.file));
+  prepareForWriting();
+  Statement insert = prepare(db_,
+                             "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, "
+                             "file_digest, file_bytes, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   bindText(insert.get(), 1, folder);
   bindText(insert.get(), 2, card.uid);
   bindText(insert.get(), 3, card.file);
   bindText(insert.get(), 4, card.recordDigest);
   bindText(insert.get(), 5, card.fileDigest);
+  if (!card.fileBytes.empty()) bindText(insert.get(), 6, card.fileBytes);
+  if (card.fields) bindText(insert.get(), 7, packTexts(*card.fields));
   ResetOnExit reset(insert.get());
   stepRow(insert.get());
 }
@@ -72,6 +169,37 @@ void SyncState::forget(std::string_view folder, std::string_view uid) {
   bindText(remove.get(), 2, uid);
   ResetOnExit reset(remove.get());
   stepRow(remove.get());
+}
+
+std::vector<std::string> SyncState::problems() const {
+  std::vector<std::string> found;
+  if (!exists()) return found;
+  Statement query = prepare(db_, "SELECT folder, uid, file FROM KivoranSyncState");
+  ResetOnExit reset(query.get());
+  while (stepRow(query.get())) {
+    const std::string file = columnText(query.get(), 2);
+    if (isPlainCardFileName(file)) continue;
+    found.push_back("the sync state of " + visibleText(columnText(query.get(), 0)) +
+                    " names a file that is no card "
+                    "file of that folder: " +
+                    visibleText(file) + " (UID " + visibleText(columnText(query.get(), 1)) + ")");
+  }
+  return found;
+}
+
+std::size_t SyncState::removeUnsafeRows() {
+  if (!exists()) return 0;
+  std::vector<std::pair<std::string, std::string>> unsafe;
+  {
+    Statement query = prepare(db_, "SELECT folder, uid, file FROM KivoranSyncState");
+    ResetOnExit reset(query.get());
+    while (stepRow(query.get())) {
+      if (!isPlainCardFileName(columnText(query.get(), 2)))
+        unsafe.emplace_back(columnText(query.get(), 0), columnText(query.get(), 1));
+    }
+  }
+  for (const auto& [folder, uid] : unsafe) forget(folder, uid);
+  return unsafe.size();
 }
 
 }  // namespace kivoran::records

@@ -163,11 +163,11 @@ TEST_F(SyncFolder, NewCardsComeInAndFilesItCannotUseAreNamed) {
   write("twice-a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dup\r\nFN:A\r\nEND:VCARD\r\n");
   write("twice-b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:dup\r\nFN:B\r\nEND:VCARD\r\n");
   const testing::CommandRun run = sync();
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 4) << run.out;
   EXPECT_THAT(run.out, HasSubstr("3 cards to the folder, 1 card from it"));
   EXPECT_THAT(run.out, HasSubstr("nouid.vcf: has no UID"));
   EXPECT_THAT(run.out, HasSubstr("broken.vcf: not a vCard"));
-  EXPECT_THAT(run.out, HasSubstr("UID dup is in more than one file: twice-a.vcf, twice-b.vcf"));
+  EXPECT_THAT(run.out, HasSubstr("UID dup is in 2 files: twice-a.vcf, twice-b.vcf"));
   EXPECT_EQ(names(), (std::vector<std::string>{"Adams", "Baker", "Clark", "Dana"}));
   EXPECT_TRUE(fs::exists(vdir_ / "broken.vcf"));
   // A card renamed with the same UID is the same card.

@@ -105,7 +105,9 @@ TEST_F(VdirExport, RemovesTheFilesOfDeletedRecordsOnlyAndLeavesEveryOtherFile) {
   }
   const testing::CommandRun run = exportToVdir();
   EXPECT_EQ(run.out, "Exported 1 record to " + vdir_.string() + ": 0 files written, 1 removed.\n");
-  EXPECT_THAT(run.err, ::testing::HasSubstr("1 file of a deleted record was left: changed since"));
+  EXPECT_EQ(run.status, 4);
+  EXPECT_THAT(run.err, ::testing::HasSubstr("1 file was left as it is: changed in the folder since"));
+  EXPECT_THAT(run.err, ::testing::HasSubstr(clarkFile + ": of a deleted record"));
   EXPECT_EQ(files().size(), 3u) << "Adams, Clark's changed file and the phone's";
   EXPECT_TRUE(fs::exists(vdir_ / "phone-made.vcf"));
   EXPECT_TRUE(fs::exists(vdir_ / "notes.txt"));

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The working tables of one sync, in SQLite's temporary database on the
+// data file's connection (on disk, in the system's temporary folder, gone
+// when the connection closes): the folder's state as of the last sync, the
+// cards the folder holds now, the files that could not be used, the UIDs of
+// all three sides in order, and the changes planned. So a sync of any size
+// holds a chunk of UIDs and a batch of changes in memory, never a side.
+//
+// Only the temporary database is written here; the data file is read, each
+// chunk of UIDs in a read transaction of its own, so that the record form
+// never waits long for a sync.
+//
+// Failures throw Failure with number error::kDatabase.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/card_identities.h"
+#include "records/people_table.h"
+#include "records/sqlite_statement.h"
+#include "records/sync_state.h"
+
+namespace kivoran::records {
+
+// A card of the folder that could be read: one card with a UID.
+struct SeenCard {
+  std::string uid;
+  std::string file;
+  std::string bytesDigest;  // contentDigest of its bytes
+  std::string cardDigest;   // cardDigest of its card
+};
+
+// A file of the folder that could not be used.
+struct SkippedFile {
+  std::string file;
+  std::string why;
+  bool read = false;  // its bytes were read (the UIDs they mention are known)
+};
+
+// All a sync knows of one UID.
+struct SyncRow {
+  std::string uid;
+  std::optional<SyncedCard> then;  // as the last sync left it
+  bool adopted = false;            // then is the state of the folder before it moved
+  std::optional<RecordId> record;
+  PeopleTable::StoredFields fields;      // the record's, as stored
+  std::optional<CardIdentity> identity;  // its row of KivoranCards
+  std::vector<SeenCard> seen;            // the files that hold it now
+  bool untouched = false;                // its file was skipped, or a skipped file names it
+};
+
+class SyncScratch {
+ public:
+  // Makes the tables for a sync of folder, with its state copied in.
+  SyncScratch(sqlite3* db, const SyncState& state, std::string folder);
+  ~SyncScratch();  // the tables go
+  SyncScratch(const SyncScratch&) = delete;
+  SyncScratch& operator=(const SyncScratch&) = delete;
+
+  // Runs work in one transaction of the temporary tables, which takes no
+  // lock of the data file unless work reads it.
+  void inBatch(const std::function<void()>& work);
+
+  std::optional<SyncedCard> thenOfFile(std::string_view file);
+  std::size_t thenCount();
+  void addSeen(const SeenCard& card);
+  void addSkipped(const SkippedFile& file);
+  void addMention(std::string_view uid);
+
+  // When the folder has no state of its own: the state of another folder
+  // that held most of the cards this one holds (the folder was moved or
+  // copied), taken as this folder's. Its name, or nothing.
+  std::optional<std::string> adoptStateOfMovedFolder();
+
+  // Of the cards the state holds (held), how many are gone from the folder
+  // (not seen, not in a skipped file), and how many of those still have
+  // their record.
+  struct Gone {
+    std::size_t held = 0, all = 0, withRecord = 0;
+  };
+  Gone goneCards();
+  // Whether an entry of the folder could not be read at all, so that any
+  // card gone may be in it.
+  bool anyUnread();
+  std::size_t skippedCount();
+  std::vector<SkippedFile> skippedFiles(std::size_t atMost);
+
+  // Gathers the UIDs of the three sides, in order; with uidless, also a
+  // UID "new:<rowid>" for each record without one (what a dry run sees).
+  // Returns how many.
+  std::size_t gatherUids(bool uidless);
+  // Calls visit for each UID in order, a chunk at a time, each chunk read in
+  // a transaction of its own; visit may add planned changes.
+  void forEachRow(const std::function<void(const SyncRow&)>& visit);
+
+  // A change planned, kept as bytes until it is made.
+  void addPlanned(std::string_view change);
+  // The planned changes in the order added, a batch at a time (at most
+  // batchCount changes or about batchBytes of them).
+  void forEachPlannedBatch(std::size_t batchCount, std::size_t batchBytes,
+                           const std::function<void(const std::vector<std::string>&)>& work);
+
+ private:
+  void copyState(const SyncState& state, std::string_view folder, bool adopted);
+  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql);
+
+  sqlite3* db_;
+  const SyncState& state_;
+  std::string folder_;
+  std::size_t uids_ = 0;
+  sqlite::Statement thenOfFile_, addSeen_, addSkipped_, addMention_, addPlanned_, addThen_, seenOf_;
+};
+
+}  // namespace kivoran::records
