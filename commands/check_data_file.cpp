@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "records/card_identities.h"
 #include "records/search_index.h"
+#include "records/sync_state.h"
 
 namespace kivoran::commands {
 
@@ -21,6 +22,9 @@ std::string CheckReport::text() const {
   if (removedIdentities > 0)
     text += "Removed " + std::to_string(removedIdentities) + " UID" + (removedIdentities == 1 ? "" : "s") +
             " of records that no longer exist.\n";
+  if (removedStateRows > 0)
+    text += "Removed " + std::to_string(removedStateRows) + " row" + (removedStateRows == 1 ? "" : "s") +
+            " of the sync state that named no card file of its folder.\n";
   if (rebuiltSearch) text += "Made the search index again.\n";
   for (const std::string& problem : companionProblemsAfter) text += "Still: " + problem + "\n";
   const bool listed = !foreign.empty() || !companionProblems.empty();
@@ -45,6 +49,9 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
     const std::vector<std::string> searchProblems = table.search().problems(tally);
     report.companionProblems.insert(report.companionProblems.end(), searchProblems.begin(),
                                     searchProblems.end());
+    const std::vector<std::string> stateProblems = table.syncState().problems();
+    report.companionProblems.insert(report.companionProblems.end(), stateProblems.begin(),
+                                    stateProblems.end());
     if (repair && !report.foreign.empty()) {
       table.removeForeignObjects();
       report.removedForeign = true;
@@ -52,6 +59,7 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
     if (repair && !report.companionProblems.empty()) {
       table.inOneTransaction([&] {
         report.removedIdentities = table.cards().removeOrphans();
+        report.removedStateRows = table.syncState().removeUnsafeRows();
         if (!searchProblems.empty()) table.search().build();
       });
       report.rebuiltSearch = !searchProblems.empty();
@@ -61,6 +69,9 @@ CheckReport checkDataFile(const ContactFolder& folder, bool repair) {
       const std::vector<std::string> searchAfter = table.search().problems(after);
       report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), searchAfter.begin(),
                                            searchAfter.end());
+      const std::vector<std::string> stateAfter = table.syncState().problems();
+      report.companionProblemsAfter.insert(report.companionProblemsAfter.end(), stateAfter.begin(),
+                                           stateAfter.end());
     }
     if (repair && report.found != "ok") {
       table.rebuildIndexes();

@@ -14,8 +14,9 @@ namespace kivoran::commands {
 
 struct CheckReport {
   std::vector<records::PeopleTable::SchemaObject> foreign;  // triggers and views found
-  std::vector<std::string> companionProblems;               // of the UID table and the search index
+  std::vector<std::string> companionProblems;               // of the UID table, search index, sync state
   std::int64_t removedIdentities = 0;                       // UIDs of deleted records removed
+  std::size_t removedStateRows = 0;                         // sync state rows naming no card file
   bool rebuiltSearch = false;                               // the search index was made again
   bool repairedCompanions = false;                          // both were repaired
   std::vector<std::string> companionProblemsAfter;          // what the repair left
@@ -35,11 +36,13 @@ struct CheckReport {
 };
 
 // Checks the folder's data file, which it only reads, its UID table (every
-// UID held by one record, every row of it belonging to a record) and its
-// search index (every record in it as it stands). With repair, the
-// triggers and views are dropped, the UIDs of records that no longer exist
-// are removed, a search index with problems is made again, and a file with
-// problems has its six indexes rebuilt from the table and is checked again. A sound file is never
+// UID held by one record, every row of it belonging to a record), its
+// search index (every record in it as it stands) and its sync state (every
+// file it names a plain card file name). With repair, the triggers and
+// views are dropped, the UIDs of records that no longer exist and the rows
+// of the sync state that name no card file are removed, a search index
+// with problems is made again, and a file with problems has its six indexes
+// rebuilt from the table and is checked again. A sound file is never
 // written to. Throws Failure when there is no data file or it cannot be
 // opened (not a data file, locked past the busy time-out).
 CheckReport checkDataFile(const ContactFolder& folder, bool repair);
