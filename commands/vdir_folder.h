@@ -17,8 +17,10 @@
 
 namespace kivoran::commands {
 
-// The longest file name the folder's file system takes.
-inline constexpr std::size_t kLongestFileName = 255;
+// The longest name a card file is given: the file system takes 255 bytes,
+// and the hidden temporary a card is written to first adds its dot, the
+// process number, a count and ".tmp" to it.
+inline constexpr std::size_t kLongestFileName = 200;
 
 // The name of a card's file: its UID with every byte outside letters,
 // digits and "._-@+" written as %XX (and "%" itself too), so that two UIDs
