@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "commands/contact_folder.h"
+#include "commands/sync_outcome.h"
 #include "records/sync_rule.h"
 
 namespace kivoran::commands {
@@ -43,35 +44,6 @@ struct SyncOptions {
   // Called once the changes are planned and before any is made: what a
   // test does to play another program working meanwhile.
   std::function<void()> beforeWriting;
-};
-
-// The first lines of a list a summary names, and how many there were.
-struct NamedLines {
-  static constexpr std::size_t kKept = 20;
-  std::vector<std::string> first;
-  std::size_t count = 0;
-  void add(std::string line) {
-    if (first.size() < kKept) first.push_back(std::move(line));
-    ++count;
-  }
-  bool empty() const { return count == 0; }
-};
-
-struct SyncOutcome {
-  std::size_t toFolder = 0;         // cards written: new or changed records
-  std::size_t fromFolder = 0;       // records added or updated from cards
-  std::size_t merged = 0;           // of those, cards and records changed on both sides, merged
-  std::size_t removedInFolder = 0;  // files removed: records deleted here
-  std::size_t deletedHere = 0;      // records deleted: files deleted there
-  std::size_t unchanged = 0;
-  std::size_t heldBack = 0;         // records not deleted while a file of the folder could not be read
-  NamedLines conflicts;             // "<uid> (<name>): <what each side did>"
-  NamedLines skipped;               // "<file>: <why>"
-  NamedLines left;                  // changed by another program while sync ran: "<what>: <why>"
-  std::size_t unsafeStateRows = 0;  // rows of the state naming no card file of the folder, left out
-
-  // Whether something was left as it was for the user to look at.
-  bool leftSomething() const { return !skipped.empty() || !left.empty() || heldBack > 0; }
 };
 
 // Syncs the folder's data file with the folder of cards dir; a folder

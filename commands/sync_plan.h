@@ -11,7 +11,7 @@
 
 #include "commands/vdir_folder.h"
 #include "records/card_identities.h"
-#include "records/people_table.h"
+#include "records/people_schema.h"
 #include "records/sync_state.h"
 
 namespace kivoran::commands {

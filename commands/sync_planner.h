@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "commands/sync_folder.h"
+#include "commands/sync_outcome.h"
 #include "commands/sync_plan.h"
 #include "records/contact_fields.h"
+#include "records/sync_rule.h"
 #include "records/sync_scratch.h"
 #include "records/vcard.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "records/card_identities.h"
-#include "records/people_table.h"
+#include "records/people_schema.h"
 #include "records/sqlite_statement.h"
 #include "records/sync_state.h"
 
@@ -47,7 +47,7 @@ struct SyncRow {
   std::optional<SyncedCard> then;  // as the last sync left it
   bool adopted = false;            // then is the state of the folder before it moved
   std::optional<RecordId> record;
-  PeopleTable::StoredFields fields;      // the record's, as stored
+  ContactValues fields;                  // the record's, as stored
   std::optional<CardIdentity> identity;  // its row of KivoranCards
   std::vector<SeenCard> seen;            // the files that hold it now
   bool untouched = false;                // its file was skipped, or a skipped file names it
