@@ -7,72 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "commands/vdir_folder.h"
-#include "records/people_table.h"
-#include "support/contact_tables.h"
-#include "support/temp_folder.h"
+#include "support/card_folder.h"
 
 namespace kivoran::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using testing::Records;
-using testing::recordsIn;
 using testing::runKivoran;
-using testing::TempFolder;
 
-constexpr std::string_view kSettings =
-    "\"Name\",\"Phone\",\"E-mail\",\"Address\",\"Notes\",\"Company\",\"LPT1\"\r\n";
-
-class SyncFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_.write("KIVORAN.CFG", kSettings);
-    testing::makeTable(folder_.path(), {{"Adams", "1"}, {"Baker", "2"}, {"Clark", "3"}});
-    fs::create_directory(vdir_);
-  }
-  testing::CommandRun sync(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"-C", folder_.path().string(), "sync", vdir_.string()};
-    args.insert(args.end(), more.begin(), more.end());
-    return runKivoran(args);
-  }
-  std::vector<std::string> files() const { return vdirCardFiles(vdir_); }
-  std::string cardOf(std::string_view name) const {
-    for (const std::string& file : files()) {
-      const std::string card = *readCardFile(vdir_ / file, 1 << 20);
-      if (card.find("FN:" + std::string(name) + "\r\n") != std::string::npos) return file;
-    }
-    return {};
-  }
-  std::string read(const std::string& file) const { return *readCardFile(vdir_ / file, 1 << 20); }
-  void write(const std::string& file, const std::string& bytes) const {
-    std::ofstream(vdir_ / file, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    for (const auto& record : recordsIn(folder_.path())) found.push_back(record[0]);
-    return found;
-  }
-  void renameRecord(std::string_view from, std::string_view to) {
-    records::PeopleTable table;
-    table.open(folder_ / "KIVORAN.MDB");
-    table.selectOrder(1);
-    ASSERT_TRUE(table.seekEqual(from));
-    records::PeopleRecord record;
-    table.read(record);
-    record.setField(1, to);
-    table.updateCurrent(record);
-  }
-
-  TempFolder folder_;
-  fs::path vdir_ = folder_ / "cards";
-};
+class SyncFolder : public testing::CardFolderTest {};
 
 TEST_F(SyncFolder, WritesTheRecordsThenNothingWhenNothingChanged) {
   testing::CommandRun run = sync();
@@ -90,7 +39,7 @@ TEST_F(SyncFolder, WritesTheRecordsThenNothingWhenNothingChanged) {
 // Then the record changes; the card gets the new field and keeps the rest.
 TEST_F(SyncFolder, ChangesGoBothWaysAndTheCardKeepsWhatTheRecordCannotHold) {
   ASSERT_EQ(sync().status, 0);
-  const std::string file = cardOf("Baker");
+  const std::string file = fileOf("Baker");
   ASSERT_FALSE(file.empty());
   std::string card = read(file);
   card = std::regex_replace(card, std::regex("FN:Baker"), "FN:Baker-Smith");
@@ -100,7 +49,7 @@ TEST_F(SyncFolder, ChangesGoBothWaysAndTheCardKeepsWhatTheRecordCannotHold) {
   EXPECT_THAT(run.out, HasSubstr("0 cards to the folder, 1 card from it"));
   EXPECT_EQ(names(), (std::vector<std::string>{"Adams", "Baker-Smith", "Clark"}));
 
-  renameRecord("Baker-Smith", "Baker-Jones");
+  setField("Baker-Smith", 1, "Baker-Jones");
   run = sync();
   EXPECT_THAT(run.out, HasSubstr("1 card to the folder, 0 cards from it"));
   const std::string after = read(file);
@@ -111,28 +60,22 @@ TEST_F(SyncFolder, ChangesGoBothWaysAndTheCardKeepsWhatTheRecordCannotHold) {
 
 TEST_F(SyncFolder, DeletionsReachTheOtherSide) {
   ASSERT_EQ(sync().status, 0);
-  fs::remove(vdir_ / cardOf("Adams"));
+  fs::remove(vdir_ / fileOf("Adams"));
   testing::CommandRun run = sync();
   EXPECT_THAT(run.out, HasSubstr("1 deleted here"));
   EXPECT_EQ(names(), (std::vector<std::string>{"Baker", "Clark"}));
-  {
-    records::PeopleTable table;
-    table.open(folder_ / "KIVORAN.MDB");
-    table.selectOrder(1);
-    ASSERT_TRUE(table.seekEqual("Clark"));
-    table.deleteCurrent();
-  }
+  deleteRecord("Clark");
   run = sync();
   EXPECT_THAT(run.out, HasSubstr("1 removed there"));
   EXPECT_EQ(files().size(), 1u);
-  EXPECT_FALSE(cardOf("Baker").empty());
+  EXPECT_FALSE(fileOf("Baker").empty());
 }
 
 TEST_F(SyncFolder, BothSidesChangedIsAConflictThatAPreferenceSettles) {
   ASSERT_EQ(sync().status, 0);
-  const std::string file = cardOf("Adams");
+  const std::string file = fileOf("Adams");
   write(file, std::regex_replace(read(file), std::regex("FN:Adams"), "FN:Adams There"));
-  renameRecord("Adams", "Adams Here");
+  setField("Adams", 1, "Adams Here");
   testing::CommandRun run = sync();
   EXPECT_EQ(run.status, 3);
   EXPECT_THAT(run.out, HasSubstr("1 in conflict"));
@@ -147,9 +90,9 @@ TEST_F(SyncFolder, BothSidesChangedIsAConflictThatAPreferenceSettles) {
 
 TEST_F(SyncFolder, BothChangedAlikeIsNoConflict) {
   ASSERT_EQ(sync().status, 0);
-  const std::string file = cardOf("Adams");
+  const std::string file = fileOf("Adams");
   write(file, std::regex_replace(read(file), std::regex("FN:Adams"), "FN:Ann Adams"));
-  renameRecord("Adams", "Ann Adams");
+  setField("Adams", 1, "Ann Adams");
   const testing::CommandRun run = sync();
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_THAT(run.out, HasSubstr("0 in conflict"));
