@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Fuzz target of what a sync reads from a card file and from the data file:
+// any bytes give their UID lines and a digest or none without fault; a card
+// read from them says the same once kept whole (the digest of its kept
+// text is its own); and packed texts read back as they were packed.
+//
+// `make fuzz` builds and runs it; once built, on its own:
+//   build-fuzz/fuzz/kivoran_card_file_fuzz fuzz/corpus/card_file
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/card_digest.h"
+#include "records/kept_card.h"
+#include "records/packed_texts.h"
+#include "records/uid_lines.h"
+#include "records/vcard.h"
+
+namespace {
+
+using namespace kivoran::records;
+
+#define require(condition) \
+  ((condition) ? (void)0   \
+               : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+void checkDigest(std::string_view bytes) {
+  const std::optional<std::string> digest = cardDigestOf(bytes);
+  require(digest == cardDigestOf(bytes));
+  if (!digest) return;
+  const std::vector<VcardCard> cards = readVcards(bytes);
+  require(cards.size() == 1);
+  require(cardDigestOf(keptCardText(cards.front(), "")) == digest);
+}
+
+void checkPacked(std::string_view bytes) {
+  const std::optional<std::vector<std::string>> texts = unpackTexts(bytes);
+  if (!texts) return;
+  require(packTexts(*texts) == bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const std::string& uid : uidLinesOf(bytes)) require(!uid.empty() && uid.find('\n') == std::string::npos);
+  checkDigest(bytes);
+  checkPacked(bytes);
+  return 0;
+}
