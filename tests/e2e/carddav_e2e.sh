@@ -85,7 +85,7 @@ wait "$pid" 2>/dev/null
 vsync sync cards
 cycle
 here=$(records | wc -l)
-there=$(server_cards | wc -l)
+there=$(server_count)
 [ "$here" -eq 401 ] || e2e_fail "$here records after the killed sync, not 401"
 [ "$there" -eq 401 ] || e2e_fail "the server holds $there cards after the killed sync, not 401"
 e2e_pass "a sync killed part-way is finished by the next cycle: 401 records, 401 cards on the server"

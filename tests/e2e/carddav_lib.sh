@@ -133,6 +133,11 @@ server_cards() {
   done | sort
 }
 
+# How many cards the server holds, in one PROPFIND.
+server_count() {
+  curl -s -u user:pass -X PROPFIND -H 'Depth: 1' "$collection" | grep -o '<[^>]*href>[^<]*\.vcf</[^>]*href>' | wc -l
+}
+
 records() { "$bin" -C "$work" export | tail -n +2 | cut -d, -f1 | sort; }
 
 # Field n (1 is the name) of the record named, as the export gives it.
