@@ -1,0 +1,210 @@
+# SPDX-License-Identifier: MIT
+# What the CardDAV stories share: a Radicale server on 127.0.0.1 (a free
+# port, storage in the test's folder, no authentication), stopped by its
+# pid in every outcome, an empty address book on it, and the vdirsyncer
+# pair "cards" of the card file's vdir with it as the manual page gives it
+# (vdirsyncer's own conflict resolution: it overwrites nothing changed on
+# both sides). Each cycle is the manual page's: vdirsyncer sync, kivoran
+# sync, vdirsyncer sync.
+#
+#   . "$(dirname "$0")/lib.sh"
+#   . "$(dirname "$0")/carddav_lib.sh"
+#   carddav_start "$1"       # $bin, $work (the card file's folder), the server
+#   cycle                    # one whole cycle; kivoran sync must exit 0
+#   cycle 3                  # the same, kivoran sync must exit 3
+#   phone_edit NAME AWK      # a phone's change of NAME's card on the server
+
+carddav_start() {
+  bin=$(realpath "$1") || exit 1
+  local tool
+  for tool in radicale vdirsyncer curl; do
+    command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh installs it)"
+  done
+  e2e_prepare
+  work=$E2E_WORK_DIR
+  radicale_pid=""
+  trap 'stop_radicale; e2e_cleanup' EXIT
+
+  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+    e2e_fail "no free port"
+  base="http://127.0.0.1:$port"
+  collection="$base/user/contacts/"
+  radicale --storage-filesystem-folder="$E2E_DIR/store" --server-hosts="127.0.0.1:$port" --auth-type=none \
+    --logging-level=warning >"$E2E_DIR/radicale.log" 2>&1 &
+  radicale_pid=$!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null "$base/" && break
+    kill -0 "$radicale_pid" 2>/dev/null || e2e_fail "radicale ended: $(cat "$E2E_DIR/radicale.log")"
+    sleep 0.1
+  done
+  local code
+  code=$(curl -s -o /dev/null -w '%{http_code}' -u user:pass -X MKCOL -H 'Content-Type: application/xml' \
+    --data '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop><resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
+    "$collection")
+  [ "$code" = 201 ] || e2e_fail "the address book could not be made on the server: HTTP $code"
+
+  mkdir "$E2E_DIR/vdir" "$E2E_DIR/check" "$E2E_DIR/status"
+  cat >"$E2E_DIR/vdirsyncer.conf" <<CONF
+[general]
+status_path = "$E2E_DIR/status/"
+
+[pair cards]
+a = "local"
+b = "server"
+collections = null
+
+[storage local]
+type = "filesystem"
+path = "$E2E_DIR/vdir/"
+fileext = ".vcf"
+
+[storage server]
+type = "carddav"
+url = "$collection"
+username = "user"
+password = "pass"
+
+[pair check]
+a = "checked"
+b = "server"
+collections = null
+
+[storage checked]
+type = "filesystem"
+path = "$E2E_DIR/check/"
+fileext = ".vcf"
+CONF
+  vsync discover
+  printf '"Name","Phone","E-mail","Address","Notes","Company","LPT1"\r\n' >"$work/KIVORAN.CFG"
+}
+
+stop_radicale() {
+  if [ -n "$radicale_pid" ]; then
+    kill "$radicale_pid" 2>/dev/null
+    wait "$radicale_pid" 2>/dev/null
+    radicale_pid=""
+  fi
+}
+
+# vdirsyncer, which must succeed; what it said is in vdirsyncer.out, and
+# what every run said in vdirsyncer.log.
+vsync() {
+  vdirsyncer -c "$E2E_DIR/vdirsyncer.conf" "$@" >"$E2E_DIR/vdirsyncer.out" 2>&1
+  local status=$?
+  cat "$E2E_DIR/vdirsyncer.out" >>"$E2E_DIR/vdirsyncer.log"
+  [ "$status" -eq 0 ] || e2e_fail "vdirsyncer $* failed: $(tail -5 "$E2E_DIR/vdirsyncer.out")"
+}
+
+# kivoran sync of the vdir with the options given, which must exit with
+# $expect (0 unless set); its summary is in sync.out.
+ksync() {
+  local status=0
+  "$bin" -C "$work" sync "$@" "$E2E_DIR/vdir" >"$E2E_DIR/sync.out" 2>&1 || status=$?
+  [ "$status" -eq "${expect:-0}" ] ||
+    e2e_fail "kivoran sync${*:+ $*} exited $status, not ${expect:-0}: $(cat "$E2E_DIR/sync.out")"
+}
+
+# One cycle as the manual page gives it; kivoran sync must exit with the
+# status given (0 unless given). Both runs of vdirsyncer's are kept in
+# cycle.vdirsyncer.
+cycle() {
+  vsync sync cards
+  cp "$E2E_DIR/vdirsyncer.out" "$E2E_DIR/cycle.vdirsyncer"
+  expect=${1:-0} ksync
+  vsync sync cards
+  cat "$E2E_DIR/vdirsyncer.out" >>"$E2E_DIR/cycle.vdirsyncer"
+}
+
+# The server's cards, read back through a second pair into check/:
+# "FN|UID" lines, sorted.
+server_cards() {
+  # Without its status the pair takes both sides as new: the files
+  # removed here are fetched again, nothing is deleted on the server.
+  rm -f "$E2E_DIR"/check/*.vcf
+  rm -rf "$E2E_DIR/status/check"*
+  vsync discover check
+  vsync sync check
+  local f fn uid
+  for f in "$E2E_DIR"/check/*.vcf; do
+    [ -e "$f" ] || continue
+    fn=$(grep -a '^FN' "$f" | head -1 | sed 's/^FN[^:]*://' | tr -d '\r')
+    uid=$(grep -a '^UID' "$f" | head -1 | sed 's/^UID[^:]*://' | tr -d '\r')
+    echo "$fn|$uid"
+  done | sort
+}
+
+# How many cards the server holds, in one PROPFIND.
+server_count() {
+  curl -s -u user:pass -X PROPFIND -H 'Depth: 1' "$collection" | grep -o '<[^>]*href>[^<]*\.vcf</[^>]*href>' | wc -l
+}
+
+records() { "$bin" -C "$work" export | tail -n +2 | cut -d, -f1 | sort; }
+
+# Field n (1 is the name) of the record named, as the export gives it.
+record_field() {
+  "$bin" -C "$work" export | tr -d '\r' | awk -F, -v name="$1" -v n="$2" '$1 == name { print $n }'
+}
+
+# The server's own name (href) of the card whose FN is the name given.
+server_href() {
+  local href
+  for href in $(curl -s -u user:pass -X PROPFIND -H 'Depth: 1' "$collection" |
+    grep -o '<[^>]*href>[^<]*\.vcf</[^>]*href>' | sed 's/<[^>]*>//g'); do
+    if curl -s -u user:pass "$base$href" | grep -q "^FN:$1"; then
+      echo "$href"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The server's card of the name given, as a GET returns it.
+server_card() {
+  local href
+  href=$(server_href "$1") || e2e_fail "$1's card is not found on the server"
+  curl -s -u user:pass "$base$href" || e2e_fail "GET of $1's card failed"
+}
+
+# The vdir's card of the name given (vdirsyncer writes its lines with LF
+# alone, kivoran with CR LF).
+vdir_card() {
+  local f
+  f=$(grep -lE "^FN:$1"$'\r'"?\$" "$E2E_DIR"/vdir/*.vcf | head -1)
+  [ -n "$f" ] || e2e_fail "$1's card is not in the vdir"
+  cat "$f"
+}
+
+# A phone changes the card of the name given on the server: the awk
+# program turns the card as the server has it into the one PUT back.
+phone_edit() {
+  local name=$1 program=$2 href code
+  href=$(server_href "$name") || e2e_fail "$name's card is not found on the server"
+  curl -s -u user:pass "$base$href" -o "$E2E_DIR/phone.vcf" || e2e_fail "GET failed"
+  awk "$program" "$E2E_DIR/phone.vcf" >"$E2E_DIR/phone2.vcf"
+  cmp -s "$E2E_DIR/phone.vcf" "$E2E_DIR/phone2.vcf" && e2e_fail "the phone's change of $name changed nothing"
+  code=$(curl -s -o /dev/null -w '%{http_code}' -u user:pass -X PUT -H 'Content-Type: text/vcard' \
+    --data-binary @"$E2E_DIR/phone2.vcf" "$base$href")
+  case $code in 20?) ;; *) e2e_fail "PUT of the phone's change failed: HTTP $code: $(cat -A "$E2E_DIR/phone2.vcf") $(tail -3 "$E2E_DIR/radicale.log")" ;; esac
+}
+
+# On the real card file: the record shown after the keys given (none for
+# the first) gets the Phone given, saved, and the card file is left.
+form_phone() {
+  local name=$1 phone=$2
+  shift 2
+  rm -f "$E2E_DIR/status.file" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  e2e_start "$bin"
+  e2e_pass_start_screen
+  local key
+  for key in "$@"; do e2e_send "$key"; done
+  e2e_wait_name_box "$name"
+  e2e_send Tab
+  for _ in $(seq 1 12); do e2e_send Delete; done
+  e2e_send -l "$phone"
+  e2e_send M-s
+  e2e_wait_until "the Save of $name's new number" form_saved "$name" "$phone"
+  e2e_send M-x
+  e2e_wait_status >/dev/null
+  e2e_tmux kill-session -t "$E2E_SESSION"
+}
+form_saved() { [ "$(record_field "$1" 2)" = "$2" ]; }
