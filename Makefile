@@ -64,12 +64,14 @@ crashtest: deps $(TEST_DIR)/build.ninja
 	$(TEST_DIR)/tests/kivoran_crash_test $(TEST_DIR)/kivoran --points $(CRASH_POINTS) $(if $(SEED),--seed $(SEED))
 	$(TEST_DIR)/tests/kivoran_power_cut_test $(TEST_DIR)/kivoran --rounds $(POWER_CUT_ROUNDS) || [ $$? -eq 77 ]
 
+# KIVORAN_SYNC_BENCH_MILLION=1 adds a sync of a million cards (a million
+# files in the temporary folder).
 bench: build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_exchange_bench
 	$(RELEASE_DIR)/bench/kivoran_paste_bench $(RELEASE_DIR)/kivoran
-	$(RELEASE_DIR)/bench/kivoran_sync_bench
+	$(RELEASE_DIR)/bench/kivoran_sync_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_query_bench $(RELEASE_DIR)/kivoran
 
 # Only the layers the targets use are built, with clang and libFuzzer's
