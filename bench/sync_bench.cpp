@@ -101,7 +101,9 @@ Figures measureAt(const fs::path& program, std::int64_t cards, int rounds) {
         table, "sync-bench", "\"Name\",\"Phone\",\"Notes\",\"City\",\"Zip\",\"Field #6\",\"LPT1\"\r\n");
     fs::create_directory(folder.path() / "cards");
     for (auto [run, written] :
-         {std::pair{&figures.first, cards}, std::pair{&figures.quiet, std::int64_t{0}}}) {
+         // The generated table's first record is the blank one a new data
+         // file begins with, which is no card.
+         {std::pair{&figures.first, cards - 1}, std::pair{&figures.quiet, std::int64_t{0}}}) {
       const Run now = runSync(program, folder.path(), summary(written));
       run->seconds = std::min(run->seconds, now.seconds);
       run->peakMegabytes = std::max(run->peakMegabytes, now.peakMegabytes);

@@ -81,7 +81,6 @@ class Sync {
         table_.syncState().prepareForWriting();
       });
     }
-    outcome_.unsafeStateRows = table_.syncState().unsafeRowsOf(key_);
     scratch_ = table_.newSyncScratch(key_);
     readFolder();
     scratch_->adoptStateOfMovedFolder();
@@ -90,6 +89,7 @@ class Sync {
       outcome_.skipped.add(visibleText(file.file) + ": " + file.why);
     outcome_.skipped.count = scratch_->skippedCount();
     plan(rewriteGone);
+    outcome_.unsafeStateRows = scratch_->unsafeRows();
     if (options_.dryRun) return outcome_;
     if (options_.beforeWriting) options_.beforeWriting();
     execute();
@@ -151,9 +151,9 @@ class Sync {
       return;
     }
     const std::string digest = records::contentDigest(bytes);
-    if (const std::optional<records::SyncedCard> then = scratch_->thenOfFile(name);
-        then && !then->legacy() && then->fileBytes == digest) {
-      scratch_->addSeen({then->uid, name, digest, then->fileDigest});
+    const std::optional<records::SyncScratch::KnownFile> known = scratch_->knownFile(name);
+    if (known && !known->legacy && known->bytesDigest == digest) {
+      scratch_->addSeen({known->uid, name, digest, known->cardDigest}, true);
       return;
     }
     std::vector<records::VcardCard> cards;
@@ -172,7 +172,7 @@ class Sync {
       skipNaming(name, "has no UID", bytes);
       return;
     }
-    scratch_->addSeen({uid, name, digest, records::cardDigest(cards.front())});
+    scratch_->addSeen({uid, name, digest, records::cardDigest(cards.front())}, known && known->uid == uid);
   }
 
   void skipNaming(const std::string& name, const std::string& why, const std::string& bytes) {
@@ -204,14 +204,13 @@ class Sync {
   void plan(bool rewriteGone) {
     PlannerSettings settings{names_, dir_, options_.prefer, rev_, scratch_->anyUnread(), rewriteGone};
     const SyncPlanner planner(std::move(settings));
-    const std::size_t total = scratch_->gatherUids(options_.dryRun);
     std::size_t done = 0;
-    scratch_->forEachRow([&](const records::SyncRow& row) {
+    scratch_->forEachRow(options_.dryRun, [&](const records::SyncRow& row) {
       planner.plan(
           row, [&](const PlannedChange& change) { scratch_->addPlanned(packChange(change)); }, outcome_);
-      if (options_.onProgress && ++done % 1000 == 0) options_.onProgress(done, total);
+      if (options_.onProgress && ++done % 1000 == 0) options_.onProgress(done, 0);
     });
-    if (options_.onProgress) options_.onProgress(total, total);
+    if (options_.onProgress) options_.onProgress(done, 0);
   }
 
   // The planned changes, a batch at a time: the files first, the records
@@ -219,28 +218,29 @@ class Sync {
   void execute() {
     outcome_.toFolder = outcome_.fromFolder = outcome_.merged = 0;
     outcome_.removedInFolder = outcome_.deletedHere = 0;
-    VdirWriter writer(dir_);
+    std::optional<VdirWriter> writer;
     scratch_->forEachPlannedBatch(kBatchChanges, kBatchBytes, [&](const std::vector<std::string>& packed) {
+      if (!writer) writer.emplace(dir_);
       std::vector<PlannedChange> changes;
       changes.reserve(packed.size());
       for (const std::string& bytes : packed) changes.push_back(unpackChange(bytes));
       std::vector<std::optional<VdirWriter::Ticket>> tickets(changes.size());
       for (std::size_t i = 0; i < changes.size(); ++i) {
         const PlannedChange& change = changes[i];
-        if (change.writesFile()) tickets[i] = writer.write(change.file, change.card, change.fileRead);
-        if (change.kind == Kind::kRemoveCard) tickets[i] = writer.remove(change.file, change.fileRead);
+        if (change.writesFile()) tickets[i] = writer->write(change.file, change.card, change.fileRead);
+        if (change.kind == Kind::kRemoveCard) tickets[i] = writer->remove(change.file, change.fileRead);
       }
-      writer.commit();
+      writer->commit();
       table_.inOneTransaction([&] {
         for (std::size_t i = 0; i < changes.size(); ++i) {
-          if (tickets[i] && !writer.done(*tickets[i])) {
-            outcome_.left.add(visibleText(changes[i].file) + ": " + writer.whyLeft(*tickets[i]));
+          if (tickets[i] && !writer->done(*tickets[i])) {
+            outcome_.left.add(visibleText(changes[i].file) + ": " + writer->whyLeft(*tickets[i]));
             continue;
           }
           apply(changes[i]);
         }
       });
-      writer.clear();
+      writer->clear();
     });
   }
 

@@ -39,7 +39,7 @@ struct SyncOptions {
   records::Preference prefer = records::Preference::kNone;
   bool dryRun = false;          // tell what would be done, write nothing
   bool allowDeletions = false;  // the cards gone from the folder are meant to go, however many
-  // Told the cards looked at and how many there are.
+  // Told how many UIDs were looked at (total: 0, not known).
   std::function<void(std::size_t done, std::size_t total)> onProgress;
   // Called once the changes are planned and before any is made: what a
   // test does to play another program working meanwhile.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "records/sync_scratch.h"
 
+#include <algorithm>
+#include <array>
+
 #include "records/packed_texts.h"
 
 namespace kivoran::records {
@@ -10,28 +13,31 @@ using namespace sqlite;
 namespace {
 
 // A chunk of UIDs read in one read transaction of the data file: small
-// enough that a Save on the record form waits for it a moment at most.
-constexpr sqlite3_int64 kChunk = 512;
-
-constexpr const char* kTables =
-    "DROP TABLE IF EXISTS temp.kivoran_sync_then; DROP TABLE IF EXISTS temp.kivoran_sync_seen; "
-    "DROP TABLE IF EXISTS temp.kivoran_sync_skipped; DROP TABLE IF EXISTS temp.kivoran_sync_mentioned; "
-    "DROP TABLE IF EXISTS temp.kivoran_sync_uids; DROP TABLE IF EXISTS temp.kivoran_sync_plan; "
-    "CREATE TABLE temp.kivoran_sync_then (uid TEXT PRIMARY KEY, file TEXT NOT NULL, record_digest TEXT, "
-    "file_digest TEXT, file_bytes TEXT, fields TEXT, adopted INTEGER NOT NULL); "
-    "CREATE INDEX temp.kivoran_sync_then_by_file ON kivoran_sync_then (file); "
-    "CREATE TABLE temp.kivoran_sync_seen (file TEXT PRIMARY KEY, uid TEXT NOT NULL, bytes TEXT, digest "
-    "TEXT); "
-    "CREATE INDEX temp.kivoran_sync_seen_by_uid ON kivoran_sync_seen (uid); "
-    "CREATE TABLE temp.kivoran_sync_skipped (file TEXT PRIMARY KEY, why TEXT, read INTEGER NOT NULL); "
-    "CREATE TABLE temp.kivoran_sync_mentioned (uid TEXT PRIMARY KEY); "
-    "CREATE TABLE temp.kivoran_sync_uids (n INTEGER PRIMARY KEY, uid TEXT NOT NULL, record INTEGER); "
-    "CREATE TABLE temp.kivoran_sync_plan (n INTEGER PRIMARY KEY, change BLOB NOT NULL)";
+// enough that a Save on the record form waits for it a moment at most, and
+// a bound on the bytes of kept cards it holds in memory.
+constexpr std::size_t kChunkRows = 512;
+constexpr std::size_t kChunkBytes = std::size_t{8} << 20;
 
 constexpr const char* kDropTables =
     "DROP TABLE IF EXISTS temp.kivoran_sync_then; DROP TABLE IF EXISTS temp.kivoran_sync_seen; "
-    "DROP TABLE IF EXISTS temp.kivoran_sync_skipped; DROP TABLE IF EXISTS temp.kivoran_sync_mentioned; "
-    "DROP TABLE IF EXISTS temp.kivoran_sync_uids; DROP TABLE IF EXISTS temp.kivoran_sync_plan";
+    "DROP TABLE IF EXISTS temp.kivoran_sync_doubles; DROP TABLE IF EXISTS temp.kivoran_sync_skipped; "
+    "DROP TABLE IF EXISTS temp.kivoran_sync_mentioned; DROP TABLE IF EXISTS temp.kivoran_sync_plan";
+
+constexpr const char* kTables =
+    "CREATE TABLE temp.kivoran_sync_seen (uid TEXT PRIMARY KEY, file TEXT NOT NULL, bytes TEXT, digest TEXT, "
+    "doubled INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID; "
+    "CREATE TABLE temp.kivoran_sync_doubles (uid TEXT NOT NULL, file TEXT NOT NULL, bytes TEXT, digest "
+    "TEXT); "
+    "CREATE TABLE temp.kivoran_sync_skipped (file TEXT PRIMARY KEY, why TEXT, read INTEGER NOT NULL); "
+    "CREATE TABLE temp.kivoran_sync_mentioned (uid TEXT PRIMARY KEY); "
+    "CREATE TABLE temp.kivoran_sync_plan (n INTEGER PRIMARY KEY, change BLOB NOT NULL)";
+
+// isPlainCardFileName for SQL: what a query of the state keeps.
+void plainCardFile(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+  sqlite3_result_int(context, text != nullptr && isPlainCardFileName(std::string_view(text, size)) ? 1 : 0);
+}
 
 std::optional<ContactValues> fieldsOf(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
@@ -42,36 +48,104 @@ std::optional<ContactValues> fieldsOf(sqlite3_stmt* statement, int column) {
   return values;
 }
 
-SyncedCard thenOf(sqlite3_stmt* statement, int first) {
-  return {columnText(statement, first),     columnText(statement, first + 1),
-          columnText(statement, first + 2), columnText(statement, first + 3),
-          columnText(statement, first + 4), fieldsOf(statement, first + 5)};
+std::size_t rowBytes(sqlite3_stmt* statement) {
+  std::size_t bytes = 0;
+  for (int column = 0; column < sqlite3_column_count(statement); ++column)
+    bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  return bytes;
 }
+
+// One side's rows of a chunk, in the order of their UIDs: those after the
+// chunk before, up to kChunkRows of them or about kChunkBytes. full says
+// the side may hold more beyond the last.
+template <class Row>
+struct Page {
+  std::vector<Row> rows;
+  bool full = false;
+};
+
+// The page a query gives, its parameters bound: the UID after which it
+// begins as ?2 (the first page: none), the most rows as ?3.
+template <class Row, class Read>
+Page<Row> pageOf(sqlite3_stmt* first, sqlite3_stmt* next, const std::optional<std::string>& after,
+                 Read read) {
+  Page<Row> page;
+  sqlite3_stmt* query = after ? next : first;
+  if (after) bindText(query, 2, *after);
+  bindInteger(query, 3, static_cast<sqlite3_int64>(kChunkRows));
+  ResetOnExit reset(query);
+  std::size_t bytes = 0;
+  while (stepRow(query)) {
+    page.rows.push_back(read(query));
+    bytes += rowBytes(query);
+    if (bytes >= kChunkBytes) break;
+  }
+  page.full = page.rows.size() == kChunkRows || bytes >= kChunkBytes;
+  return page;
+}
+
+// A page query in its two forms: from the first UID on, and after ?2.
+struct PageQuery {
+  Statement first, next;
+  PageQuery(sqlite3* db, const std::string& select, const std::string& where, const std::string& order) {
+    first =
+        prepare(db, select + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order + " LIMIT ?3");
+    next = prepare(db, select + " WHERE " + (where.empty() ? "" : where + " AND ") + order +
+                           " > ?2 ORDER BY " + order + " LIMIT ?3");
+  }
+};
+
+struct RecordRow {
+  std::string uid;
+  RecordId record;
+  ContactValues fields;
+  CardIdentity identity;
+};
+
+struct ThenRow {
+  SyncedCard card;
+  bool plain = true;
+};
+
+// A copy of the state of a data file that has it in an earlier form: the
+// same columns, the same keys.
+constexpr const char* kStateCopy =
+    "CREATE TABLE temp.kivoran_sync_then (folder TEXT NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, "
+    "record_digest TEXT, file_digest TEXT, file_bytes TEXT, fields TEXT, PRIMARY KEY (folder, uid)); "
+    "CREATE INDEX temp.kivoran_sync_then_by_file ON kivoran_sync_then (folder, file, uid, file_bytes, "
+    "file_digest)";
 
 }  // namespace
 
 SyncScratch::SyncScratch(sqlite3* db, const SyncState& state, std::string folder)
-    : db_(db), state_(state), folder_(std::move(folder)) {
+    : db_(db), state_(state), folder_(std::move(folder)), stateFolder_(folder_) {
   // The working tables stay on disk and out of the way of memory: the
   // sync's memory must not grow with the folder.
   execute(db_, "PRAGMA temp_store = FILE");
+  check(sqlite3_create_function(db_, "kivoran_plain_card_file", 1,
+                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                plainCardFile, nullptr, nullptr),
+        db_);
+  execute(db_, kDropTables);
   execute(db_, kTables);
   execute(db_, "PRAGMA temp.cache_size = -8192");
-  inBatch([&] { copyState(state_, folder_, false); });
+  if (state_.hasCurrentColumns() && state_.hasIndexByFile()) {
+    stateTable_ = "main.KivoranSyncState";
+  } else {
+    execute(db_, kStateCopy);
+    stateTable_ = "temp.kivoran_sync_then";
+    inBatch([&] { copyState(folder_); });
+  }
 }
 
 SyncScratch::~SyncScratch() {
-  thenOfFile_.reset();
-  addSeen_.reset();
-  addSkipped_.reset();
-  addMention_.reset();
-  addPlanned_.reset();
-  addThen_.reset();
-  seenOf_.reset();
+  for (Statement* slot : {&knownFile_, &addSeen_, &addDouble_, &addSkipped_, &addMention_, &addPlanned_,
+                          &doubles_, &untouched_})
+    slot->reset();
   sqlite3_exec(db_, kDropTables, nullptr, nullptr, nullptr);
 }
 
-sqlite3_stmt* SyncScratch::statement(Statement& slot, const char* sql) {
+sqlite3_stmt* SyncScratch::statement(Statement& slot, const std::string& sql) {
   if (!slot) slot = prepare(db_, sql);
   return slot.get();
 }
@@ -87,50 +161,79 @@ void SyncScratch::inBatch(const std::function<void()>& work) {
   }
 }
 
-void SyncScratch::copyState(const SyncState& state, std::string_view folder, bool adopted) {
-  sqlite3_stmt* insert =
-      statement(addThen_,
-                "INSERT OR REPLACE INTO temp.kivoran_sync_then (uid, file, record_digest, file_digest, "
-                "file_bytes, fields, adopted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  state.forEachCardOf(folder, [&](const SyncedCard& card) {
-    ResetOnExit reset(insert);
-    check(sqlite3_clear_bindings(insert), db_);
-    bindText(insert, 1, card.uid);
-    bindText(insert, 2, card.file);
-    bindText(insert, 3, card.recordDigest);
-    bindText(insert, 4, card.fileDigest);
-    bindText(insert, 5, card.fileBytes);
-    if (card.fields) bindText(insert, 6, packTexts(*card.fields));
-    bindInteger(insert, 7, adopted ? 1 : 0);
-    stepRow(insert);
-  });
+// The rows of a folder, into the copy.
+void SyncScratch::copyState(std::string_view folder) {
+  if (!state_.exists()) return;
+  const std::string columns = state_.hasCurrentColumns() ? "file_bytes, fields" : "NULL, NULL";
+  Statement copy =
+      prepare(db_,
+              "INSERT OR REPLACE INTO temp.kivoran_sync_then (folder, uid, file, record_digest, "
+              "file_digest, file_bytes, fields) SELECT folder, uid, file, record_digest, file_digest, " +
+                  columns + " FROM main.KivoranSyncState WHERE folder = ?1");
+  bindText(copy.get(), 1, folder);
+  ResetOnExit reset(copy.get());
+  stepRow(copy.get());
 }
 
-std::optional<SyncedCard> SyncScratch::thenOfFile(std::string_view file) {
-  sqlite3_stmt* query = statement(thenOfFile_,
-                                  "SELECT uid, file, record_digest, file_digest, file_bytes, fields FROM "
-                                  "temp.kivoran_sync_then WHERE file = ?1");
-  bindText(query, 1, file);
+// The usable rows of the state, of the table the query names t (and no
+// other table of its FROM has a column file).
+std::string SyncScratch::stateRows() const { return "t.folder = ?1 AND kivoran_plain_card_file(t.file)"; }
+
+std::optional<SyncScratch::KnownFile> SyncScratch::knownFile(std::string_view file) {
+  if (!state_.exists()) return std::nullopt;
+  // A name read from the folder is a plain card file name: no row of
+  // another name can match it, so its name needs no test here.
+  if (!knownFile_)
+    knownFile_ = prepare(db_, "SELECT uid, coalesce(file_bytes, ''), file_digest FROM " + stateTable_ +
+                                  " WHERE folder = ?1 AND file = ?2");
+  sqlite3_stmt* query = knownFile_.get();
+  bindText(query, 1, stateFolder_);
+  bindText(query, 2, file);
   ResetOnExit reset(query);
   if (!stepRow(query)) return std::nullopt;
-  return thenOf(query, 0);
+  KnownFile known{columnText(query, 0), columnText(query, 1), columnText(query, 2), false};
+  known.legacy = known.bytesDigest.empty();
+  return known;
 }
 
 std::size_t SyncScratch::thenCount() {
-  Statement count = prepare(db_, "SELECT count(*) FROM temp.kivoran_sync_then");
-  return static_cast<std::size_t>(singleInteger(count.get()));
+  if (thenCount_) return *thenCount_;
+  if (!state_.exists()) return 0;
+  Statement count = prepare(db_, "SELECT count(*) FROM " + stateTable_ + " AS t WHERE " + stateRows());
+  bindText(count.get(), 1, stateFolder_);
+  thenCount_ = static_cast<std::size_t>(singleInteger(count.get()));
+  return *thenCount_;
 }
 
-void SyncScratch::addSeen(const SeenCard& card) {
+void SyncScratch::addSeen(const SeenCard& card, bool known) {
+  if (known) ++known_;
   sqlite3_stmt* insert = statement(
       addSeen_,
-      "INSERT OR REPLACE INTO temp.kivoran_sync_seen (file, uid, bytes, digest) VALUES (?1, ?2, ?3, ?4)");
-  ResetOnExit reset(insert);
-  bindText(insert, 1, card.file);
-  bindText(insert, 2, card.uid);
-  bindText(insert, 3, card.bytesDigest);
-  bindText(insert, 4, card.cardDigest);
-  stepRow(insert);
+      "INSERT OR IGNORE INTO temp.kivoran_sync_seen (uid, file, bytes, digest) VALUES (?1, ?2, ?3, ?4)");
+  {
+    ResetOnExit reset(insert);
+    bindText(insert, 1, card.uid);
+    bindText(insert, 2, card.file);
+    bindText(insert, 3, card.bytesDigest);
+    bindText(insert, 4, card.cardDigest);
+    stepRow(insert);
+  }
+  if (sqlite3_changes(db_) == 1) return;
+  // A second file of the UID: kept apart, the first marked.
+  sqlite3_stmt* doubled = statement(
+      addDouble_, "INSERT INTO temp.kivoran_sync_doubles (uid, file, bytes, digest) VALUES (?1, ?2, ?3, ?4)");
+  {
+    ResetOnExit reset(doubled);
+    bindText(doubled, 1, card.uid);
+    bindText(doubled, 2, card.file);
+    bindText(doubled, 3, card.bytesDigest);
+    bindText(doubled, 4, card.cardDigest);
+    stepRow(doubled);
+  }
+  Statement mark = prepare(db_, "UPDATE temp.kivoran_sync_seen SET doubled = 1 WHERE uid = ?1");
+  bindText(mark.get(), 1, card.uid);
+  ResetOnExit reset(mark.get());
+  stepRow(mark.get());
 }
 
 void SyncScratch::addSkipped(const SkippedFile& file) {
@@ -177,28 +280,34 @@ std::optional<std::string> SyncScratch::adoptStateOfMovedFolder() {
   // Most of what the folder holds must be that folder's cards as it left
   // them, or the two folders are not one.
   if (held * 2 < cards) return std::nullopt;
-  inBatch([&] { copyState(state_, other, true); });
+  stateFolder_ = other;
+  thenCount_.reset();
+  if (stateTable_ != "main.KivoranSyncState") inBatch([&] { copyState(other); });
   return other;
 }
 
 SyncScratch::Gone SyncScratch::goneCards() {
+  Gone gone;
+  gone.held = thenCount();
+  // Every card of the state seen as it was: nothing is gone, and nothing
+  // needs looking up.
+  if (known_ >= gone.held) return gone;
   const bool cards = CardIdentities(db_).exists();
   Statement count = prepare(
       db_,
-      std::string("SELECT count(*), coalesce(sum(gone), 0), coalesce(sum(gone AND has_record), 0) FROM "
-                  "(SELECT NOT EXISTS (SELECT 1 FROM temp.kivoran_sync_seen f WHERE f.uid = t.uid) AND NOT "
-                  "EXISTS (SELECT 1 FROM temp.kivoran_sync_mentioned m WHERE m.uid = t.uid) AND NOT EXISTS "
-                  "(SELECT 1 FROM temp.kivoran_sync_skipped k WHERE k.file = t.file) AS gone, ") +
+      std::string("SELECT coalesce(sum(gone), 0), coalesce(sum(gone AND has_record), 0) FROM (SELECT NOT "
+                  "EXISTS (SELECT 1 FROM temp.kivoran_sync_seen f WHERE f.uid = t.uid) AND NOT EXISTS "
+                  "(SELECT 1 FROM temp.kivoran_sync_mentioned m WHERE m.uid = t.uid) AND NOT EXISTS (SELECT "
+                  "1 FROM temp.kivoran_sync_skipped k WHERE k.file = t.file) AS gone, ") +
           (cards ? "EXISTS (SELECT 1 FROM main.KivoranCards c JOIN main.People p ON p.rowid = c.record "
                    "WHERE c.uid = t.uid)"
                  : "0") +
-          " AS has_record FROM temp.kivoran_sync_then t)");
+          " AS has_record FROM " + stateTable_ + " AS t WHERE " + stateRows() + ")");
+  bindText(count.get(), 1, stateFolder_);
   ResetOnExit reset(count.get());
-  Gone gone;
   if (stepRow(count.get())) {
-    gone.held = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-    gone.all = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 1));
-    gone.withRecord = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 2));
+    gone.all = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
+    gone.withRecord = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 1));
   }
   return gone;
 }
@@ -225,93 +334,167 @@ std::vector<SkippedFile> SyncScratch::skippedFiles(std::size_t atMost) {
   return files;
 }
 
-std::size_t SyncScratch::gatherUids(bool uidless) {
-  const bool cards = CardIdentities(db_).exists();
-  std::string sides =
-      "SELECT uid, NULL AS record FROM temp.kivoran_sync_then UNION ALL SELECT uid, NULL FROM "
-      "temp.kivoran_sync_seen";
-  if (cards)
-    sides +=
-        " UNION ALL SELECT c.uid, c.record FROM main.KivoranCards c JOIN main.People p ON p.rowid = c.record";
-  if (uidless) {
-    sides += " UNION ALL SELECT 'new:' || rowid, rowid FROM main.People";
-    if (cards) sides += " WHERE rowid NOT IN (SELECT record FROM main.KivoranCards)";
+// A UID without a card file: whether a file that could not be used may
+// hold its card. A UID in several files: all of them.
+void SyncScratch::fillUntouchedAndDoubles(SyncRow& row) {
+  if (row.seen.empty()) {
+    sqlite3_stmt* query = statement(
+        untouched_,
+        "SELECT EXISTS (SELECT 1 FROM temp.kivoran_sync_mentioned WHERE uid = ?1) OR EXISTS (SELECT 1 "
+        "FROM temp.kivoran_sync_skipped WHERE file = ?2)");
+    bindText(query, 1, row.uid);
+    bindText(query, 2, row.then ? row.then->file : std::string());
+    row.untouched = singleInteger(query) != 0;
+    return;
   }
-  inBatch([&] {
-    execute(db_, "DELETE FROM temp.kivoran_sync_uids");
-    execute(db_, "INSERT INTO temp.kivoran_sync_uids (uid, record) SELECT uid, max(record) FROM (" + sides +
-                     ") GROUP BY uid ORDER BY uid");
-  });
-  Statement count = prepare(db_, "SELECT count(*) FROM temp.kivoran_sync_uids");
-  uids_ = static_cast<std::size_t>(singleInteger(count.get()));
-  return uids_;
+  sqlite3_stmt* query = statement(
+      doubles_,
+      "SELECT uid, file, bytes, digest FROM temp.kivoran_sync_doubles WHERE uid = ?1 ORDER BY file");
+  bindText(query, 1, row.uid);
+  ResetOnExit reset(query);
+  while (stepRow(query))
+    row.seen.push_back(
+        {columnText(query, 0), columnText(query, 1), columnText(query, 2), columnText(query, 3)});
+  std::sort(row.seen.begin(), row.seen.end(),
+            [](const SeenCard& a, const SeenCard& b) { return a.file < b.file; });
 }
 
-void SyncScratch::forEachRow(const std::function<void(const SyncRow&)>& visit) {
+void SyncScratch::forEachRow(bool uidless, const std::function<void(const SyncRow&)>& visit) {
   const bool cards = CardIdentities(db_).exists();
-  std::string columns = "u.uid, u.record, p.rowid";
+  const bool state = state_.exists();
+  std::optional<PageQuery> thenPage;
+  if (state)
+    thenPage.emplace(
+        db_,
+        "SELECT t.uid, t.file, t.record_digest, t.file_digest, coalesce(t.file_bytes, ''), t.fields, "
+        "kivoran_plain_card_file(t.file) FROM " +
+            stateTable_ + " AS t",
+        "t.folder = ?1", "t.uid");
+  const PageQuery seenPage(db_, "SELECT uid, file, bytes, digest, doubled FROM temp.kivoran_sync_seen", "",
+                           "uid");
+  std::string columns = "c.uid, p.rowid";
   for (const std::string_view column : kPeopleColumns) columns += ", p." + quotedName(column);
-  constexpr int kFirstThen = 3 + PeopleRecord::kFieldCount;
-  columns +=
-      ", t.uid, t.file, t.record_digest, t.file_digest, t.file_bytes, t.fields, t.adopted, "
-      "(EXISTS (SELECT 1 FROM temp.kivoran_sync_mentioned m WHERE m.uid = u.uid) OR EXISTS (SELECT 1 FROM "
-      "temp.kivoran_sync_skipped k WHERE k.file = t.file))";
-  constexpr int kUntouched = kFirstThen + 7;
-  constexpr int kFirstIdentity = kUntouched + 1;
-  if (cards) {
-    std::string_view rest = kIdentityColumns;
-    while (!rest.empty()) {
-      const std::size_t comma = std::min(rest.find(", "), rest.size());
-      columns += ", c." + std::string(rest.substr(0, comma));
-      rest.remove_prefix(std::min(comma + 2, rest.size()));
-    }
+  std::string_view rest = kIdentityColumns;
+  while (!rest.empty()) {
+    const std::size_t comma = std::min(rest.find(", "), rest.size());
+    columns += ", c." + std::string(rest.substr(0, comma));
+    rest.remove_prefix(std::min(comma + 2, rest.size()));
   }
-  Statement rows =
-      prepare(db_, "SELECT " + columns + " FROM temp.kivoran_sync_uids u LEFT JOIN main." +
-                       quotedName(kPeopleTableName) +
-                       " p ON p.rowid = u.record LEFT JOIN temp.kivoran_sync_then t ON t.uid = u.uid" +
-                       (cards ? " LEFT JOIN main.KivoranCards c ON c.record = p.rowid" : "") +
-                       " WHERE u.n BETWEEN ?1 AND ?2 ORDER BY u.n");
-  sqlite3_stmt* seen = statement(
-      seenOf_, "SELECT uid, file, bytes, digest FROM temp.kivoran_sync_seen WHERE uid = ?1 ORDER BY file");
-  SyncRow row;
-  for (sqlite3_int64 first = 1; first <= static_cast<sqlite3_int64>(uids_); first += kChunk) {
+  std::optional<PageQuery> recordPage;
+  if (cards)
+    recordPage.emplace(db_,
+                       "SELECT " + columns + " FROM main.KivoranCards c JOIN main." +
+                           quotedName(kPeopleTableName) + " p ON p.rowid = c.record",
+                       "", "c.uid");
+  constexpr int kFirstIdentity = 2 + PeopleRecord::kFieldCount;
+  if (thenPage) {
+    bindText(thenPage->first.get(), 1, stateFolder_);
+    bindText(thenPage->next.get(), 1, stateFolder_);
+  }
+  const bool adopted = stateFolder_ != folder_;
+
+  std::optional<std::string> after;
+  for (bool more = true; more;) {
     inBatch([&] {
-      bindInteger(rows.get(), 1, first);
-      bindInteger(rows.get(), 2, first + kChunk - 1);
-      ResetOnExit reset(rows.get());
-      while (stepRow(rows.get())) {
-        sqlite3_stmt* r = rows.get();
-        row.uid = columnText(r, 0);
-        row.record.reset();
-        row.identity.reset();
-        if (sqlite3_column_type(r, 2) != SQLITE_NULL) {
-          row.record = RecordId{sqlite3_column_int64(r, 2)};
-          for (std::size_t f = 0; f < row.fields.size(); ++f)
-            row.fields[f] = columnText(r, 3 + static_cast<int>(f));
-          if (cards && sqlite3_column_type(r, kFirstIdentity) != SQLITE_NULL) {
-            row.identity.emplace();
-            readIdentity(r, kFirstIdentity, *row.identity);
-          }
-        }
+      Page<ThenRow> then;
+      if (thenPage)
+        then = pageOf<ThenRow>(thenPage->first.get(), thenPage->next.get(), after, [](sqlite3_stmt* q) {
+          return ThenRow{{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3),
+                          columnText(q, 4), fieldsOf(q, 5)},
+                         sqlite3_column_int(q, 6) != 0};
+        });
+      const Page<std::pair<SeenCard, bool>> seen = pageOf<std::pair<SeenCard, bool>>(
+          seenPage.first.get(), seenPage.next.get(), after, [](sqlite3_stmt* q) {
+            return std::pair{SeenCard{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3)},
+                             sqlite3_column_int(q, 4) != 0};
+          });
+      Page<RecordRow> records;
+      if (recordPage) {
+        records =
+            pageOf<RecordRow>(recordPage->first.get(), recordPage->next.get(), after, [&](sqlite3_stmt* q) {
+              RecordRow row{columnText(q, 0), RecordId{sqlite3_column_int64(q, 1)}, {}, {}};
+              for (std::size_t f = 0; f < row.fields.size(); ++f)
+                row.fields[f] = columnText(q, 2 + static_cast<int>(f));
+              readIdentity(q, kFirstIdentity, row.identity);
+              return row;
+            });
+      }
+      // The UIDs all three pages hold whole: up to the least last UID of a
+      // page that may go on.
+      std::optional<std::string> bound;
+      const auto limit = [&](bool full, const std::string& last) {
+        if (full && (!bound || last < *bound)) bound = last;
+      };
+      if (!then.rows.empty()) limit(then.full, then.rows.back().card.uid);
+      if (!seen.rows.empty()) limit(seen.full, seen.rows.back().first.uid);
+      if (!records.rows.empty()) limit(records.full, records.rows.back().uid);
+      more = bound.has_value();
+      std::size_t t = 0, s = 0, r = 0;
+      SyncRow row;
+      for (;;) {
+        const std::array<const std::string*, 3> heads = {
+            t < then.rows.size() ? &then.rows[t].card.uid : nullptr,
+            s < seen.rows.size() ? &seen.rows[s].first.uid : nullptr,
+            r < records.rows.size() ? &records.rows[r].uid : nullptr};
+        const std::string* next = nullptr;
+        for (const std::string* uid : heads)
+          if (uid != nullptr && (next == nullptr || *uid < *next)) next = uid;
+        if (next == nullptr || (bound && *next > *bound)) break;
+        row.uid = *next;
         row.then.reset();
         row.adopted = false;
-        if (sqlite3_column_type(r, kFirstThen) != SQLITE_NULL) {
-          row.then = thenOf(r, kFirstThen);
-          row.adopted = sqlite3_column_int(r, kFirstThen + 6) != 0;
-        }
-        row.untouched = sqlite3_column_int(r, kUntouched) != 0;
+        row.record.reset();
+        row.identity.reset();
         row.seen.clear();
-        bindText(seen, 1, row.uid);
-        ResetOnExit resetSeen(seen);
-        while (stepRow(seen))
-          row.seen.push_back(
-              {columnText(seen, 0), columnText(seen, 1), columnText(seen, 2), columnText(seen, 3)});
-        sqlite3_reset(seen);
+        row.untouched = false;
+        bool doubled = false;
+        if (t < then.rows.size() && then.rows[t].card.uid == row.uid) {
+          // A row that names no card file of the folder is left out.
+          if (then.rows[t].plain) {
+            row.then = then.rows[t].card;
+            row.adopted = adopted;
+          } else {
+            ++unsafe_;
+          }
+          ++t;
+        }
+        if (s < seen.rows.size() && seen.rows[s].first.uid == row.uid) {
+          row.seen.push_back(seen.rows[s].first);
+          doubled = seen.rows[s++].second;
+        }
+        if (r < records.rows.size() && records.rows[r].uid == row.uid) {
+          row.record = records.rows[r].record;
+          row.fields = records.rows[r].fields;
+          row.identity = records.rows[r++].identity;
+        }
+        if (row.seen.empty() || doubled) fillUntouchedAndDoubles(row);
         visit(row);
       }
+      after = bound;
     });
   }
+  if (uidless) visitUidless(visit);
+}
+
+// The records that have no UID yet, as a dry run sees them.
+void SyncScratch::visitUidless(const std::function<void(const SyncRow&)>& visit) {
+  std::string columns = "rowid";
+  for (const std::string_view column : kPeopleColumns) columns += ", " + quotedName(column);
+  Statement query = prepare(
+      db_,
+      "SELECT " + columns + " FROM main." + quotedName(kPeopleTableName) +
+          (CardIdentities(db_).exists() ? " WHERE rowid NOT IN (SELECT record FROM main.KivoranCards)" : ""));
+  inBatch([&] {
+    ResetOnExit reset(query.get());
+    SyncRow row;
+    while (stepRow(query.get())) {
+      row.record = RecordId{sqlite3_column_int64(query.get(), 0)};
+      row.uid = "new:" + std::to_string(row.record->value);
+      for (std::size_t f = 0; f < row.fields.size(); ++f)
+        row.fields[f] = columnText(query.get(), 1 + static_cast<int>(f));
+      visit(row);
+    }
+  });
 }
 
 void SyncScratch::addPlanned(std::string_view change) {

@@ -55,7 +55,9 @@ struct SyncRow {
 
 class SyncScratch {
  public:
-  // Makes the tables for a sync of folder, with its state copied in.
+  // Makes the tables for a sync of folder. Its state is read where it is
+  // kept, or from a copy when the data file has it in an earlier form (a
+  // dry run changes nothing of it).
   SyncScratch(sqlite3* db, const SyncState& state, std::string folder);
   ~SyncScratch();  // the tables go
   SyncScratch(const SyncScratch&) = delete;
@@ -65,9 +67,18 @@ class SyncScratch {
   // lock of the data file unless work reads it.
   void inBatch(const std::function<void()>& work);
 
-  std::optional<SyncedCard> thenOfFile(std::string_view file);
+  // What the state knows of a file: the UID it held and the digests of its
+  // bytes and of its card then.
+  struct KnownFile {
+    std::string uid, bytesDigest, cardDigest;
+    bool legacy = false;
+  };
+  std::optional<KnownFile> knownFile(std::string_view file);
   std::size_t thenCount();
-  void addSeen(const SeenCard& card);
+  // A card of the folder; known says it is the card of the state's row
+  // for its file (its bytes are as they were then). A second file with the
+  // same UID is kept apart, and the UID counts as in several files.
+  void addSeen(const SeenCard& card, bool known);
   void addSkipped(const SkippedFile& file);
   void addMention(std::string_view uid);
 
@@ -75,6 +86,10 @@ class SyncScratch {
   // that held most of the cards this one holds (the folder was moved or
   // copied), taken as this folder's. Its name, or nothing.
   std::optional<std::string> adoptStateOfMovedFolder();
+
+  // How many rows of the state name no card file of the folder (known once
+  // forEachRow has run); they are left out.
+  std::size_t unsafeRows() const { return unsafe_; }
 
   // Of the cards the state holds (held), how many are gone from the folder
   // (not seen, not in a skipped file), and how many of those still have
@@ -89,13 +104,12 @@ class SyncScratch {
   std::size_t skippedCount();
   std::vector<SkippedFile> skippedFiles(std::size_t atMost);
 
-  // Gathers the UIDs of the three sides, in order; with uidless, also a
-  // UID "new:<rowid>" for each record without one (what a dry run sees).
-  // Returns how many.
-  std::size_t gatherUids(bool uidless);
-  // Calls visit for each UID in order, a chunk at a time, each chunk read in
-  // a transaction of its own; visit may add planned changes.
-  void forEachRow(const std::function<void(const SyncRow&)>& visit);
+  // Calls visit for each UID of the three sides in order, a chunk at a
+  // time, each chunk read in a transaction of its own (a merge of the three
+  // in the order of their UIDs, which needs no list of them); visit may add
+  // planned changes. With uidless, then each record without a UID under
+  // "new:<rowid>" (what a dry run sees).
+  void forEachRow(bool uidless, const std::function<void(const SyncRow&)>& visit);
 
   // A change planned, kept as bytes until it is made.
   void addPlanned(std::string_view change);
@@ -105,14 +119,23 @@ class SyncScratch {
                            const std::function<void(const std::vector<std::string>&)>& work);
 
  private:
-  void copyState(const SyncState& state, std::string_view folder, bool adopted);
-  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql);
+  void copyState(std::string_view folder);
+  sqlite3_stmt* statement(sqlite::Statement& slot, const std::string& sql);
+  // The condition on table t that keeps the state's usable rows.
+  std::string stateRows() const;
+  void visitUidless(const std::function<void(const SyncRow&)>& visit);
+  void fillUntouchedAndDoubles(SyncRow& row);
 
   sqlite3* db_;
   const SyncState& state_;
   std::string folder_;
-  std::size_t uids_ = 0;
-  sqlite::Statement thenOfFile_, addSeen_, addSkipped_, addMention_, addPlanned_, addThen_, seenOf_;
+  std::string stateTable_;   // where the state is read: the data file's table, or a copy
+  std::string stateFolder_;  // whose state it is: folder_, or the folder it was moved from
+  std::size_t known_ = 0;    // cards seen that are as the state knew them
+  std::size_t unsafe_ = 0;
+  std::optional<std::size_t> thenCount_;
+  sqlite::Statement knownFile_, addSeen_, addDouble_, addSkipped_, addMention_, addPlanned_, doubles_,
+      untouched_;
 };
 
 }  // namespace kivoran::records

@@ -14,6 +14,22 @@ using namespace sqlite;
 
 namespace {
 
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
+
+std::uint64_t fnv(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+std::string hexOf(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
+}
+
 constexpr std::size_t kLongestFileName = 255;
 constexpr std::string_view kCardExtension = ".vcf";
 
@@ -37,28 +53,26 @@ std::optional<SyncedCard> rowOf(sqlite3_stmt* statement) {
 
 }  // namespace
 
-std::string contentDigest(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-  return text;
-}
+std::string contentDigest(std::string_view bytes) { return hexOf(fnv(kFnvOffset, bytes)); }
 
 std::string recordSyncDigest(const ContactFieldNames& names, const ContactValues& fields,
                              const CardIdentity* identity) {
-  std::string packed;
-  for (const std::string& name : names) appendPacked(packed, name);
-  for (const std::string& field : fields) appendPacked(packed, field);
+  // The digest of the texts packed (packed_texts.h), made as they come,
+  // without the packed text.
+  std::uint64_t hash = kFnvOffset;
+  const auto feed = [&](std::string_view text) {
+    hash = fnv(hash, std::to_string(text.size()));
+    hash = fnv(hash, ":");
+    hash = fnv(hash, text);
+  };
+  for (const std::string& name : names) feed(name);
+  for (const std::string& field : fields) feed(field);
   if (identity != nullptr) {
-    appendPacked(packed, identity->card);
-    for (const std::string& shaped : identity->shaped) appendPacked(packed, shaped);
-    for (const int origin : identity->origins) appendPacked(packed, std::to_string(origin));
+    feed(identity->card);
+    for (const std::string& shaped : identity->shaped) feed(shaped);
+    for (const int origin : identity->origins) feed(std::to_string(origin));
   }
-  return contentDigest(packed);
+  return hexOf(hash);
 }
 
 bool isPlainCardFileName(std::string_view name) {
@@ -86,7 +100,10 @@ bool SyncState::hasCurrentColumns() const {
 }
 
 void SyncState::prepareForWriting() {
-  if (hasCurrentColumns()) return;
+  if (hasCurrentColumns()) {
+    indexByFile();
+    return;
+  }
   underSavepoint(db_, [&] {
     if (!exists()) {
       execute(db_,
@@ -98,8 +115,28 @@ void SyncState::prepareForWriting() {
     execute(db_, "ALTER TABLE KivoranSyncState ADD COLUMN file_bytes TEXT");
     execute(db_, "ALTER TABLE KivoranSyncState ADD COLUMN fields TEXT");
   });
+  indexByFile();
   exists_ = false;
   current_ = false;
+}
+
+bool SyncState::hasIndexByFile() const {
+  if (indexed_) return true;
+  Statement query = prepare(
+      db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'KivoranSyncStateByFile'");
+  indexed_ = singleInteger(query.get()) > 0;
+  return indexed_;
+}
+
+void SyncState::indexByFile() {
+  if (hasIndexByFile()) return;
+  // Covering what a sync asks of a file it finds as it was, so that the
+  // question reads the index alone.
+  execute(
+      db_,
+      "CREATE INDEX IF NOT EXISTS KivoranSyncStateByFile ON KivoranSyncState (folder, file, uid, file_bytes, "
+      "file_digest)");
+  indexed_ = true;
 }
 
 std::string SyncState::selectColumns() const {
@@ -133,16 +170,6 @@ std::optional<SyncedCard> SyncState::cardOf(std::string_view folder, std::string
   ResetOnExit reset(query.get());
   if (!stepRow(query.get())) return std::nullopt;
   return rowOf(query.get());
-}
-
-std::size_t SyncState::unsafeRowsOf(std::string_view folder) const {
-  if (!exists()) return 0;
-  std::size_t count = 0;
-  Statement query = prepare(db_, "SELECT file FROM KivoranSyncState WHERE folder = ?1");
-  bindText(query.get(), 1, folder);
-  ResetOnExit reset(query.get());
-  while (stepRow(query.get())) count += isPlainCardFileName(columnText(query.get(), 0)) ? 0 : 1;
-  return count;
 }
 
 void SyncState::keep(std::string_view folder, const SyncedCard& card) {

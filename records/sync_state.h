@@ -63,7 +63,8 @@ class SyncState {
   SyncState& operator=(const SyncState&) = delete;
 
   // Makes the table, or gives a table of an earlier version its new
-  // columns; inside the transaction open, else in one of its own.
+  // columns and its index by file; inside the transaction open, else in
+  // one of its own.
   void prepareForWriting();
 
   // Every card of a folder at its last sync whose file name is plain.
@@ -72,9 +73,6 @@ class SyncState {
   void forEachCardOf(std::string_view folder, const std::function<void(const SyncedCard&)>& visit) const;
   // The row of a UID, or nothing (also for a row whose file is not plain).
   std::optional<SyncedCard> cardOf(std::string_view folder, std::string_view uid) const;
-  // How many rows of the folder name a file that is not plain.
-  std::size_t unsafeRowsOf(std::string_view folder) const;
-
   void keep(std::string_view folder, const SyncedCard& card);
   void forget(std::string_view folder, std::string_view uid);
 
@@ -87,13 +85,17 @@ class SyncState {
   bool exists() const;
   // Whether the table has the columns of this version (file_bytes, fields).
   bool hasCurrentColumns() const;
+  // Whether it has the index that finds a folder's row by its file.
+  bool hasIndexByFile() const;
 
  private:
   std::string selectColumns() const;
+  void indexByFile();
 
   sqlite3* db_;
   mutable bool exists_ = false;
   mutable bool current_ = false;
+  mutable bool indexed_ = false;
 };
 
 }  // namespace kivoran::records
