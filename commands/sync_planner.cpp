@@ -190,12 +190,15 @@ void SyncPlanner::write(const records::SyncRow& row, RecordSide& side, const rec
   change.file = fileFor(row, card);
   if (card != nullptr) change.fileRead = expectedOf(*card);
   change.identity = side.keep;
-  change.state = records::SyncedCard{row.uid,
-                                     change.file,
-                                     side.afterDigest,
-                                     records::cardDigestOf(side.card).value_or(""),
-                                     records::contentDigest(side.card),
-                                     side.stored};
+  const bool ofFields = !row.identity || row.identity->card.empty();
+  change.state =
+      records::SyncedCard{row.uid,
+                          change.file,
+                          side.afterDigest,
+                          ofFields ? records::digestOfFieldsCard(writer_, plainForm(side.stored), row.uid)
+                                   : records::cardDigestOf(side.card).value_or(""),
+                          records::contentDigest(side.card),
+                          side.stored};
   change.card = std::move(side.card);
   side.made = false;
   add(change);

@@ -123,4 +123,11 @@ std::optional<std::string> cardDigestOf(std::string_view bytes) {
   }
 }
 
+std::string digestOfFieldsCard(const ContactCardWriter& writer, const ContactValues& values,
+                               std::string_view uid) {
+  VcardCard card = writer.card(values);
+  card.properties.push_back({"", "UID", {}, {std::string(uid)}});
+  return cardDigest(card);
+}
+
 }  // namespace kivoran::records

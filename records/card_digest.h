@@ -29,4 +29,10 @@ std::string cardDigest(const VcardCard& card);
 // they are not one readable card.
 std::optional<std::string> cardDigestOf(std::string_view bytes);
 
+// The digest of the card of a record that never came as a card
+// (cardOfFields in kept_card.h), taken from the card the writer makes
+// rather than from its text read again: the same digest, for less.
+std::string digestOfFieldsCard(const ContactCardWriter& writer, const ContactValues& values,
+                               std::string_view uid);
+
 }  // namespace kivoran::records

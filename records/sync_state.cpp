@@ -118,6 +118,9 @@ void SyncState::prepareForWriting() {
   indexByFile();
   exists_ = false;
   current_ = false;
+  cardOf_.reset();
+  keep_.reset();
+  forget_.reset();
 }
 
 bool SyncState::hasIndexByFile() const {
@@ -163,39 +166,45 @@ std::vector<SyncedCard> SyncState::cardsOf(std::string_view folder) const {
 
 std::optional<SyncedCard> SyncState::cardOf(std::string_view folder, std::string_view uid) const {
   if (!exists()) return std::nullopt;
-  Statement query =
-      prepare(db_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
-  bindText(query.get(), 1, folder);
-  bindText(query.get(), 2, uid);
-  ResetOnExit reset(query.get());
-  if (!stepRow(query.get())) return std::nullopt;
-  return rowOf(query.get());
+  if (!cardOf_)
+    cardOf_ =
+        prepare(db_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
+  sqlite3_stmt* query = cardOf_.get();
+  bindText(query, 1, folder);
+  bindText(query, 2, uid);
+  ResetOnExit reset(query);
+  if (!stepRow(query)) return std::nullopt;
+  return rowOf(query);
 }
 
 void SyncState::keep(std::string_view folder, const SyncedCard& card) {
   if (!isPlainCardFileName(card.file)) failDatabase("not a card file name: " + visibleText(card.file));
   prepareForWriting();
-  Statement insert = prepare(db_,
-                             "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, "
-                             "file_digest, file_bytes, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  bindText(insert.get(), 1, folder);
-  bindText(insert.get(), 2, card.uid);
-  bindText(insert.get(), 3, card.file);
-  bindText(insert.get(), 4, card.recordDigest);
-  bindText(insert.get(), 5, card.fileDigest);
-  if (!card.fileBytes.empty()) bindText(insert.get(), 6, card.fileBytes);
-  if (card.fields) bindText(insert.get(), 7, packTexts(*card.fields));
-  ResetOnExit reset(insert.get());
-  stepRow(insert.get());
+  if (!keep_)
+    keep_ = prepare(db_,
+                    "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest, "
+                    "file_bytes, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  sqlite3_stmt* insert = keep_.get();
+  ResetOnExit reset(insert);
+  check(sqlite3_clear_bindings(insert), db_);
+  bindText(insert, 1, folder);
+  bindText(insert, 2, card.uid);
+  bindText(insert, 3, card.file);
+  bindText(insert, 4, card.recordDigest);
+  bindText(insert, 5, card.fileDigest);
+  if (!card.fileBytes.empty()) bindText(insert, 6, card.fileBytes);
+  if (card.fields) bindText(insert, 7, packTexts(*card.fields));
+  stepRow(insert);
 }
 
 void SyncState::forget(std::string_view folder, std::string_view uid) {
   if (!exists()) return;
-  Statement remove = prepare(db_, "DELETE FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
-  bindText(remove.get(), 1, folder);
-  bindText(remove.get(), 2, uid);
-  ResetOnExit reset(remove.get());
-  stepRow(remove.get());
+  if (!forget_) forget_ = prepare(db_, "DELETE FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
+  sqlite3_stmt* remove = forget_.get();
+  bindText(remove, 1, folder);
+  bindText(remove, 2, uid);
+  ResetOnExit reset(remove);
+  stepRow(remove);
 }
 
 std::vector<std::string> SyncState::problems() const {

@@ -96,6 +96,8 @@ class SyncState {
   mutable bool exists_ = false;
   mutable bool current_ = false;
   mutable bool indexed_ = false;
+  // Prepared when first needed: a sync asks them once a card.
+  mutable sqlite::Statement cardOf_, keep_, forget_;
 };
 
 }  // namespace kivoran::records
