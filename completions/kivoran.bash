@@ -26,7 +26,7 @@ _kivoran_options() {
     export) echo "--format --sort --vdir -C -h --help" ;;
     import) echo "--dry-run --format --verbose -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
-    sync) echo "--prefer --dry-run -C -h --help" ;;
+    sync) echo "--prefer --allow-deletions --dry-run -C -h --help" ;;
     query) echo "--format -C -h --help" ;;
     *) echo "-C -h --help --version" ;;
   esac

@@ -45,7 +45,7 @@ check "--help|--version|-C|-h" kivoran -
 check "" kivoran --version ""
 # The options of each sub-command and their values.
 check "--format|--help|--sort|--vdir" kivoran export --
-check "--dry-run|--help|--prefer" kivoran sync --
+check "--allow-deletions|--dry-run|--help|--prefer" kivoran sync --
 check "local|remote" kivoran sync --prefer ""
 check "csv|vcard" kivoran export --format ""
 check "vcard" kivoran export --format v
