@@ -68,6 +68,15 @@ void requireEnterableFolder(const std::string& folder) {
   if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0) throw systemFailure(errno, folder);
 }
 
+}  // namespace
+
+int CommandContext::badArgument(std::string_view error) const {
+  streams.err << "kivoran: " << error << "\n" << usage;
+  return kBadArgument;
+}
+
+namespace {
+
 // A sub-command of the table, made and described on the command line.
 struct Described {
   CLI::App* app;
@@ -108,7 +117,7 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
     if (!one.app->parsed()) continue;
     try {
       requireEnterableFolder(folder);
-      return one.command->run({folder, streams});
+      return one.command->run({folder, streams, usage()});
     } catch (const std::exception& failure) {
       streams.out.flush();
       streams.err << "kivoran: " << failure.what() << "\n";

@@ -52,8 +52,7 @@ class ExportCommand : public Subcommand {
       // A relative folder is taken from the -C folder, as if started there.
       options_.vdir = context.folder == "." ? fs::path(vdir_) : fs::path(context.folder) / vdir_;
       if (std::error_code error; !fs::is_directory(*options_.vdir, error)) {
-        context.streams.err << "kivoran: --vdir: Directory does not exist: " << vdir_ << "\n";
-        return kBadArgument;
+        return context.badArgument("--vdir: Directory does not exist: " + vdir_);
       }
       outcome = exportToVdir(folder, options_);
       context.streams.out << "Exported " << outcome.records << " record" << (outcome.records == 1 ? "" : "s")

@@ -18,10 +18,15 @@ class App;
 namespace kivoran::commands {
 
 // What a sub-command works on: the folder given with -C (or the current
-// one) and the streams.
+// one) and the streams; and the usage, which follows a bad argument that
+// only the sub-command can tell (a folder named from the -C folder).
 struct CommandContext {
   const std::string& folder;
   const CommandStreams& streams;
+  const std::string& usage;
+
+  // Says so, with the usage, and gives the status of a bad argument.
+  int badArgument(std::string_view error) const;
 };
 
 class Subcommand {

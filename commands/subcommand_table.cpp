@@ -19,7 +19,7 @@ const SubcommandEntry kSubcommands[] = {
      "FILE [--format csv|vcard] [--dry-run] [--verbose]", makeImportCommand},
     {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},
     {"sync", "Keep the records and a folder of cards (a vdir) in step, both ways",
-     "DIR [--prefer local|remote] [--dry-run]", makeSyncCommand},
+     "DIR [--prefer local|remote] [--allow-deletions] [--dry-run]", makeSyncCommand},
     {"query", "Print the records a text finds, for a mail program's address completion",
      "TEXT [--format mutt|aerc|tsv]", makeQueryCommand},
 };

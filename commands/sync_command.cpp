@@ -35,8 +35,7 @@ class SyncCommand : public Subcommand {
     // A relative folder is taken from the -C folder, as if started there.
     const fs::path dir = context.folder == "." ? fs::path(dir_) : fs::path(context.folder) / dir_;
     if (std::error_code error; !fs::is_directory(dir, error)) {
-      context.streams.err << "kivoran: DIR: Directory does not exist: " << dir_ << "\n";
-      return kBadArgument;
+      return context.badArgument("DIR: Directory does not exist: " + dir_);
     }
     ProgressLine progress(context.streams.err, context.streams.errIsTerminal);
     SyncOptions options;
