@@ -18,6 +18,7 @@
 
 #include "commands/sync_folder.h"
 #include "records/people_table.h"
+#include "records/sync_state.h"
 #include "support/card_folder.h"
 #include "support/case_name.h"
 #include "support/unprivileged.h"
@@ -453,6 +454,38 @@ TEST_F(SyncSafety, AMovedFolderKeepsItsState) {
   setField("Baker", 2, "22");
   const testing::CommandRun run = runKivoran({"-C", folder_.path().string(), "sync", moved.string()});
   EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("1 card to the folder, 0 cards from it"));
+}
+
+// The state an earlier version kept (digests of bytes, no fields) is read
+// as it is: nothing changed is nothing, and the state is written anew.
+TEST_F(SyncSafety, TheStateOfAnEarlierVersionIsRead) {
+  ASSERT_EQ(sync().status, 0);
+  std::string rows;
+  for (const std::string& file : files()) {
+    const std::string digest = records::contentDigest(read(file));
+    rows += std::string(rows.empty() ? "" : ", ") + "('" + fs::weakly_canonical(vdir_).string() + "', '" +
+            uidIn(read(file)) + "', '" + file + "', '" + digest + "', '" + digest + "')";
+  }
+  execute(
+      "DROP INDEX KivoranSyncStateByFile; DROP TABLE KivoranSyncState; CREATE TABLE KivoranSyncState "
+      "(folder TEXT NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, record_digest TEXT NOT NULL, "
+      "file_digest "
+      "TEXT NOT NULL, PRIMARY KEY (folder, uid)); INSERT INTO KivoranSyncState VALUES " +
+      rows);
+  const auto times = [&] {
+    std::vector<fs::file_time_type> all;
+    for (const std::string& file : files()) all.push_back(fs::last_write_time(vdir_ / file));
+    return all;
+  };
+  const std::vector<fs::file_time_type> before = times();
+  EXPECT_THAT(sync({"--dry-run"}).out, HasSubstr(kQuiet));
+  testing::CommandRun run = sync();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr(kQuiet));
+  EXPECT_EQ(times(), before);
+  setField("Baker", 2, "22");
+  run = sync();
   EXPECT_THAT(run.out, HasSubstr("1 card to the folder, 0 cards from it"));
 }
 
