@@ -2,8 +2,9 @@
 # Front door: `make run` builds and starts Kivoran in data/ (with a copy of
 # the help file), `make test` builds a sanitizer tree and runs every test
 # through CTest (a short crash test among them), `make crashtest` kills the
-# program at CRASH_POINTS moments (SEED=n for another sequence) and, as root,
-# cuts the power under it in POWER_CUT_ROUNDS rounds, `make fuzz` builds the
+# program at CRASH_POINTS moments (SEED=n for another sequence), as root cuts
+# the power under it in POWER_CUT_ROUNDS rounds, and runs the sync model test
+# for SYNC_ROUNDS rounds (the same SEED), `make fuzz` builds the
 # fuzz targets with clang and runs each for FUZZ_SECONDS. `make install`
 # installs into DESTDIR/PREFIX and `make uninstall` removes what it put there;
 # `make deb` builds the Debian package in build-deb/ and checks it.
@@ -20,6 +21,7 @@ INSTALL_BUILD_DIR ?= build-install
 DEB_DIR     := build-deb
 FUZZ_SECONDS ?= 60
 CRASH_POINTS ?= 1000
+SYNC_ROUNDS ?= 3000
 POWER_CUT_ROUNDS ?= 10
 
 .PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean format-check
@@ -60,9 +62,11 @@ test: deps $(TEST_DIR)/build.ninja
 # The power-cut test ends with 77 where it can have no loop disk (not root,
 # no free loop device, no mkfs.ext4), having said why: not a failure.
 crashtest: deps $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test kivoran_power_cut_test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target kivoran kivoran_crash_test kivoran_sync_model_test \
+	      kivoran_power_cut_test
 	$(TEST_DIR)/tests/kivoran_crash_test $(TEST_DIR)/kivoran --points $(CRASH_POINTS) $(if $(SEED),--seed $(SEED))
 	$(TEST_DIR)/tests/kivoran_power_cut_test $(TEST_DIR)/kivoran --rounds $(POWER_CUT_ROUNDS) || [ $$? -eq 77 ]
+	$(TEST_DIR)/tests/kivoran_sync_model_test --rounds $(SYNC_ROUNDS) $(if $(SEED),--seed $(SEED))
 
 # KIVORAN_SYNC_BENCH_MILLION=1 adds a sync of a million cards (a million
 # files in the temporary folder).
