@@ -232,8 +232,16 @@ bool SyncPlanner::merge(const records::SyncRow& row, const RecordSide& side, con
                         const std::function<void(const PlannedChange&)>& add, SyncOutcome& outcome) const {
   if (!row.then || row.then->legacy() || !row.then->fields) return false;
   const records::ContactValues& base = *row.then->fields;
-  const records::CardIdentity* identity = row.identity ? &*row.identity : nullptr;
-  if (records::recordSyncDigest(settings_.names, base, identity) != row.then->recordDigest) return false;
+  // The record's card with its fields as they were must be the card of the
+  // last sync: then its change is in its fields alone (an import that
+  // replaced its kept card by one that differs elsewhere too is not).
+  const std::string atBase =
+      row.identity && !row.identity->card.empty()
+          ? records::cardDigestOf(
+                records::mergedCard(writer_, *row.identity, plainForm(base), settings_.rev).text)
+                .value_or("")
+          : records::digestOfFieldsCard(writer_, plainForm(base), row.uid);
+  if (atBase != row.then->fileDigest) return false;
   std::optional<CardContent> content = contentOf(card, row, outcome);
   if (!content) return true;  // left for the next run, named
   const records::FieldMerge fields = records::mergeFields(base, side.stored, content->values);
@@ -323,7 +331,14 @@ void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(con
     cardOfRecord(row, side);
     sameNow = records::cardDigestOf(side.card) == card->cardDigest;
   }
-  const SyncAction action = records::syncAction(recordChange, cardChange, sameNow, settings_.prefer);
+  // Edits of both sides to different fields are merged whatever the
+  // preference, which settles conflicts only.
+  SyncAction action = records::syncAction(recordChange, cardChange, sameNow);
+  if (action == SyncAction::kConflict && recordChange == SideChange::kChanged &&
+      cardChange == SideChange::kChanged && merge(row, side, *card, add, outcome))
+    return;
+  if (action == SyncAction::kConflict)
+    action = records::syncAction(recordChange, cardChange, sameNow, settings_.prefer);
   switch (action) {
     case SyncAction::kNothing:
       if (side.present && card != nullptr) noteSynced(row, side, *card, false, add);
@@ -353,9 +368,6 @@ void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(con
       return;
     case SyncAction::kConflict: break;
   }
-  if (recordChange == SideChange::kChanged && cardChange == SideChange::kChanged &&
-      merge(row, side, *card, add, outcome))
-    return;
   const std::string name = side.present ? side.stored[0] : std::string();
   outcome.conflicts.add(visibleText(row.uid) + (name.empty() ? "" : " (" + visibleText(name) + ")") + ": " +
                         wordOf(recordChange) + " here, " + wordOf(cardChange) + " in the folder");
