@@ -130,14 +130,14 @@ class Sync {
     scratch_->inBatch([&] {
       forEachVdirEntry(dir_, [&](const VdirEntry& entry) {
         if (!entry.regular) {
-          scratch_->addSkipped({entry.name, "a link or not a regular file: left alone", false});
+          skipUnread(entry.name, "a link or not a regular file: left alone");
           return;
         }
         std::optional<std::string> bytes;
         try {
           bytes = readCardFile(dir_ / entry.name, records::kMaximumKeptCardBytes);
         } catch (const Failure& failure) {
-          scratch_->addSkipped({entry.name, "cannot be read: " + failure.reason(), false});
+          skipUnread(entry.name, "cannot be read: " + failure.reason());
           return;
         }
         if (bytes) readCard(entry.name, *bytes);
@@ -173,6 +173,15 @@ class Sync {
       return;
     }
     scratch_->addSeen({uid, name, digest, records::cardDigest(cards.front())}, known && known->uid == uid);
+  }
+
+  // A file that could not be read may hold any card, unless it is the file
+  // of a card the state knows: then that card's record is left as it is,
+  // and the others are not held back.
+  void skipUnread(const std::string& name, const std::string& why) {
+    const std::optional<records::SyncScratch::KnownFile> known = scratch_->knownFile(name);
+    scratch_->addSkipped({name, why, known.has_value()});
+    if (known) scratch_->addMention(known->uid);
   }
 
   void skipNaming(const std::string& name, const std::string& why, const std::string& bytes) {

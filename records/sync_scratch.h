@@ -38,7 +38,7 @@ struct SeenCard {
 struct SkippedFile {
   std::string file;
   std::string why;
-  bool read = false;  // its bytes were read (the UIDs they mention are known)
+  bool read = false;  // the cards it may hold are known: its bytes were read, or the state knew it
 };
 
 // All a sync knows of one UID.
@@ -98,8 +98,8 @@ class SyncScratch {
     std::size_t held = 0, all = 0, withRecord = 0;
   };
   Gone goneCards();
-  // Whether an entry of the folder could not be read at all, so that any
-  // card gone may be in it.
+  // Whether an entry of the folder could not be read and the state does
+  // not know it, so that any card gone may be in it.
   bool anyUnread();
   std::size_t skippedCount();
   std::vector<SkippedFile> skippedFiles(std::size_t atMost);
