@@ -106,7 +106,7 @@ std::string canonicalCardText(const VcardCard& card) {
     lines.push_back(canonicalProperty(property));
   }
   std::sort(lines.begin(), lines.end());
-  std::string text = "VERSION:" + std::string(trimmedBlanks(card.version)) + "\n";
+  std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }

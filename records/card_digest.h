@@ -6,7 +6,8 @@
 // at all, the properties in another order, parameter names in lower case,
 // TYPE=a;TYPE=b for TYPE=a,b, QUOTED-PRINTABLE decoded, N without its empty
 // last parts); none of that is a change. REV is left out: it says when a
-// card changed, not what it holds.
+// card changed, not what it holds; so is VERSION: the same properties say
+// the same whatever version a card states.
 //
 // Promises: pure functions of their arguments, never throwing but
 // std::bad_alloc.
@@ -18,8 +19,8 @@
 
 namespace kivoran::records {
 
-// The card's properties, each as one canonical text, sorted, with its
-// version first: what the digest is taken of.
+// The card's properties, each as one canonical text, sorted: what the
+// digest is taken of.
 std::string canonicalCardText(const VcardCard& card);
 
 // A digest of canonicalCardText, in hex.

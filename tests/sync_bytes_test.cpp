@@ -53,6 +53,10 @@ TEST(CardDigest, IsTheSameForTheSameCardInOtherBytes) {
        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u1\r\nFN:Anna Schäfer\r\nN:Schäfer;Anna\r\nTEL;TYPE=cell,voice:+49 "
        "171 "
        "7654321\r\nitem1.EMAIL;TYPE=INTERNET:anna@example.org\r\nREV:20270104T101010Z\r\nEND:VCARD\r\n"},
+      {"another version",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u1\r\nFN:Anna "
+       "Schäfer\r\nN:Schäfer;Anna;;;\r\nTEL;TYPE=cell,voice:+49 171 "
+       "7654321\r\nitem1.EMAIL;TYPE=INTERNET:anna@example.org\r\nEND:VCARD\r\n"},
       {"quoted-printable with a charset",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Anna "
        "Sch=C3=A4fer\r\n"
@@ -78,7 +82,6 @@ TEST(CardDigest, TellsEveryChangeOfContent) {
       {"a group", edited("item1.", "item2.")},
       {"a part of N", edited("Schäfer;Anna;;;", "Schäfer;Anna;Maria;;")},
       {"an escaped semicolon for a part", edited("Schäfer;Anna;;;", "Schäfer\\;Anna;;;")},
-      {"the version", edited("VERSION:3.0", "VERSION:4.0")},
   };
   const std::optional<std::string> digest = cardDigestOf(kCard);
   for (const Rewrite& rewrite : other) EXPECT_NE(cardDigestOf(rewrite.card), digest) << rewrite.what;
