@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sync_model/sync_model.h"
 
+#include "records/uid_lines.h"
+
 #include <algorithm>
 #include <array>
 
@@ -68,9 +70,12 @@ Expectation gone(const Entity& e, Case what) {
   return x;
 }
 
+// Both sides say the same: the record and its kept card stay as they are,
+// and the file too; only the state notes it.
 Expectation alike(const Entity& e, const Card& card) {
-  Expectation x = toRecord(e, card, Case::kAlike);
-  x.after.record = e.record;
+  Expectation x = expectation(Case::kAlike, e, card);
+  x.after.base = card;
+  x.keepsFile = true;
   return x;
 }
 
@@ -158,7 +163,18 @@ bool Model::clean(int key) const {
 
 bool Model::frozen(int key) const {
   const std::vector<std::string> names = filesOf(key);
-  return names.size() > 1 || (names.size() == 1 && files.at(names.front()).broken);
+  return names.size() > 1 || (names.size() == 1 && files.at(names.front()).broken) || namedInABrokenFile(key);
+}
+
+bool Model::namedInABrokenFile(int key) const {
+  const std::string& uid = entities.at(key).uid;
+  if (uid.empty() || !filesOf(key).empty()) return false;
+  for (const auto& [name, file] : files) {
+    if (!file.broken) continue;
+    const std::vector<std::string> named = records::uidLinesOf(file.now);
+    if (std::find(named.begin(), named.end(), uid) != named.end()) return true;
+  }
+  return false;
 }
 
 std::optional<Card> Model::cardNow(int key) const {
@@ -168,7 +184,7 @@ std::optional<Card> Model::cardNow(int key) const {
 }
 
 Expectation Model::frozenExpectation(int key) const {
-  bool broken = false;
+  bool broken = namedInABrokenFile(key);
   for (const std::string& name : filesOf(key)) broken = broken || files.at(name).broken;
   Expectation x = unchanged(entities.at(key), std::nullopt, broken ? Case::kSkipped : Case::kDuplicate);
   for (const std::string& name : filesOf(key)) {
@@ -196,12 +212,16 @@ Expectation Model::expect(int key, const SyncRun& run, bool writeLostAgain) cons
 }
 
 Prediction Model::predict(const SyncRun& run) const {
-  std::size_t held = 0, lost = 0;
+  // A folder that lost most of its cards is refused when that would delete
+  // a record.
+  std::size_t held = 0, lost = 0, lostWithRecord = 0;
   for (const auto& [key, e] : entities) {
     held += e.base ? 1 : 0;
-    lost += e.base && filesOf(key).empty() ? 1 : 0;
+    const bool gone = e.base && filesOf(key).empty() && !namedInABrokenFile(key);
+    lost += gone ? 1 : 0;
+    lostWithRecord += gone && e.record ? 1 : 0;
   }
-  const bool emptied = held > 0 && ((2 * lost > held && lost >= 5) || lost == held);
+  const bool emptied = lostWithRecord > 0 && ((2 * lost > held && lost >= 5) || lost == held);
   Prediction p;
   p.emptied = emptied;
   p.stopped = emptied && run.prefer == Prefer::kNone && !run.allowDeletions;
@@ -241,7 +261,7 @@ void Model::settle(const Prediction& p, const std::map<int, Found>& found) {
     e.id = x.after.record ? id : std::nullopt;
     for (const std::string& name : filesOf(key)) files.erase(name);
     if (x.card) {
-      files[seen->second.file] = FolderFile{key, false, *x.card, ""};
+      files[seen->second.file] = FolderFile{key, false, *x.card, "", ""};
       e.baseFile = seen->second.file;
     }
     dropIfGone(key);

@@ -44,6 +44,7 @@ struct FolderFile {
   bool broken = false;  // an accident made it unreadable
   Card content;         // what it holds; broken: what it held before
   std::string before;   // broken: its bytes before
+  std::string now;      // broken and readable: its bytes now, which may name other cards
 };
 
 enum class Prefer { kNone, kLocal, kRemote };
@@ -115,7 +116,11 @@ class Model {
   void dropIfGone(int key);
   std::vector<std::string> filesOf(int key) const;
   bool clean(int key) const;  // exactly one file, readable
+  // Its card is in no file of its own, or in a broken one, or a broken file
+  // names it: nothing of it may change.
   bool frozen(int key) const;
+  // Its card is in no file, and a broken file names its UID.
+  bool namedInABrokenFile(int key) const;
   std::optional<Card> cardNow(int key) const;
 
   Prediction predict(const SyncRun& run) const;

@@ -251,7 +251,7 @@ void World::addCard() {
   const std::string file = chance(50) ? card.uid + ".vcf" : "card-" + std::to_string(++counter_) + ".vcf";
   writeBytes(vdir_ / file, render(card, randomShape()));
   const int key = model_.add(cardEntity(card.uid));
-  model_.files[file] = {key, false, card.lines, ""};
+  model_.files[file] = {key, false, card.lines, "", ""};
   log_.push_back("folder: added " + file + "\n" + describe(card.lines));
 }
 
@@ -373,6 +373,7 @@ void World::markBroken(const std::string& file, const std::string& bytes) {
   FolderFile& broken = model_.files.at(file);
   broken.before = readBytes(vdir_ / file);
   broken.broken = true;
+  broken.now = bytes;
   writeBytes(vdir_ / file, bytes);
 }
 
@@ -402,6 +403,7 @@ void World::repair() {
     writeBytes(vdir_ / file, f.before);
     f.broken = false;
     f.before.clear();
+    f.now.clear();
     log_.push_back("folder: put " + file + " back as it was");
     return;
   }

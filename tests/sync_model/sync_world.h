@@ -89,7 +89,8 @@ class World {
   std::vector<int> keys(bool (World::*which)(int) const) const;
   bool hasRecord(int key) const;
   bool isClean(int key) const { return model_.clean(key); }
-  bool isFrozen(int key) const { return model_.frozen(key); }
+  // A contact a repair can mend: a file of it is broken or doubled.
+  bool isFrozen(int key) const { return model_.frozen(key) && !model_.filesOf(key).empty(); }
   bool accidentMayHit(int key) const;
   bool importable(int key) const;
 
