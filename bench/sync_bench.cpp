@@ -93,8 +93,24 @@ struct Figures {
   Run first{1e30, 0}, quiet{1e30, 0};  // the best time, the highest peak
 };
 
+// The generated table of that many records, made by a child process when it
+// is not cached: a child's peak, as wait4 tells it, counts the memory of the
+// process it was started from, so this one must stay small.
+fs::path tableOf(std::int64_t cards) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
+  if (child == 0) {
+    kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, cards);
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the table of " + std::to_string(cards) + " records could not be made");
+  return kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, cards);
+}
+
 Figures measureAt(const fs::path& program, std::int64_t cards, int rounds) {
-  const fs::path table = kivoran::bench::cachedTable(KIVORAN_BENCH_DATA_DIR, cards);
+  const fs::path table = tableOf(cards);
   Figures figures{cards};
   for (int round = 0; round < rounds; ++round) {
     kivoran::bench::WorkFolder folder(
