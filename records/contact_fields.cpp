@@ -207,6 +207,11 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// U+2028 and U+2029, which a reader of a card or a CSV file may take for a
+// line break as it takes NEL (a C1 control): a value holding one could
+// forge a line after it.
+bool isLineSeparator(char32_t c) { return c == 0x2028 || c == 0x2029; }
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
@@ -381,7 +386,7 @@ std::string oneLine(std::string_view utf8) {
       continue;
     }
     const Utf8Character c = decodeCharacter(utf8, i);
-    if (isControl(c.codePoint)) {
+    if (isControl(c.codePoint) || isLineSeparator(c.codePoint)) {
       text += ' ';
     } else {
       text.append(utf8.substr(i, c.length));
@@ -540,6 +545,9 @@ std::string_view outgoingView(std::string_view stored, std::string& scratch, Out
     } else if (isControl(c.codePoint)) {
       text += ' ';
       ++counts.controlCharacters;
+    } else if (isLineSeparator(c.codePoint)) {
+      text += ' ';
+      ++counts.lineSeparators;
     } else {
       text.append(stored.substr(i, c.length));
     }

@@ -200,9 +200,9 @@ bool isKnownColumn(std::string_view columnKey);
 // numbers, or labels) of one kind in one cell with " ::: ".
 inline constexpr std::string_view kValueSeparator = " ::: ";
 
-// A value from outside as one line: every line break (CR LF counts as one)
-// and every other control character becomes a space, and trailing spaces
-// go.
+// A value from outside as one line: every line break (CR LF counts as one,
+// NEL, U+2028 and U+2029 too) and every other control character becomes a
+// space, and trailing spaces go.
 std::string oneLine(std::string_view utf8);
 
 // A value from outside, shaped into a field: made oneLine, then cut after
@@ -323,13 +323,15 @@ class Utf16Decoder {
 };
 
 // A stored value as it goes to another program: well-formed UTF-8 without
-// control characters. Each byte that is not well-formed UTF-8 becomes
-// U+FFFD; each control character (a line break, CR LF counting as one, a
-// tab, an escape, C1 controls) becomes a space, as an import would make of
-// it; trailing spaces go.
+// control characters or anything a reader may take for a line break. Each
+// byte that is not well-formed UTF-8 becomes U+FFFD; each control character
+// (a line break, CR LF counting as one, a tab, an escape, C1 controls with
+// NEL among them) and each line or paragraph separator (U+2028, U+2029)
+// becomes a space, as an import would make of it; trailing spaces go.
 struct OutgoingCounts {
   std::size_t replacedBytes = 0;      // went out as U+FFFD
   std::size_t controlCharacters = 0;  // went out as spaces
+  std::size_t lineSeparators = 0;     // U+2028 and U+2029, went out as spaces
 };
 std::string outgoingText(std::string_view stored, OutgoingCounts& counts);
 // The same text without a copy where it is plain already: a view of stored,

@@ -372,6 +372,7 @@ TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {
     std::string text;
     std::size_t replaced;
     std::size_t controls;
+    std::size_t separators = 0;
   };
   const std::vector<Case> cases = {
       {"Zoë Ærøskøbing", "Zoë Ærøskøbing", 0, 0},
@@ -381,6 +382,7 @@ TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {
       {"two\r\nlines\nand\ra\ttab", "two lines and a tab", 0, 4},
       {"next\u0085line, del\x7F", "next line, del", 0, 2},
       {"ends in a bell\x07", "ends in a bell", 0, 1},
+      {"Mallory\u2028UID:urn:uuid:stolen\u2029TEL:666", "Mallory UID:urn:uuid:stolen TEL:666", 0, 0, 2},
       {"", "", 0, 0},
   };
   for (const Case& c : cases) {
@@ -389,6 +391,9 @@ TEST(OutgoingText, IsWellFormedUtf8WithoutControlCharacters) {
     EXPECT_EQ(outgoingText(c.stored, counts), c.text);
     EXPECT_EQ(counts.replacedBytes, c.replaced);
     EXPECT_EQ(counts.controlCharacters, c.controls);
+    EXPECT_EQ(counts.lineSeparators, c.separators);
+    EXPECT_EQ(oneLine(c.stored).find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(oneLine(c.stored).find("\u2028"), std::string::npos) << "an import stores no separator either";
   }
 }
 
