@@ -3,6 +3,7 @@
 // Letter case of ASCII letters only: names of forms, controls, menu entries,
 // indexes and files compare this way, whatever the locale says. And the
 // trailing spaces of a text.
+#include <string>
 #include <string_view>
 
 namespace kivoran {
@@ -23,6 +24,18 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 constexpr std::string_view withoutTrailingSpaces(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+// The text with its ASCII letters in upper (lower) case.
+inline std::string upperAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+inline std::string lowerAsciiText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
 }
 
 // The text without the blanks (spaces and tabs) at either end.

@@ -16,11 +16,7 @@ bool isTokenParameter(std::string_view name) {
   return name == "TYPE" || name == "VALUE" || name == "ENCODING" || name == "LANGUAGE" || name == "PREF";
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
+std::string lowered(std::string_view text) { return lowerAsciiText(text); }
 
 // One text for each parameter name, its values (of every parameter of that
 // name, and of lists inside a value) sorted. CHARSET and a QUOTED-PRINTABLE

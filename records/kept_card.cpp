@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "records/kept_card.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <map>
@@ -8,14 +9,14 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "records/name_parts.h"
+#include "records/outgoing_card.h"
 
 namespace kivoran::records {
 
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-
-bool isQuotedPrintableLine(std::string_view raw) { return raw.find(kCrLf) != std::string_view::npos; }
 
 // A line kept as the file held it only when it is plain UTF-8 text: a tab,
 // and the CR LF of a quoted-printable soft break, are the only controls.
@@ -52,13 +53,6 @@ std::string versionOf(const VcardCard& card) {
              : "4.0";
 }
 
-// Each kept line and whether it is written as it came (true) or is a new
-// content line (false); a dropped line is empty.
-struct OutLine {
-  std::string text;
-  bool asWritten = true;
-};
-
 // The property a field came from, holding the field's new value.
 VcardProperty withValue(VcardProperty property, const std::string& value) {
   if (property.name == "ADR") {
@@ -87,20 +81,6 @@ std::string contentLineFor(const std::string& version, const VcardProperty& prop
   return line;
 }
 
-void appendLine(std::string& out, const std::string& version, const OutLine& line) {
-  if (line.text.empty()) return;
-  // 2.1 keeps a fold's space in the value: its lines, old or new, are never
-  // folded; a quoted-printable line keeps the soft breaks it has.
-  if (version == "2.1" || (line.asWritten && isQuotedPrintableLine(line.text))) {
-    out += line.text;
-    out += kCrLf;
-    return;
-  }
-  appendFoldedLine(out, line.text);
-}
-
-}  // namespace
-
 bool isQuotedPrintable(const VcardProperty& property) {
   for (const VcardParameter& parameter : property.parameters) {
     if (parameter.name != "ENCODING") continue;
@@ -123,29 +103,7 @@ VcardProperty plainProperty(VcardProperty property) {
   return property;
 }
 
-// Whether a property would read as the start or end of a card, or as its
-// version, were it written as a line of its own: such a property (of a
-// card nested inside another, or a broken one) is not kept.
-bool isNameToken(std::string_view text, bool emptyAllowed) {
-  if (text.empty()) return emptyAllowed;
-  for (const char c : text) {
-    const bool ok =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// A property that could not stand as a line of a card of its own: a name,
-// group or parameter name that is no name (what a broken file can leave),
-// or one that would read as the start or end of a card or its version.
-bool framesACard(const VcardProperty& property) {
-  if (property.name == "BEGIN" || property.name == "END" || property.name == "VERSION") return true;
-  if (!isNameToken(property.name, false) || !isNameToken(property.group, true)) return true;
-  for (const VcardParameter& parameter : property.parameters)
-    if (!isNameToken(parameter.name, false)) return true;
-  return false;
-}
+}  // namespace
 
 std::string keptCardText(const VcardCard& card, std::string_view uid) {
   const std::string version = versionOf(card);
@@ -181,6 +139,236 @@ std::string cardOfFields(const ContactCardWriter& writer, const ContactValues& v
   return text;
 }
 
+namespace {
+
+// A card being made of a kept one: a line for each of its properties
+// (empty once dropped), the lines it gains, and for each field the line it
+// comes from now.
+struct Draft {
+  struct Line {
+    std::string text;                       // the content line, unfolded
+    std::optional<VcardProperty> property;  // what it says; none when dropped
+  };
+  std::string version;
+  std::vector<Line> lines;
+  std::vector<Line> added;
+  static constexpr int kAdded = 1 << 20;  // an origin of kAdded + i is added[i]
+  std::array<int, 6> origins{};
+  std::vector<std::string> dropped;
+  bool changed = false;
+
+  void set(std::size_t index, VcardProperty property) { lines[index] = lineOf(std::move(property)); }
+  int add(VcardProperty property) {
+    added.push_back(lineOf(std::move(property)));
+    return kAdded + static_cast<int>(added.size() - 1);
+  }
+  Line lineOf(VcardProperty property) {
+    std::optional<std::string> text = outgoingLine(property, version);
+    if (!text) {
+      dropped.push_back(property.name);
+      return {};
+    }
+    return {std::move(*text), std::move(property)};
+  }
+  Line* at(int origin) {
+    if (origin >= kAdded) return &added[static_cast<std::size_t>(origin - kAdded)];
+    return origin >= 0 && static_cast<std::size_t>(origin) < lines.size()
+               ? &lines[static_cast<std::size_t>(origin)]
+               : nullptr;
+  }
+  // The lines of a property name that are there, in order.
+  std::vector<int> linesOf(std::string_view name) const {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].property && lines[i].property->name == name) found.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < added.size(); ++i)
+      if (added[i].property && added[i].property->name == name) found.push_back(kAdded + static_cast<int>(i));
+    return found;
+  }
+};
+
+// The kept card's lines as they go out: as written where they may, else
+// made again, else dropped (an old placeholder of a line dropped on import
+// goes without a word).
+Draft draftOf(const VcardCard& card, const CardIdentity& kept) {
+  Draft draft;
+  draft.version = outgoingVersion(card);
+  draft.origins = kept.origins;
+  for (std::size_t i = 0; i < card.properties.size(); ++i) {
+    const VcardProperty& property = card.properties[i];
+    if (property.name == "X-KIVORAN-DROPPED") {
+      draft.lines.push_back({});
+    } else if (goesOutAsWritten(card.rawLines[i], property, card.version, draft.version)) {
+      draft.lines.push_back({card.rawLines[i], property});
+    } else {
+      draft.lines.push_back(draft.lineOf(property));
+    }
+  }
+  return draft;
+}
+
+// Another line of the same ALTID as the one a changed value came from says
+// the same in another language or script: it no longer does, and goes.
+void dropAlternatives(Draft& draft, int origin) {
+  const Draft::Line* line = draft.at(origin);
+  if (line == nullptr || !line->property) return;
+  const std::string altid = line->property->parameterText("ALTID");
+  if (altid.empty()) return;
+  for (const std::string_view name : {"FN", "N"}) {
+    if (line->property->name != name) continue;
+    for (const int other : draft.linesOf(name)) {
+      if (other != origin && draft.at(other)->property->parameterText("ALTID") == altid)
+        *draft.at(other) = {};
+    }
+  }
+}
+
+// The N that goes with a changed name: the one of the name's ALTID and
+// LANGUAGE (or the first of its ALTID), its parts made of the new name; the
+// other Ns of that ALTID said the old name, and go.
+void nameInStep(Draft& draft, const std::string& name, const VcardProperty& fn) {
+  const std::string altid = fn.parameterText("ALTID"), language = fn.parameterText("LANGUAGE");
+  int chosen = -1;
+  for (const int index : draft.linesOf("N")) {
+    const VcardProperty& n = *draft.at(index)->property;
+    if (n.parameterText("ALTID") != altid) continue;
+    if (chosen < 0 || n.parameterText("LANGUAGE") == language) chosen = index;
+    if (n.parameterText("LANGUAGE") == language) break;
+  }
+  if (chosen < 0) return;
+  for (const int index : draft.linesOf("N")) {
+    if (index != chosen && !altid.empty() && draft.at(index)->property->parameterText("ALTID") == altid)
+      *draft.at(index) = {};
+  }
+  VcardProperty n = *draft.at(chosen)->property;
+  n.components = structuredNameOf(name, n.components);
+  *draft.at(chosen) = draft.lineOf(std::move(n));
+}
+
+// A field of a part of N or ADR changed: into that component of the
+// property it came from, else of the card's one such property, else of a
+// new one.
+void editPart(Draft& draft, std::size_t f, const ContactComponent& part, const std::string& value) {
+  int origin = draft.origins[f];
+  Draft::Line* line = draft.at(origin);
+  if (line == nullptr || !line->property || line->property->name != part.property) {
+    const std::vector<int> those = draft.linesOf(part.property);
+    origin = those.size() == 1 ? those.front() : -1;
+    line = draft.at(origin);
+  }
+  if (line == nullptr) {
+    if (value.empty()) {
+      draft.origins[f] = -1;
+      return;
+    }
+    VcardProperty property{"", std::string(part.property), {}, {}};
+    property.components.assign(componentCount(part.property), "");
+    origin = draft.add(std::move(property));
+    line = draft.at(origin);
+  }
+  VcardProperty property = *line->property;
+  const auto index = static_cast<std::size_t>(part.index);
+  if (property.components.size() <= index) property.components.resize(index + 1);
+  property.components[index] = value;
+  *line = draft.lineOf(std::move(property));
+  draft.origins[f] = origin;
+}
+
+// A field of its own property changed: written into it, or into a new one;
+// emptied, its property goes (a name stays: its FN is made up at the end).
+void editField(Draft& draft, const ContactCardWriter& writer, std::size_t f, const std::string& value) {
+  Draft::Line* line = draft.at(draft.origins[f]);
+  const bool fromProperty = line != nullptr && line->property.has_value();
+  if (fromProperty && line->property->name != "N") {
+    const VcardProperty source = *line->property;
+    if (value.empty() && source.name != "FN") {
+      *line = {};
+      draft.origins[f] = -1;
+      return;
+    }
+    dropAlternatives(draft, draft.origins[f]);
+    *line = draft.lineOf(withValue(source, value));
+    if (source.name == "FN") nameInStep(draft, value, source);
+    return;
+  }
+  if (value.empty()) {
+    draft.origins[f] = -1;
+    return;
+  }
+  // A name that came from N goes into an FN of its own, which readers take
+  // before N, and N says it too.
+  const VcardProperty property =
+      fromProperty ? VcardProperty{"", "FN", {}, {value}} : writer.fieldProperty(f, value);
+  if (fromProperty) nameInStep(draft, value, *line->property);
+  draft.origins[f] = draft.add(property);
+}
+
+// Every card has a name: a card without an FN that says one gets one made
+// up, marked so; a card turned into 3.0 gets the N that 3.0 asks for (one
+// that came as 3.0 without is left as its program wrote it).
+void nameEnsured(Draft& draft, bool converted) {
+  VcardCard card;
+  for (const Draft::Line& line : draft.lines)
+    if (line.property) card.properties.push_back(*line.property);
+  for (const Draft::Line& line : draft.added)
+    if (line.property) card.properties.push_back(*line.property);
+  const auto named = std::find_if(card.properties.begin(), card.properties.end(), [](const VcardProperty& p) {
+    return p.name == "FN" && !trimmedBlanks(p.text()).empty();
+  });
+  if (named == card.properties.end()) {
+    for (const int index : draft.linesOf("FN")) *draft.at(index) = {};
+    draft.add(madeUpNameProperty(card));
+  }
+  if (converted && draft.version == "3.0" && draft.linesOf("N").empty())
+    draft.add({"", "N", {}, structuredNameOf(named != card.properties.end() ? named->text() : "", {})});
+}
+
+void stamp(Draft& draft, std::string_view rev) {
+  for (const int index : draft.linesOf("REV")) {
+    draft.set(static_cast<std::size_t>(index),
+              {draft.at(index)->property->group, "REV", {}, {std::string(rev)}});
+    return;
+  }
+  draft.add({"", "REV", {}, {std::string(rev)}});
+}
+
+// The card as it goes out (folded) and as it is kept (unfolded), with each
+// field's origin an index into the kept card's properties.
+MergedCard assembled(const Draft& draft, const CardIdentity& kept, const ContactValues& now) {
+  MergedCard merged;
+  merged.changed = draft.changed;
+  merged.dropped = draft.dropped;
+  merged.identity = kept;
+  std::string& out = merged.text;
+  std::string& keptText = merged.identity.card;
+  out = "BEGIN:VCARD\r\nVERSION:" + draft.version + "\r\n";
+  keptText = out;
+  std::vector<int> position(draft.lines.size() + draft.added.size(), -1);
+  int next = 0;
+  const auto append = [&](const Draft::Line& line, std::size_t slot) {
+    if (line.text.empty()) return;
+    position[slot] = next++;
+    appendFoldedLine(out, line.text);
+    keptText += line.text + "\r\n";
+  };
+  for (std::size_t i = 0; i < draft.lines.size(); ++i) append(draft.lines[i], i);
+  for (std::size_t i = 0; i < draft.added.size(); ++i) append(draft.added[i], draft.lines.size() + i);
+  out += "END:VCARD\r\n";
+  keptText += "END:VCARD\r\n";
+  for (std::size_t f = 0; f < draft.origins.size(); ++f) {
+    const int origin = draft.origins[f];
+    const std::size_t slot = origin >= Draft::kAdded
+                                 ? draft.lines.size() + static_cast<std::size_t>(origin - Draft::kAdded)
+                             : origin >= 0 ? static_cast<std::size_t>(origin)
+                                           : position.size();
+    merged.identity.origins[f] = slot < position.size() ? position[slot] : -1;
+    merged.identity.shaped[f] = std::string(withoutTrailingSpaces(now[f]));
+  }
+  return merged;
+}
+
+}  // namespace
+
 MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept, const ContactValues& now,
                       std::string_view rev) {
   std::optional<VcardCard> card;
@@ -190,129 +378,24 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
   } catch (const FormatError&) {
   }
   if (!card || card->rawLines.size() != card->properties.size()) {
-    MergedCard fields{cardOfFields(writer, now, kept.uid), true, kept};
+    MergedCard fields{cardOfFields(writer, now, kept.uid), true, kept, {}};
     fields.identity.card.clear();
     return fields;
   }
-  const std::string version = versionOf(*card);
-
-  // The card's lines, changed ones made anew, dropped ones empty; then the
-  // properties it gains. Each field notes the line it comes from now.
-  std::vector<OutLine> lines;
-  for (const std::string& raw : card->rawLines) lines.push_back({raw, true});
-  std::vector<OutLine> added;
-  std::array<int, 6> origins = kept.origins;  // an index into lines, or kAdded + an index into added
-  constexpr int kAdded = 1 << 20;
-  bool changed = false;
-  // The parts of a name or an address changed: each in its component of the
-  // property it came from, or of one new N or ADR for those that came from
-  // none.
-  std::map<std::size_t, VcardProperty> editedParts;
-  struct NewPart {
-    std::size_t line;  // its index in added
-    VcardProperty property;
-  };
-  std::map<std::string, NewPart> newParts;  // by property name
+  Draft draft = draftOf(*card, kept);
   for (std::size_t f = 0; f < now.size(); ++f) {
     const std::string value(withoutTrailingSpaces(now[f]));
     if (value == withoutTrailingSpaces(kept.shaped[f])) continue;
-    changed = true;
-    const int origin = kept.origins[f];
-    const bool fromProperty = origin >= 0 && static_cast<std::size_t>(origin) < card->properties.size();
-    const VcardProperty* source =
-        fromProperty ? &card->properties[static_cast<std::size_t>(origin)] : nullptr;
+    draft.changed = true;
     if (const std::optional<ContactComponent> part = writer.partOf(f)) {
-      const auto index = static_cast<std::size_t>(part->index);
-      if (source != nullptr && source->name == part->property) {
-        VcardProperty& edited =
-            editedParts.try_emplace(static_cast<std::size_t>(origin), *source).first->second;
-        if (edited.components.size() <= index) edited.components.resize(index + 1);
-        edited.components[index] = value;
-      } else if (!value.empty()) {
-        auto at = newParts.find(std::string(part->property));
-        if (at == newParts.end()) {
-          VcardProperty property{"", std::string(part->property), {}, {}};
-          property.components.assign(componentCount(part->property), "");
-          at =
-              newParts.emplace(std::string(part->property), NewPart{added.size(), std::move(property)}).first;
-          added.push_back({"", false});
-        }
-        at->second.property.components[index] = value;
-        origins[f] = kAdded + static_cast<int>(at->second.line);
-      } else {
-        origins[f] = -1;
-      }
-      continue;
-    }
-    if (source != nullptr && source->name != "N") {
-      OutLine& line = lines[static_cast<std::size_t>(origin)];
-      if (value.empty() && source->name != "FN") {
-        line.text.clear();
-        origins[f] = -1;
-      } else {
-        line = {contentLineFor(version, withValue(*source, value)), false};
-      }
-    } else if (!value.empty()) {
-      // A name that came from N goes into an FN of its own, which readers
-      // take before N; N stays as it was.
-      const VcardProperty property =
-          source != nullptr ? VcardProperty{"", "FN", {}, {value}} : writer.fieldProperty(f, value);
-      origins[f] = kAdded + static_cast<int>(added.size());
-      added.push_back({contentLineFor(version, property), false});
+      editPart(draft, f, *part, value);
     } else {
-      origins[f] = -1;
+      editField(draft, writer, f, value);
     }
   }
-  for (auto& [index, property] : editedParts) lines[index] = {contentLineFor(version, property), false};
-  for (const auto& [name, part] : newParts)
-    added[part.line] = {contentLineFor(version, part.property), false};
-  if (changed) {
-    bool stamped = false;
-    for (std::size_t i = 0; i < card->properties.size() && !stamped; ++i) {
-      if (card->properties[i].name != "REV") continue;
-      lines[i] = {
-          contentLineFor(version, VcardProperty{card->properties[i].group, "REV", {}, {std::string(rev)}}),
-          false};
-      stamped = true;
-    }
-    if (!stamped)
-      added.push_back({contentLineFor(version, VcardProperty{"", "REV", {}, {std::string(rev)}}), false});
-  }
-
-  MergedCard merged;
-  merged.changed = changed;
-  merged.identity = kept;
-  std::string& out = merged.text;
-  std::string& keptText = merged.identity.card;
-  out = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n";
-  keptText = out;
-  std::vector<int> position(lines.size(), -1);
-  int next = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].text.empty()) continue;
-    position[i] = next++;
-    appendLine(out, version, lines[i]);
-    keptText += lines[i].text + "\r\n";
-  }
-  const int firstAdded = next;
-  for (const OutLine& line : added) {
-    appendLine(out, version, line);
-    keptText += line.text + "\r\n";
-  }
-  out += "END:VCARD\r\n";
-  keptText += "END:VCARD\r\n";
-  for (std::size_t f = 0; f < origins.size(); ++f) {
-    const int origin = origins[f];
-    if (origin >= kAdded) {
-      merged.identity.origins[f] = firstAdded + (origin - kAdded);
-    } else if (origin >= 0 && static_cast<std::size_t>(origin) < position.size()) {
-      merged.identity.origins[f] = position[static_cast<std::size_t>(origin)];
-    } else {
-      merged.identity.origins[f] = -1;
-    }
-    merged.identity.shaped[f] = std::string(withoutTrailingSpaces(now[f]));
-  }
-  return merged;
+  nameEnsured(draft, trimmedBlanks(card->version) != draft.version);
+  if (draft.changed) stamp(draft, rev);
+  return assembled(draft, kept, now);
 }
 
 std::string revisionStamp(long long secondsSinceEpoch) {

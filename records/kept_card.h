@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/card_identities.h"
 #include "records/contact_fields.h"
@@ -30,18 +31,29 @@ inline constexpr std::size_t kMaximumKeptCardBytes = kMaximumRecordBytes;
 // as its last line, so that every other property keeps its place.
 std::string keptCardText(const VcardCard& card, std::string_view uid);
 
-// The card of a record kept whole: the kept card, in which every field
-// whose value differs from what the import made of it is written into the
-// property it came from (a new property for a field that came from none; a
-// field emptied drops its property, but FN stays), and REV is set to rev
-// when anything changed. Lines unchanged come back as they were, folded at
-// 75 octets where a line of 3.0 or 4.0 is longer (a 2.1 line is left whole:
-// 2.1 keeps a fold's space in the value). A kept card that cannot be read
-// gives the card of the fields alone, with the UID.
+// The card of a record kept whole, as a current vCard (outgoing_card.h: a
+// 2.1 card goes out as 3.0, a line that is not valid as it was written is
+// made again, one no line could hold is dropped and named): the kept card,
+// in which every field whose value differs from what the import made of it
+// is written into the property it came from, and REV is set to rev when
+// anything changed.
+//  - A field that came from no property gets one; a part of a name or an
+//    address goes into the card's one N or ADR when it has one, else into a
+//    new one.
+//  - A field emptied drops its property; another property of the kind (a
+//    second TEL) then fills the field when the card is read again. The name
+//    stays: a card whose FN is empty gets one made up (madeUpName).
+//  - A name changed rewrites N too (structuredNameOf), and drops the other
+//    lines of the changed FN's or N's ALTID: they said the old name.
+//  - A tel: URI stays a valid URI.
+// Every card has an FN, and one turned into 3.0 an N. Lines unchanged come back as
+// they were, folded at 75 octets. A kept card that cannot be read gives
+// the card of the fields alone, with the UID.
 struct MergedCard {
-  std::string text;       // the card as it goes out
-  bool changed = false;   // some field differed from what the import made
-  CardIdentity identity;  // what to keep from now on: this card, these values
+  std::string text;                  // the card as it goes out
+  bool changed = false;              // some field differed from what the import made
+  CardIdentity identity;             // what to keep from now on: this card, these values
+  std::vector<std::string> dropped;  // the names of the properties no line could hold
 };
 MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept, const ContactValues& now,
                       std::string_view rev);

@@ -352,7 +352,9 @@ VcardProperty decodeProperty(ContentLine line, ValueDecoding& decoding) {
 // ---------------------------------------------------------------- reading cards
 
 // The rest of a card after its BEGIN line, up to and with its END.
-VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
+// The rest of a card after its BEGIN line, up to and with its END; with
+// endMayBeMissing, the last card of a file may end with the file.
+VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding, bool endMayBeMissing) {
   VcardCard card;
   card.line = beginLine;
   int nestedCards = 0;
@@ -376,7 +378,7 @@ VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
       }
     }
     if (isCardBoundary(*content, "BEGIN")) {
-      ++nestedCards;
+      if (nestedCards++ == 0) ++card.nestedCards;
     } else if (isCardBoundary(*content, "END")) {
       if (nestedCards == 0) return card;
       --nestedCards;
@@ -389,7 +391,9 @@ VcardCard readCard(LineReader& reader, int beginLine, ValueDecoding& decoding) {
       card.rawLines.push_back(std::move(raw));
     }
   }
-  throw FormatError(beginLine, "the card that begins here has no END:VCARD");
+  if (!endMayBeMissing) throw FormatError(beginLine, "the card that begins here has no END:VCARD");
+  card.endMissing = true;
+  return card;
 }
 
 std::string_view withoutByteOrderMark(std::string_view bytes) {
@@ -441,13 +445,20 @@ void appendParameterValue(std::string& out, std::string_view value) {
   if (quote) out += '"';
 }
 
+bool isBase64Encoding(const VcardParameter& parameter) {
+  return parameter.values.size() == 1 && (equalsIgnoringCase(trimmed(parameter.values[0]), "b") ||
+                                          equalsIgnoringCase(trimmed(parameter.values[0]), "BASE64"));
+}
+
 std::string contentLine(const VcardProperty& property) {
   std::string line;
   if (!property.group.empty()) line += property.group + '.';
   line += property.name;
   for (const VcardParameter& parameter : property.parameters) {
-    // The value written is UTF-8 and plain, whatever it was read from.
-    if (parameter.name == "ENCODING" || parameter.name == "CHARSET") continue;
+    // The value written is UTF-8 and plain, whatever it was read from; a
+    // base64 value alone is still encoded, and says so.
+    if (parameter.name == "CHARSET") continue;
+    if (parameter.name == "ENCODING" && !isBase64Encoding(parameter)) continue;
     line += ';' + parameter.name + '=';
     for (std::size_t i = 0; i < parameter.values.size(); ++i) {
       if (i > 0) line += ',';
@@ -536,6 +547,8 @@ std::string joinNonEmpty(const std::vector<std::string>& parts, std::string_view
   return joined;
 }
 
+}  // namespace
+
 // N's components are family, given, additional, prefix and suffix.
 std::string nameFromStructuredName(const VcardProperty& property) {
   std::vector<std::string> parts;
@@ -544,6 +557,8 @@ std::string nameFromStructuredName(const VcardProperty& property) {
   }
   return joinNonEmpty(parts, " ");
 }
+
+namespace {
 
 // ADR's components are post office box, extended address, street,
 // locality, region, postal code and country: as one line, "street,
@@ -576,13 +591,18 @@ struct Candidate {
 };
 
 std::vector<Candidate> candidatesOf(const VcardCard& card) {
+  const auto madeUp = [](const VcardProperty& property) {
+    return property.name == kNameProperty && !property.parameterText(kMadeUpParameter).empty();
+  };
   bool hasName = false;
   for (const VcardProperty& property : card.properties) {
-    if (property.name == kNameProperty && !shapeFieldValue(property.text()).text.empty()) hasName = true;
+    if (property.name == kNameProperty && !madeUp(property) && !shapeFieldValue(property.text()).text.empty())
+      hasName = true;
   }
   std::vector<Candidate> candidates;
   for (const VcardProperty& property : card.properties) {
-    if (isBookkeeping(property.name) || (property.name == "N" && hasName)) continue;
+    // An FN this program made up for a card without a name names nobody.
+    if (isBookkeeping(property.name) || madeUp(property) || (property.name == "N" && hasName)) continue;
     const bool standsForName = property.name == "N";
     Candidate candidate{
         standsForName ? std::string(kNameProperty) : property.name, &property,
@@ -885,7 +905,7 @@ void VcardReader::read(bool atEnd) {
         if (!content || !isCardBoundary(*content, "BEGIN"))
           throw FormatError(first.number, "text outside a card");
         ValueDecoding decoding{encoding.value_or(TextEncoding::kUtf8)};
-        VcardCard card = readCard(reader, first.number, decoding);
+        VcardCard card = readCard(reader, first.number, decoding, lastEndMayBeMissing_);
         if (reader.offset() > kMaximumRecordBytes) throwTooLong(first.number);
         cards_.push_back(std::move(card));
         replacedBytes_ += decoding.replacedBytes;
@@ -955,8 +975,13 @@ VcardCard ContactCardWriter::card(const ContactValues& values) const {
   VcardCard card;
   card.version = "4.0";
   const std::string name = nameOfParts(parts).value_or(std::string(views[nameField_.value_or(0)]));
-  card.properties.push_back(nameField_ ? propertyOf(*nameField_, name)
-                                       : VcardProperty{"", std::string(kNameProperty), {}, {name}});
+  if (name.empty()) {
+    card.properties.push_back(
+        {"", std::string(kNameProperty), {{std::string(kMadeUpParameter), {"1"}}}, {madeUpName(views)}});
+  } else {
+    card.properties.push_back(nameField_ ? propertyOf(*nameField_, name)
+                                         : VcardProperty{"", std::string(kNameProperty), {}, {name}});
+  }
   for (std::size_t f = 0; f < names_.size(); ++f) {
     if (f == nameField_ || views[f].empty() || partOf(f)) continue;
     card.properties.push_back(propertyOf(f, std::string(views[f])));
@@ -986,6 +1011,14 @@ ContactCardWriter::Parts ContactCardWriter::partsOf(std::span<const std::string_
     parts.anyAddress = true;
   }
   return parts;
+}
+
+std::string ContactCardWriter::madeUpName(std::span<const std::string_view, 6> values) const {
+  for (const std::string_view property : {"ORG", "EMAIL"}) {
+    for (std::size_t f = 0; f < values.size(); ++f)
+      if (kinds_[f] && kinds_[f]->name == property && !values[f].empty()) return std::string(values[f]);
+  }
+  return "(no name)";
 }
 
 std::optional<std::string> ContactCardWriter::nameOfParts(const Parts& parts) const {
@@ -1035,8 +1068,13 @@ void ContactCardWriter::appendCard(std::string& out, std::span<const std::string
   for (std::size_t f = 0; f < views.size(); ++f) views[f] = withoutTrailingSpaces(values[f]);
   const Parts parts = partsOf(views);
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  const std::optional<std::string> name = nameOfParts(parts);
-  append(nameLine_, name ? std::string_view(*name) : views[nameField_.value_or(0)]);
+  const std::optional<std::string> parted = nameOfParts(parts);
+  const std::string_view name = parted ? std::string_view(*parted) : views[nameField_.value_or(0)];
+  if (name.empty()) {
+    append(LineTemplate{"FN;" + std::string(kMadeUpParameter) + "=1:", "", "", false}, madeUpName(views));
+  } else {
+    append(nameLine_, name);
+  }
   append(LineTemplate{"UID:", "", "", false}, uid);
   for (std::size_t f = 0; f < names_.size(); ++f) {
     if (f == nameField_ || views[f].empty() || partOf(f)) continue;
@@ -1076,8 +1114,9 @@ struct VcardContactReader::Filler : RecordFiller {
   using RecordFiller::RecordFiller;
 };
 
-VcardContactReader::VcardContactReader(const ContactFieldNames& names, std::size_t detailsKept)
-    : filler_(std::make_unique<Filler>(names, detailsKept)) {}
+VcardContactReader::VcardContactReader(const ContactFieldNames& names, std::size_t detailsKept,
+                                       bool lastEndMayBeMissing)
+    : cards_(lastEndMayBeMissing), filler_(std::make_unique<Filler>(names, detailsKept)) {}
 VcardContactReader::~VcardContactReader() = default;
 
 void VcardContactReader::feed(std::string_view bytes) {
@@ -1099,6 +1138,8 @@ std::vector<CardSource> VcardContactReader::takeSources() { return std::exchange
 
 void VcardContactReader::addCards() {
   for (const VcardCard& card : cards_.takeCards()) {
+    if (card.endMissing) contacts_.cardsWithoutEnd.push_back(card.line);
+    if (card.nestedCards > 0) contacts_.cardsWithNestedCards.push_back(card.line);
     std::vector<Candidate> candidates = candidatesOf(card);
     filler_->fill(card, candidates, contacts_);
   }

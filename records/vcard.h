@@ -77,6 +77,10 @@ struct VcardCard {
   // Each property's line as the file held it, unfolded (a quoted-printable
   // value keeps its soft line breaks): what a card kept whole gives back.
   std::vector<std::string> rawLines;
+  // The card ended with the file, without its END (a reader that allows it).
+  bool endMissing = false;
+  // The cards nested inside it (a 2.1 AGENT), left out.
+  int nestedCards = 0;
 };
 
 // Whether the first line with anything on it begins a card: how a file to
@@ -93,6 +97,10 @@ std::optional<bool> looksLikeVcard(std::string_view bytes, bool whole);
 // begun, or the file has ended: that line could still continue the END.
 class VcardReader {
  public:
+  // With lastEndMayBeMissing, a last card that the file ends before its
+  // END (a file cut short by the program that wrote it) is handed out,
+  // marked endMissing, instead of failing the file.
+  explicit VcardReader(bool lastEndMayBeMissing = false) : lastEndMayBeMissing_(lastEndMayBeMissing) {}
   // The next bytes of the file. Throws FormatError as readVcards does, as
   // soon as the bytes show the fault.
   void feed(std::string_view bytes);
@@ -112,6 +120,7 @@ class VcardReader {
   bool byteOrderMarkSeen_ = false;
   int line_ = 1;  // the number of the line buffer_ begins with
   std::size_t replacedBytes_ = 0;
+  bool lastEndMayBeMissing_ = false;
   std::vector<VcardCard> cards_;
 };
 
@@ -120,6 +129,10 @@ class VcardReader {
 // without an END, and a card longer than kMaximumRecordBytes (these two
 // naming the line of its BEGIN).
 std::vector<VcardCard> readVcards(std::string_view bytes);
+
+// N as a name: "prefix given additional family suffix", the parts that
+// are there.
+std::string nameFromStructuredName(const VcardProperty& property);
 
 // A property as one content line, unfolded: as writeVcard writes it.
 std::string contentLineOf(const VcardProperty& property);
@@ -131,8 +144,9 @@ void appendFoldedLine(std::string& out, std::string_view line);
 // each line ending CR LF and folded before it passes 75 bytes, never inside
 // a UTF-8 sequence. Backslashes, commas, semicolons and line breaks inside a
 // component are escaped; a parameter value holding a comma, semicolon, colon
-// or quote, or beginning or ending with a blank, is quoted. ENCODING and
-// CHARSET parameters are left out: the values are decoded UTF-8.
+// or quote, or beginning or ending with a blank, is quoted. CHARSET and
+// ENCODING parameters are left out, the values being decoded UTF-8, but an
+// ENCODING of b or BASE64, whose value is still encoded.
 std::string writeVcard(const VcardCard& card);
 
 // The property that carries a field whose name matches no common property:
@@ -143,10 +157,16 @@ inline constexpr std::string_view kOwnFieldNameParameter = "X-NAME";
 // The parameter that ties a property to its field where two fields travel
 // as the same property: TEL;X-KIVORAN-FIELD=2:555.
 inline constexpr std::string_view kFieldParameter = "X-KIVORAN-FIELD";
+// The parameter that marks an FN this program made up for a card without a
+// name (every card needs one): FN;X-KIVORAN-MADE-UP=1:(no name). A reader
+// takes no field's value from it.
+inline constexpr std::string_view kMadeUpParameter = "X-KIVORAN-MADE-UP";
 
 // The card of one record. FN comes first: the first field whose name is a
 // name property, or field 1 when there is none (which then also travels as
-// its own field), so that every card has the name that 4.0 requires. Each
+// its own field), so that every card has the name that 4.0 requires; when
+// it is empty, an FN marked as made up (kMadeUpParameter) of the company,
+// the e-mail address or "(no name)". Each
 // other field that is not empty follows in field order: as its property
 // (ADR as the street, ORG as the organization, BDAY as text unless it is a
 // date), or as X-KIVORAN-FIELDn. A property that another field travels as
@@ -199,6 +219,9 @@ class ContactCardWriter {
   // FN's value where no field is the name and the fields of its parts make
   // it.
   std::optional<std::string> nameOfParts(const Parts& parts) const;
+  // FN's value where the name is empty: the company, else the e-mail
+  // address, else "(no name)"; it goes out marked as made up.
+  std::string madeUpName(std::span<const std::string_view, 6> values) const;
 
   ContactFieldNames names_;
   std::array<std::optional<ContactProperty>, 6> kinds_;
@@ -233,6 +256,8 @@ struct VcardContacts {
   int unplacedValues = 0;                  // values that found no field
   std::vector<UnplacedProperty> unplaced;  // by property, in the order first met
   std::size_t replacedBytes = 0;           // bytes that were not UTF-8, read as U+FFFD
+  std::vector<int> cardsWithoutEnd;        // the lines of cards the file ended in
+  std::vector<int> cardsWithNestedCards;   // the lines of cards that held a nested card, left out
 };
 
 // The records of a set of cards, one per card. In each card:
@@ -258,9 +283,11 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
 class VcardContactReader {
  public:
   // Keeps the first detailsKept cut values, and unplaced property names, to
-  // name.
+  // name; with lastEndMayBeMissing, takes a last card the file ends in
+  // (VcardReader).
   explicit VcardContactReader(const ContactFieldNames& names,
-                              std::size_t detailsKept = std::numeric_limits<std::size_t>::max());
+                              std::size_t detailsKept = std::numeric_limits<std::size_t>::max(),
+                              bool lastEndMayBeMissing = false);
   ~VcardContactReader();
   VcardContactReader(const VcardContactReader&) = delete;
   VcardContactReader& operator=(const VcardContactReader&) = delete;

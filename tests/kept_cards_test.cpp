@@ -29,18 +29,18 @@ constexpr std::string_view kSettings =
 struct CardShape {
   const char* what;
   std::string card;
-  std::vector<std::string> keptLines;  // lines that must come back byte for byte
+  std::vector<std::string> keptLines;  // lines that must come back as they are here
 };
 
 const std::vector<CardShape>& shapes() {
   static const std::vector<CardShape> cards = {
-      {"vCard 2.1 of an old phone, quoted-printable and a charset",
+      {"vCard 2.1 of an old phone, quoted-printable and a charset, out as 3.0",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;"
        "\r\n"
        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\nTEL;CELL;PREF:+491701234567\r\n"
        "TEL;HOME:+4930123456\r\nNOTE;ENCODING=QUOTED-PRINTABLE:first line=0D=0Asecond line\r\n"
        "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jo;1;;;;;;;;;;;;;\r\nEND:VCARD\r\n",
-       {"N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;", "TEL;HOME:+4930123456",
+       {"VERSION:3.0", "N:Müller;Jürgen;;;", "TEL;TYPE=HOME:+4930123456", "NOTE:first line\\nsecond line",
         "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jo;1;;;;;;;;;;;;;"}},
       {"vCard 3.0 of a mail program, three phone numbers and a photo",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example Corp.//Address Book 12.0//EN\r\nN:Lee;Ann;;;\r\n"

@@ -438,6 +438,28 @@ TEST(VcardReader, HandsOutACardOnceTheLineAfterItsEndHasBegun) {
   EXPECT_EQ(cards[0].properties.at(0).text(), "Bob");
 }
 
+// An import takes the last card of a file cut short, and says so; a card
+// nested inside another is left out, and counted.
+TEST(VcardReader, MayTakeALastCardTheFileEndsIn) {
+  const std::string text =
+      "BEGIN:VCARD\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nFN:Ann\r\nTEL:55";
+  EXPECT_THROW(readVcards(text), FormatError);
+  VcardReader reader(true);
+  reader.feed(text);
+  reader.finish();
+  const std::vector<VcardCard> cards = reader.takeCards();
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].nestedCards, 1);
+  EXPECT_FALSE(cards[0].endMissing);
+  EXPECT_TRUE(cards[1].endMissing);
+  EXPECT_EQ(cards[1].line, 8);
+  EXPECT_EQ(cards[1].properties.back().text(), "55");
+  VcardReader strict;
+  strict.feed("BEGIN:VCARD\r\nFN:Ann\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n");
+  EXPECT_THROW(strict.finish(), FormatError) << "only the last card of a file may lack its END";
+}
+
 TEST(VcardReader, RefusesACardLongerThanTheMostACardMayTakeWithoutWaitingForItsEnd) {
   VcardReader reader;
   reader.feed("BEGIN:VCARD\r\nPHOTO:");
@@ -480,7 +502,10 @@ TEST(VcardWriter, FieldsOfNoPropertyTravelAsOwnFieldsAndFieldOneNamesTheCard) {
             "BDAY:1990-05-17\r\n"
             "X-KIVORAN-FIELD4;X-NAME=\"Say ^'hi^'\":back\\\\slash\r\n"
             "END:VCARD\r\n");
-  EXPECT_EQ(writeVcard(cardFromContact(names, {})), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nEND:VCARD\r\n");
+  // Every card has a name: one made up, which names no field read back.
+  const std::string nameless = writeVcard(cardFromContact(names, {}));
+  EXPECT_EQ(nameless, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN;X-KIVORAN-MADE-UP=1:(no name)\r\nEND:VCARD\r\n");
+  EXPECT_EQ(readContactsVcard(nameless, names).unplacedValues, 0);
 }
 
 // Fields of the parts of a name and an address travel together as one N
@@ -495,8 +520,11 @@ TEST(VcardWriter, FieldsOfPartsGatherIntoOneNameAndOneAddress) {
             "ADR:;;1 Main St;Springfield;;62701;US\r\nEND:VCARD\r\n");
   EXPECT_EQ(readContactsVcard(card, names).records, std::vector<ContactValues>{values});
   const ContactValues cityOnly = {"", "", "", "Springfield", "", ""};
-  EXPECT_EQ(writeVcard(cardFromContact(names, cityOnly)),
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nADR:;;;Springfield;;;\r\nEND:VCARD\r\n");
+  const std::string city = writeVcard(cardFromContact(names, cityOnly));
+  EXPECT_EQ(city,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN;X-KIVORAN-MADE-UP=1:(no "
+            "name)\r\nADR:;;;Springfield;;;\r\nEND:VCARD\r\n");
+  EXPECT_EQ(readContactsVcard(city, names).records, std::vector<ContactValues>{cityOnly});
 }
 
 TEST(VcardWriter, WritesWhatItReadAsPlainUtf8) {
