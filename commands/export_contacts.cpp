@@ -98,6 +98,7 @@ class CardMaker {
     const records::ContactValues now{std::string(values[0]), std::string(values[1]), std::string(values[2]),
                                      std::string(values[3]), std::string(values[4]), std::string(values[5])};
     records::MergedCard merged = records::mergedCard(writer_, *identity, now, rev_);
+    for (std::string& name : merged.dropped) outcome_.dropped.push_back(std::move(name));
     out += merged.text;
     if (merged.changed && !table_.isReadOnly()) {
       kept_ = merged.identity;
@@ -305,6 +306,17 @@ std::string replacementNotes(const ExportOutcome& outcome) {
   if (replaced.controlCharacters > 0) {
     notes += counted(replaced.controlCharacters, "control character", "control characters") +
              " went out as " + (replaced.controlCharacters == 1 ? "a space" : "spaces") + "\n";
+  }
+  if (replaced.lineSeparators > 0) {
+    notes += counted(replaced.lineSeparators, "line or paragraph separator (U+2028, U+2029)",
+                     "line or paragraph separators (U+2028, U+2029)") +
+             " went out as " + (replaced.lineSeparators == 1 ? "a space" : "spaces") + "\n";
+  }
+  if (!outcome.dropped.empty()) {
+    std::string names;
+    for (const std::string& name : outcome.dropped) names += (names.empty() ? "" : ", ") + visibleText(name);
+    notes += counted(outcome.dropped.size(), "line", "lines") + " of kept cards that no reader could take " +
+             (outcome.dropped.size() == 1 ? "was" : "were") + " left out: " + names + "\n";
   }
   if (outcome.passingUids > 0) {
     notes += counted(outcome.passingUids, "record has", "records have") + " no UID yet, and " +

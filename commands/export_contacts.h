@@ -37,6 +37,9 @@ struct ExportOutcome {
   std::size_t filesWritten = 0, filesRemoved = 0, filesLeft = 0;
   // A vdir: every file left as it was, and why: "<file>: <why>".
   std::vector<std::string> left;
+  // The properties of kept cards that no line of a current card could
+  // hold, left out, by name.
+  std::vector<std::string> dropped;
 };
 
 // Writes every record of the folder's data file: CSV with a header of the

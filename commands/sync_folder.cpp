@@ -387,6 +387,10 @@ std::string syncSummary(const SyncOutcome& outcome, const std::string& dir, bool
     text += "Left for the next run (changed by another program while sync ran):\n";
     appendNamed(text, outcome.left);
   }
+  if (!outcome.dropped.empty()) {
+    text += "Left out of the cards written (no reader could take them):\n";
+    appendNamed(text, outcome.dropped);
+  }
   if (outcome.unsafeStateRows > 0)
     text += std::string(records::kDataFileName) + ": " + counted(outcome.unsafeStateRows, "row", "rows") +
             " of this folder's sync state name no card file of the folder and were left out; kivoran check "

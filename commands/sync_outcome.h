@@ -31,6 +31,7 @@ struct SyncOutcome {
   NamedLines conflicts;             // "<uid> (<name>): <what each side did>"
   NamedLines skipped;               // "<file>: <why>"
   NamedLines left;                  // changed by another program while sync ran: "<what>: <why>"
+  NamedLines dropped;               // lines of kept cards no reader could take: "<uid>: <property>"
   std::size_t unsafeStateRows = 0;  // rows of the state naming no card file of the folder, left out
 
   // Whether something was left as it was for the user to look at.

@@ -82,6 +82,7 @@ struct SyncPlanner::RecordSide {
   std::string card;
   std::optional<records::CardIdentity> keep;
   std::string afterDigest;
+  std::vector<std::string> dropped;  // properties the card left out
 };
 
 struct SyncPlanner::CardContent {
@@ -117,6 +118,7 @@ void SyncPlanner::cardOfRecord(const records::SyncRow& row, RecordSide& side) co
     return;
   }
   records::MergedCard merged = records::mergedCard(writer_, *row.identity, plain, settings_.rev);
+  side.dropped = std::move(merged.dropped);
   side.card = std::move(merged.text);
   if (merged.changed) side.keep = std::move(merged.identity);
   side.afterDigest =
@@ -201,6 +203,8 @@ void SyncPlanner::write(const records::SyncRow& row, RecordSide& side, const rec
                           side.stored};
   change.card = std::move(side.card);
   side.made = false;
+  for (const std::string& name : side.dropped)
+    outcome.dropped.add(visibleText(row.uid) + ": " + visibleText(name));
   add(change);
   ++outcome.toFolder;
 }
