@@ -7,14 +7,16 @@
 #   scripts/install-deps.sh fuzz    clang and libFuzzer, for `make fuzz` only
 #   scripts/install-deps.sh deb     the Debian packaging tools, for `make deb` only
 #
-# mandoc checks the manual page and zsh runs the zsh completion's test.
+# mandoc checks the manual page and zsh runs the zsh completion's test;
+# python3-vobject reads the cards of the end-to-end test of the peers with
+# the system's python.
 set -euo pipefail
 
 case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
               libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux
-              mandoc zsh khard vdirsyncer radicale curl clang-format) ;;
+              mandoc zsh khard vdirsyncer radicale curl python3-vobject clang-format) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
   deb)

@@ -10,6 +10,8 @@
 #   . "$(dirname "$0")/lib.sh"
 #   . "$(dirname "$0")/carddav_lib.sh"
 #   carddav_start "$1"       # $bin, $work (the card file's folder), the server
+#   radicale_start           # the server alone: $base, stopped at exit
+#   radicale_mkcol URL       # an empty address book at URL; its HTTP status
 #   cycle                    # one whole cycle; kivoran sync must exit 0
 #   cycle 3                  # the same, kivoran sync must exit 3
 #   phone_edit NAME AWK      # a phone's change of NAME's card on the server
@@ -20,27 +22,11 @@ carddav_start() {
   for tool in radicale vdirsyncer curl; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh installs it)"
   done
-  e2e_prepare
+  radicale_start
   work=$E2E_WORK_DIR
-  radicale_pid=""
-  trap 'stop_radicale; e2e_cleanup' EXIT
-
-  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
-    e2e_fail "no free port"
-  base="http://127.0.0.1:$port"
   collection="$base/user/contacts/"
-  radicale --storage-filesystem-folder="$E2E_DIR/store" --server-hosts="127.0.0.1:$port" --auth-type=none \
-    --logging-level=warning >"$E2E_DIR/radicale.log" 2>&1 &
-  radicale_pid=$!
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null "$base/" && break
-    kill -0 "$radicale_pid" 2>/dev/null || e2e_fail "radicale ended: $(cat "$E2E_DIR/radicale.log")"
-    sleep 0.1
-  done
   local code
-  code=$(curl -s -o /dev/null -w '%{http_code}' -u user:pass -X MKCOL -H 'Content-Type: application/xml' \
-    --data '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop><resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
-    "$collection")
+  code=$(radicale_mkcol "$collection")
   [ "$code" = 201 ] || e2e_fail "the address book could not be made on the server: HTTP $code"
 
   mkdir "$E2E_DIR/vdir" "$E2E_DIR/check" "$E2E_DIR/status"
@@ -76,6 +62,37 @@ fileext = ".vcf"
 CONF
   vsync discover
   printf '"Name","Phone","E-mail","Address","Notes","Company","LPT1"\r\n' >"$work/KIVORAN.CFG"
+}
+
+# Radicale on 127.0.0.1 at a free port, its storage in the test's folder,
+# without authentication; what it logs is in radicale.log. It is stopped by
+# its pid when the script ends, in every outcome.
+radicale_start() {
+  command -v radicale >/dev/null || e2e_fail "radicale is missing (scripts/install-deps.sh installs it)"
+  command -v curl >/dev/null || e2e_fail "curl is missing (scripts/install-deps.sh installs it)"
+  e2e_prepare
+  radicale_pid=""
+  trap 'stop_radicale; e2e_cleanup' EXIT
+
+  local port
+  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+    e2e_fail "no free port"
+  base="http://127.0.0.1:$port"
+  radicale --storage-filesystem-folder="$E2E_DIR/store" --server-hosts="127.0.0.1:$port" --auth-type=none \
+    --logging-level=warning >"$E2E_DIR/radicale.log" 2>&1 &
+  radicale_pid=$!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null "$base/" && break
+    kill -0 "$radicale_pid" 2>/dev/null || e2e_fail "radicale ended: $(cat "$E2E_DIR/radicale.log")"
+    sleep 0.1
+  done
+}
+
+# Makes an empty address book at the URL given and prints the HTTP status.
+radicale_mkcol() {
+  curl -s -o /dev/null -w '%{http_code}' -u user:pass -X MKCOL -H 'Content-Type: application/xml' \
+    --data '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop><resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
+    "$1"
 }
 
 stop_radicale() {
