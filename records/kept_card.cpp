@@ -323,6 +323,27 @@ void nameEnsured(Draft& draft, bool converted) {
     draft.add({"", "N", {}, structuredNameOf(named != card.properties.end() ? named->text() : "", {})});
 }
 
+// One N at most: 4.0 allows alternatives of it (ALTID), but servers take a
+// card with one alone. The N of the first FN's language stays, else the
+// first; the others go, named.
+void oneName(Draft& draft) {
+  const std::vector<int> names = draft.linesOf("N");
+  if (names.size() < 2) return;
+  std::string language;
+  for (const int index : draft.linesOf("FN")) {
+    language = draft.at(index)->property->parameterText("LANGUAGE");
+    break;
+  }
+  int kept = names.front();
+  for (const int index : names)
+    if (draft.at(index)->property->parameterText("LANGUAGE") == language) kept = index;
+  for (const int index : names) {
+    if (index == kept) continue;
+    *draft.at(index) = {};
+    draft.dropped.push_back("N");
+  }
+}
+
 void stamp(Draft& draft, std::string_view rev) {
   for (const int index : draft.linesOf("REV")) {
     draft.set(static_cast<std::size_t>(index),
@@ -394,6 +415,7 @@ MergedCard mergedCard(const ContactCardWriter& writer, const CardIdentity& kept,
     }
   }
   nameEnsured(draft, trimmedBlanks(card->version) != draft.version);
+  oneName(draft);
   if (draft.changed) stamp(draft, rev);
   return assembled(draft, kept, now);
 }

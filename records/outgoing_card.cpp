@@ -35,6 +35,28 @@ bool isPlainLine(std::string_view raw) {
   return true;
 }
 
+// Whether the group, name and parameters of a line are sound as written:
+// a colon ends them outside any quote, and each quote opens a whole
+// parameter value (after "=" or ",") and closes it (before ";", "," or the
+// colon). A reader takes a line with an unclosed quote its own way; no
+// other reader need.
+bool hasSoundParameters(std::string_view raw) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      const char before = i > 0 ? raw[i - 1] : ';';
+      const char after = i + 1 < raw.size() ? raw[i + 1] : '\0';
+      if (!quoted && before != '=' && before != ',') return false;
+      if (quoted && after != ';' && after != ',' && after != ':') return false;
+      quoted = !quoted;
+    } else if (c == ':' && !quoted) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool hasParameter(const VcardProperty& property, std::string_view name) {
   return std::any_of(property.parameters.begin(), property.parameters.end(),
                      [&](const VcardParameter& parameter) { return parameter.name == name; });
@@ -97,7 +119,8 @@ bool framesACard(const VcardProperty& property) {
 
 bool goesOutAsWritten(std::string_view raw, const VcardProperty& property, std::string_view kept,
                       std::string_view out) {
-  if (trimmedBlanks(kept) != out || framesACard(property) || !isPlainLine(raw)) return false;
+  if (trimmedBlanks(kept) != out || framesACard(property) || !isPlainLine(raw) || !hasSoundParameters(raw))
+    return false;
   if (hasParameter(property, "CHARSET")) return false;
   const std::string encoding = encodingOf(property);
   if (!encoding.empty() && (out == "4.0" || encoding != "BASE64")) return false;
