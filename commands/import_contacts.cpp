@@ -338,7 +338,9 @@ ImportReader::~ImportReader() = default;
 void ImportReader::start(ContactFormat format) {
   format_ = format;
   if (format == ContactFormat::kVcard) {
-    vcard_ = std::make_unique<records::VcardContactReader>(names_, detailsKept_);
+    // A file cut short by the program that wrote it loses its last card's
+    // END, not the card: it is taken, and named.
+    vcard_ = std::make_unique<records::VcardContactReader>(names_, detailsKept_, true);
   } else {
     csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
@@ -450,6 +452,8 @@ ImportReport ImportReader::report() const {
     report.unplacedValues = contacts.unplacedValues;
     report.unplaced = contacts.unplaced;
     report.replacedBytes = contacts.replacedBytes;
+    report.cardsWithoutEnd = contacts.cardsWithoutEnd;
+    report.cardsWithNestedCards = contacts.cardsWithNestedCards;
     report.anyFieldNamedAfterAProperty =
         std::any_of(names_.begin(), names_.end(),
                     [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
@@ -633,6 +637,12 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
           "(Configure on the menu) take a card's FN, TEL, EMAIL, ADR and NOTE.\n";
     }
   }
+  for (const int line : report.cardsWithNestedCards)
+    text += "The card that begins at line " + std::to_string(line) +
+            " holds a card nested in it (AGENT), which was left out.\n";
+  for (const int line : report.cardsWithoutEnd)
+    text += "The card that begins at line " + std::to_string(line) +
+            " ends with the file, without END:VCARD: it was taken as it stands.\n";
   if (report.replacedBytes > 0) {
     text += counted(report.replacedBytes, "byte was", "bytes were") + " not UTF-8 and became U+FFFD.\n";
   }

@@ -42,6 +42,8 @@ struct ImportReport {
   int unplacedValues = 0;                              // vCard: values that found no field
   std::vector<records::UnplacedProperty> unplaced;     // vCard: of which properties
   bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
+  std::vector<int> cardsWithoutEnd;                    // vCard: lines of a last card the file ends in
+  std::vector<int> cardsWithNestedCards;               // vCard: lines of cards holding a nested card
   bool headerMatched = false;                          // CSV: the first row is a header
   bool anyColumnTaken = false;                         // CSV: some field takes a column
   char delimiter = ',';                                // CSV

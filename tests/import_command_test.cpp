@@ -425,6 +425,22 @@ TEST(ImportSummary, NamesTheLossesOfCardsByCardAndProperty) {
                                  "  TITLE: 2 values\n  ORG: 1 value\n"));
 }
 
+// A file cut short loses its last card's END, not the card; a card nested
+// in another (a 2.1 AGENT) is left out; both are named, in a dry run too.
+TEST(ImportSummary, TakesALastCardWithoutItsEndAndNamesANestedCard) {
+  ImportFolder folder(
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n"
+      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Off\r\nTEL:55");
+  const std::string said =
+      "The card that begins at line 1 holds a card nested in it (AGENT), which was left out.\n"
+      "The card that begins at line 9 ends with the file, without END:VCARD: it was taken as it stands.\n";
+  EXPECT_THAT(folder.import({"--dry-run"}).out, HasSubstr(said));
+  const CommandRun run = folder.import();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(said));
+  EXPECT_EQ(testing::recordsIn(folder.folder.path()).size(), 2u);
+}
+
 TEST(ImportSummary, NamesTwentyOfAKindAndCountsTheRestUnlessVerbose) {
   std::string csv = "Name,Notes";
   for (int column = 1; column <= 22; ++column) csv += ",Extra " + std::to_string(column);
@@ -529,8 +545,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ImportFault,
     ::testing::Values(FaultCase{"a quote inside an unquoted CSV cell", "Name,Phone\r\nAnn,1\r\nBo\"b,2\r\n",
                                 "", "kivoran: import.in: line 3: a misplaced quote at column 3"},
-                      FaultCase{"a card without its end", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n", "",
-                                "kivoran: import.in: line 1: the card that begins here has no END:VCARD"},
+                      FaultCase{"a line of a card without a colon",
+                                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nnot a property\r\nEND:VCARD\r\n", "",
+                                "kivoran: import.in: line 4: a line without a colon inside a card"},
                       FaultCase{"a settings file of too few values", "Name\r\nAnn\r\n",
                                 "\"Name\",\"Phone\"\r\n",
                                 "kivoran: KIVORAN.CFG: setup file corrupted (fewer than seven values)"}),
