@@ -363,6 +363,8 @@ struct PeopleTable::Impl {
   IndexMoves* current = nullptr;
   Statement insert, remove, countAll, countUpToTwo, readByRowid;
   Statement readByRowids;  // prepared when first needed
+  // findStored through the index of each field, prepared when first needed.
+  std::array<Statement, PeopleRecord::kFieldCount> findStored;
   // An update of each set of columns (bit n for field n + 1), prepared when
   // first needed.
   std::array<Statement, 1 << PeopleRecord::kFieldCount> updates;
@@ -548,6 +550,7 @@ void PeopleTable::close() {
   impl_->countUpToTwo.reset();
   impl_->readByRowid.reset();
   impl_->readByRowids.reset();
+  for (Statement& find : impl_->findStored) find.reset();
   impl_->mainFile = nullptr;
   impl_->cards.reset();
   impl_->search.reset();
@@ -781,17 +784,7 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
   sqlite3* db = impl_->handle();
   std::array<std::string_view, PeopleRecord::kFieldCount> stored;
   for (std::size_t slot = 0; slot < stored.size(); ++slot) {
-    // As setField then storedField make it: the first 35 characters, without
-    // trailing spaces.
-    std::string_view field = fields[slot];
-    if (field.size() > PeopleRecord::kFieldWidth) {
-      std::size_t bytes = 0;
-      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth;
-           ++characters)
-        bytes += decodeCharacter(field, bytes).length;
-      field = field.substr(0, bytes);
-    }
-    stored[slot] = withoutTrailingSpaces(field);
+    stored[slot] = storedFieldText(fields[slot]);
     if (stored[slot].empty()) stored[slot] = "";  // a view without bytes would bind NULL
   }
   RecordId id;
@@ -814,6 +807,31 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
       },
       impl_->keepsCompanions());
   return id;
+}
+
+std::optional<RecordId> PeopleTable::findStored(const StoredView& fields) {
+  sqlite3* db = impl_->handle();
+  const auto first =
+      std::find_if(fields.begin(), fields.end(), [](std::string_view f) { return !f.empty(); });
+  if (first == fields.end() || impl_->buildingNewFile) return std::nullopt;
+  const auto slot = static_cast<std::size_t>(first - fields.begin());
+  Statement& statement = impl_->findStored[slot];
+  if (!statement) {
+    // The index finds the values that sort equal; BINARY keeps those of
+    // the same bytes.
+    const std::string column = quotedName(kPeopleColumns[slot]);
+    std::string sql = "SELECT rowid FROM " + quotedName(kPeopleTableName) + " INDEXED BY " +
+                      quotedName(kPeopleIndexes[slot].name) + " WHERE " + column + " = ?" +
+                      std::to_string(slot + 1);
+    for (std::size_t f = 0; f < kPeopleColumns.size(); ++f)
+      sql += " AND " + quotedName(kPeopleColumns[f]) + " = ?" + std::to_string(f + 1) + " COLLATE BINARY";
+    statement = prepare(db, sql + " LIMIT 1");
+  }
+  ResetOnExit reset(statement.get());
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    bindText(statement.get(), static_cast<int>(f) + 1, storedFieldText(fields[f]));
+  if (!stepRow(statement.get())) return std::nullopt;
+  return RecordId{sqlite3_column_int64(statement.get(), 0)};
 }
 
 void PeopleTable::updateCurrent(const PeopleRecord& record) {

@@ -167,6 +167,13 @@ class PeopleTable {
   // first 35 characters, without trailing spaces), without a PeopleRecord.
   using StoredView = std::array<std::string_view, PeopleRecord::kFieldCount>;
   RecordId insertStored(const StoredView& fields);
+  // A record whose six fields are stored as these are, each as
+  // storedFieldText makes it, byte for byte (one of them, of several): one
+  // query through the index of the first field that is not empty, which
+  // reads the records whose value there sorts equal (case and accents
+  // aside). Nothing when every field is empty, and while a new file is
+  // built, which has no index yet.
+  std::optional<RecordId> findStored(const StoredView& fields);
   // Replaces the current record, which stays current with its new value.
   // Only the fields that differ from the record as this handle read it are
   // written (an unchanged field leaves its index alone); with none, nothing
