@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/stop_request.h"
 #include "records/card_identities.h"
+#include "records/import_scratch.h"
 #include "records/search_index.h"
 #include "records/sqlite_statement.h"
 #include "records/sync_scratch.h"
@@ -959,6 +960,10 @@ SyncState& PeopleTable::syncState() {
 
 std::unique_ptr<SyncScratch> PeopleTable::newSyncScratch(std::string folder) {
   return std::make_unique<SyncScratch>(impl_->handle(), *impl_->syncState, std::move(folder));
+}
+
+std::unique_ptr<ImportScratch> PeopleTable::newImportScratch() {
+  return std::make_unique<ImportScratch>(impl_->handle());
 }
 
 std::string PeopleTable::integrityCheck() {

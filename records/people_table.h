@@ -49,6 +49,7 @@ namespace kivoran::records {
 
 class CardIdentities;
 struct CardIdentity;
+class ImportScratch;
 class SearchIndex;
 class SyncState;
 class SyncScratch;
@@ -205,6 +206,8 @@ class PeopleTable {
   // The working tables of a sync of that folder (sync_scratch.h), on this
   // handle's connection, which outlives them.
   std::unique_ptr<SyncScratch> newSyncScratch(std::string folder);
+  // The working tables of an import (import_scratch.h), likewise.
+  std::unique_ptr<ImportScratch> newImportScratch();
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The working tables of one import, in SQLite's temporary database (on
+// disk, in the system's temporary folder, gone when the connection closes):
+// what the import did so far that the data file cannot tell, so that its
+// memory holds no list that grows with the file.
+//
+//  - The keys it noted: the records it found by their UID or gave one to,
+//    and in a dry run the UIDs and the digests of cards it would have
+//    written, so that a later card of one of them is known for a second.
+//  - The records it added, each by a digest of its six fields, to find at
+//    the end those that repeat one added before: while a new file is built
+//    its table has no index to find them by at once, and a dry run adds
+//    nothing to look in. Only appended, and sorted once at the end.
+//
+// Failures throw Failure with number error::kDatabase.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/contact_fields.h"
+#include "records/people_record.h"
+#include "records/sqlite_statement.h"
+
+namespace kivoran::records {
+
+// A digest of six stored fields: records whose fields are the same have the
+// same one.
+std::int64_t fieldsDigest(const std::array<std::string_view, PeopleRecord::kFieldCount>& fields);
+
+// A record an import added, or in a dry run would have added.
+struct AddedRecord {
+  std::int64_t digest = 0;
+  std::optional<std::int64_t> record;   // added: its rowid
+  std::optional<ContactValues> fields;  // in a dry run: its fields, as stored
+  bool byContent = false;               // a row to be known by its fields, not by a UID
+};
+
+class ImportScratch {
+ public:
+  enum class Key { kRecord, kUid, kCardDigest };
+
+  // On the connection of a data file, which outlives it.
+  explicit ImportScratch(sqlite3* db);
+  // On a connection of its own, for a dry run where there is no data file.
+  ImportScratch();
+  ~ImportScratch();  // the tables go
+  ImportScratch(const ImportScratch&) = delete;
+  ImportScratch& operator=(const ImportScratch&) = delete;
+
+  // Notes a key; false when it was noted before.
+  bool note(Key kind, std::string_view key);
+  bool note(std::int64_t record) { return note(Key::kRecord, std::to_string(record)); }
+
+  void add(const AddedRecord& added);
+  // Each record added whose digest another record added shares, ordered by
+  // digest, then in the order added: what may repeat one before it.
+  void forEachSharingADigest(const std::function<void(const AddedRecord&)>& visit);
+
+ private:
+  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql);
+
+  sqlite::Connection own_;  // when it has a connection of its own
+  sqlite3* db_;
+  bool made_ = false;
+  sqlite::Statement note_, add_;
+};
+
+}  // namespace kivoran::records
