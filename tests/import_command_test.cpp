@@ -392,6 +392,7 @@ TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow)
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Imported 2 records from import.in (CSV) into a new KIVORAN.MDB.\n"
+            "2 added, 0 updated, 0 unchanged.\n"
             "Skipped 1 row that would give a record with every field empty: line 3.\n"
             "2 values were longer than 35 characters and cut to fit:\n"
             "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " +
@@ -586,15 +587,18 @@ TEST(ImportCommand, StoresTheRecordsOfAStreamWhileItIsStillBeingRead) {
       {"into a new data file",
        false,
        {},
-       "Imported 20000 records from standard input (CSV) into a new KIVORAN.MDB."},
+       "Imported 20000 records from standard input (CSV) into a new KIVORAN.MDB.\n"
+       "20000 added, 0 updated, 0 unchanged."},
       {"into the data file there",
        true,
        {},
-       "Imported 20000 records from standard input (CSV) into KIVORAN.MDB."},
+       "Imported 20000 records from standard input (CSV) into KIVORAN.MDB.\n"
+       "20000 added, 0 updated, 0 unchanged."},
       {"a dry run",
        true,
        {"--dry-run"},
-       "Would import 20000 records from standard input (CSV); nothing was written."},
+       "Would import 20000 records from standard input (CSV); nothing was written.\n"
+       "20000 added, 0 updated, 0 unchanged."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -753,14 +757,18 @@ TEST(ImportCommand, ALockReleasedWithinTheTimeOutIsWaitedFor) {
 
 // ---------------------------------------------------------------- where the records go
 
+// A row of a record there is that record: the others are added.
 TEST(ImportCommand, AppendsToTheTableThatIsThere) {
-  ImportFolder folder("Name,Phone\r\nAdams,1\r\nDavis,4\r\n");
+  ImportFolder folder("Name,Phone\r\nAdams,1\r\nAdams,9\r\nDavis,4\r\n");
   makeTable(folder.folder.path(), threeRecords());
   const CommandRun run = folder.import();
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Imported 2 records from import.in (CSV) into KIVORAN.MDB.\n");
+  EXPECT_EQ(run.out,
+            "Imported 3 records from import.in (CSV) into KIVORAN.MDB.\n"
+            "2 added, 0 updated, 1 unchanged.\n"
+            "1 known by their content.\n");
   Records expected = threeRecords();
-  expected.insert(expected.begin() + 1, {"Adams", "1", "", "", "", ""});
+  expected.insert(expected.begin() + 1, {"Adams", "9", "", "", "", ""});
   expected.push_back({"Davis", "4", "", "", "", ""});
   EXPECT_EQ(recordsIn(folder.folder.path()), expected);
 }
@@ -797,6 +805,7 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Would import 1 record from import.in (CSV); nothing was written.\n"
+            "1 added, 0 updated, 0 unchanged.\n"
             "1 value found no field and was left out:\n"
             "  column 2 \"Fax\": 1 value\n");
   EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
