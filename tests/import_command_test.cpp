@@ -828,5 +828,64 @@ TEST(ImportCommand, ReadsStandardInputForADash) {
       << "the default names take nothing from a card, and the summary should say why";
 }
 
+// ---------------------------------------------------------------- a dry run tells what the run does
+
+// What an import did to the table, as the dry run must tell it.
+std::string countsOf(const ImportOutcome& outcome) {
+  std::string text = std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) +
+                     " updated, " + std::to_string(outcome.unchanged) + " unchanged; known by UID " +
+                     std::to_string(outcome.knownByUid) + ", by content " +
+                     std::to_string(outcome.knownByContent) + "; fresh UIDs at lines";
+  for (const FreshUid& fresh : outcome.freshUids) text += " " + std::to_string(fresh.line);
+  return text;
+}
+
+// The file imported with and without --dry-run, side by side: into the
+// folder as it is, then again into the folder it filled.
+void expectTheDryRunToTellTheRun(const std::string& bytes, const records::ContactFieldNames& names) {
+  TempFolder folder;
+  std::string settings;
+  for (const std::string& name : names) settings += "\"" + name + "\",";
+  folder.write("KIVORAN.CFG", settings + "\"LPT1\"\r\n");
+  folder.write("import.in", bytes);
+  const ContactFolder contacts(folder.path());
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    ImportOptions dryRun;
+    dryRun.dryRun = true;
+    ImportInput dryInput = ImportInput::file(folder / "import.in");
+    const ImportOutcome dry = importContacts(contacts, dryInput, dryRun);
+    ImportInput input = ImportInput::file(folder / "import.in");
+    const ImportOutcome run = importContacts(contacts, input);
+    EXPECT_EQ(countsOf(dry), countsOf(run));
+  }
+}
+
+TEST_P(RealWorldImport, ADryRunCountsWhatTheRunDoes) {
+  expectTheDryRunToTellTheRun(
+      GetParam().bytes, records::ContactFieldNames{"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"});
+}
+
+TEST(ExportsOfOtherPrograms, ADryRunCountsWhatTheRunDoes) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(kExports)) {
+    for (const records::ContactFieldNames& names : {kUsersNames, kOtherNames}) {
+      SCOPED_TRACE(entry.path().filename().string() + " under " + names[0]);
+      expectTheDryRunToTellTheRun(readWholeFile(entry.path()), names);
+    }
+  }
+}
+
+// Files that hold a person twice: the same row, the same card, one UID.
+TEST(ImportCommand, ADryRunCountsWhatTheRunDoesOfAPersonTwice) {
+  const std::string ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:1\r\nEND:VCARD\r\n";
+  const std::string bob = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob\r\nEND:VCARD\r\n";
+  for (const std::string& bytes : std::vector<std::string>{
+           "Name,Phone\r\nAnn,1\r\nBob,2\r\nAnn,1\r\n", "UID,Name\r\n1,Ann\r\n2,Bob\r\n1,Cy\r\n,Ann\r\n",
+           ann + bob + ann + bob, csvOf(3000) + "Person 7,7\r\n"}) {
+    SCOPED_TRACE(testing::escapedBytes(bytes.substr(0, 80)));
+    expectTheDryRunToTellTheRun(bytes, kUsersNames);
+  }
+}
+
 }  // namespace
 }  // namespace kivoran::commands
