@@ -9,6 +9,7 @@
 namespace kivoran::records {
 
 std::string_view storedFieldText(std::string_view utf8) {
+  if (utf8.size() <= PeopleRecord::kFieldWidth) return withoutTrailingSpaces(utf8);  // no more characters
   std::size_t bytes = 0;
   for (std::size_t characters = 0; bytes < utf8.size() && characters < PeopleRecord::kFieldWidth;
        ++characters)
