@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "records/import_scratch.h"
 
+#include <cstring>
+
 #include "records/packed_texts.h"
 
 namespace kivoran::records {
@@ -12,30 +14,42 @@ namespace {
 constexpr const char* kDropTables =
     "DROP TABLE IF EXISTS temp.kivoran_import_noted; DROP TABLE IF EXISTS temp.kivoran_import_added";
 
+// The filter's bits: at a million records one digest in twenty that never
+// came before is looked at all the same, which costs a read at the end.
+constexpr std::size_t kFilterWords = (std::size_t{1} << 20) / sizeof(std::uint64_t);
+
 constexpr const char* kTables =
     "CREATE TABLE temp.kivoran_import_noted (kind INTEGER NOT NULL, key TEXT NOT NULL, "
     "PRIMARY KEY (kind, key)) WITHOUT ROWID; "
     "CREATE TABLE temp.kivoran_import_added (n INTEGER PRIMARY KEY, digest INTEGER NOT NULL, record INTEGER, "
     "fields BLOB, by_content INTEGER NOT NULL)";
 
-// FNV-1a over each field's length and bytes, then mixed, so that the low
-// bits a B-tree sorts by are as good as the high ones.
+// Eight bytes at a time, each word mixed in by a multiply.
 std::uint64_t feed(std::uint64_t hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+  const auto mixIn = [&](std::uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    mixIn(word);
   }
+  std::uint64_t tail = bytes.size() - at;  // the length too, so that fields stay apart
+  for (std::size_t i = at; i < bytes.size(); ++i)
+    tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i - at + 1));
+  mixIn(tail);
   return hash;
 }
+
+constexpr std::size_t kBatch = 256;
 
 }  // namespace
 
 std::int64_t fieldsDigest(const std::array<std::string_view, PeopleRecord::kFieldCount>& fields) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::string_view field : fields) {
-    hash = feed(hash, std::to_string(field.size()) + ":");
-    hash = feed(hash, field);
-  }
+  for (const std::string_view field : fields) hash = feed(hash, field);
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdULL;
   hash ^= hash >> 33;
@@ -56,10 +70,11 @@ ImportScratch::ImportScratch() {
 ImportScratch::~ImportScratch() {
   note_.reset();
   add_.reset();
+  addBatch_.reset();
   if (made_) sqlite3_exec(db_, kDropTables, nullptr, nullptr, nullptr);
 }
 
-sqlite3_stmt* ImportScratch::statement(Statement& slot, const char* sql) {
+sqlite3_stmt* ImportScratch::statement(Statement& slot, const std::string& sql) {
   if (!made_) {
     execute(db_, kDropTables);
     execute(db_, kTables);
@@ -80,26 +95,60 @@ bool ImportScratch::note(Key kind, std::string_view key) {
 }
 
 void ImportScratch::add(const AddedRecord& added) {
-  sqlite3_stmt* insert = statement(add_,
-                                   "INSERT INTO temp.kivoran_import_added (digest, record, fields, "
-                                   "by_content) VALUES (?1, ?2, ?3, ?4)");
-  ResetOnExit reset(insert);
-  check(sqlite3_clear_bindings(insert), db_);
-  bindInteger(insert, 1, added.digest);
-  if (added.record) bindInteger(insert, 2, *added.record);
-  if (added.fields) bindText(insert, 3, packTexts(*added.fields));
-  bindInteger(insert, 4, added.byContent ? 1 : 0);
-  stepRow(insert);
+  if (seen_.empty()) seen_.assign(kFilterWords, 0);
+  const auto digest = static_cast<std::uint64_t>(added.digest);
+  bool before = true;
+  for (const std::uint64_t bit : {digest % (kFilterWords * 64), (digest >> 32) % (kFilterWords * 64)}) {
+    std::uint64_t& word = seen_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    before = before && (word & mask) != 0;
+    word |= mask;
+  }
+  if (before) {
+    note(Key::kDigest, std::to_string(added.digest));
+    anyNoted_ = true;
+  }
+  pending_.push_back(added);
+  if (pending_.size() == kBatch) flush();
+}
+
+void ImportScratch::flush() {
+  const std::string insert =
+      "INSERT INTO temp.kivoran_import_added (digest, record, fields, by_content) VALUES ";
+  std::string values = "(?, ?, ?, ?)";
+  const bool batch = pending_.size() == kBatch;
+  if (batch && !addBatch_) {
+    for (std::size_t i = 1; i < kBatch; ++i) values += ", (?, ?, ?, ?)";
+  }
+  sqlite3_stmt* rows = statement(batch ? addBatch_ : add_, insert + values);
+  std::size_t bound = 0;
+  const auto run = [&] {
+    ResetOnExit reset(rows);
+    stepRow(rows);
+    check(sqlite3_clear_bindings(rows), db_);
+    bound = 0;
+  };
+  for (const AddedRecord& added : pending_) {
+    const int first = static_cast<int>(bound * 4);
+    bindInteger(rows, first + 1, added.digest);
+    if (added.record) bindInteger(rows, first + 2, *added.record);
+    if (added.fields) bindText(rows, first + 3, packTexts(*added.fields));
+    bindInteger(rows, first + 4, added.byContent ? 1 : 0);
+    if (++bound == (batch ? kBatch : 1)) run();
+  }
+  pending_.clear();
 }
 
 void ImportScratch::forEachSharingADigest(const std::function<void(const AddedRecord&)>& visit) {
-  if (!made_) return;
-  // One sort of the digests alone finds the few that are shared; only the
-  // records of those are read.
+  if (!anyNoted_) return;  // no digest came twice
+  if (!pending_.empty()) flush();
+  // One pass over the records added keeps those of the digests noted, the
+  // only ones sorted.
   Statement query = prepare(db_,
                             "SELECT digest, record, fields, by_content FROM temp.kivoran_import_added "
-                            "WHERE digest IN (SELECT digest FROM temp.kivoran_import_added GROUP BY digest "
-                            "HAVING count(*) > 1) ORDER BY digest, n");
+                            "WHERE digest IN (SELECT CAST(key AS INTEGER) FROM temp.kivoran_import_noted "
+                            "WHERE kind = " +
+                                std::to_string(static_cast<int>(Key::kDigest)) + ") ORDER BY digest, n");
   ResetOnExit reset(query.get());
   AddedRecord added;
   while (stepRow(query.get())) {

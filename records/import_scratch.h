@@ -11,7 +11,9 @@
 //  - The records it added, each by a digest of its six fields, to find at
 //    the end those that repeat one added before: while a new file is built
 //    its table has no index to find them by at once, and a dry run adds
-//    nothing to look in. Only appended, and sorted once at the end.
+//    nothing to look in. They are only appended; a filter of bits of a fixed
+//    size (one megabyte) tells which digests may have come before, and at
+//    the end only the records of those are read and sorted.
 //
 // Failures throw Failure with number error::kDatabase.
 #include <array>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/contact_fields.h"
 #include "records/people_record.h"
@@ -41,7 +44,7 @@ struct AddedRecord {
 
 class ImportScratch {
  public:
-  enum class Key { kRecord, kUid, kCardDigest };
+  enum class Key { kRecord, kUid, kCardDigest, kDigest };
 
   // On the connection of a data file, which outlives it.
   explicit ImportScratch(sqlite3* db);
@@ -56,17 +59,26 @@ class ImportScratch {
   bool note(std::int64_t record) { return note(Key::kRecord, std::to_string(record)); }
 
   void add(const AddedRecord& added);
-  // Each record added whose digest another record added shares, ordered by
-  // digest, then in the order added: what may repeat one before it.
+  // Each record added whose digest another record added shares (and now
+  // and then one whose digest only seemed to be), ordered by digest, then
+  // in the order added: what may repeat one before it.
   void forEachSharingADigest(const std::function<void(const AddedRecord&)>& visit);
 
  private:
-  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql);
+  sqlite3_stmt* statement(sqlite::Statement& slot, const std::string& sql);
+  void flush();
 
   sqlite::Connection own_;  // when it has a connection of its own
   sqlite3* db_;
   bool made_ = false;
-  sqlite::Statement note_, add_;
+  sqlite::Statement note_, add_, addBatch_;
+  // Added and not yet written: one statement a batch costs far less than
+  // one a record.
+  std::vector<AddedRecord> pending_;
+  // Two bits a digest: a digest whose bits were both set may have come
+  // before, and is noted to be looked at.
+  std::vector<std::uint64_t> seen_;
+  bool anyNoted_ = false;
 };
 
 }  // namespace kivoran::records
