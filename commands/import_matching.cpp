@@ -55,7 +55,8 @@ std::string keptText(const records::CardSource& source, const std::string& uid) 
 }  // namespace
 
 ImportMatcher::ImportMatcher(records::PeopleTable* table, const records::ContactFieldNames& names, Mode mode,
-                             bool csv, std::size_t detailsKept, MatchCounts& outcome)
+                             bool csv, std::size_t detailsKept, MatchCounts& outcome,
+                             std::size_t lookupsBeforeAFilter)
     : table_(table),
       names_(names),
       mode_(mode),
@@ -66,7 +67,8 @@ ImportMatcher::ImportMatcher(records::PeopleTable* table, const records::Contact
       uidsBefore_(table != nullptr && !table->cards().empty()),
       detailsKept_(detailsKept),
       outcome_(outcome),
-      scratch_(table ? table->newImportScratch() : std::make_unique<records::ImportScratch>()) {}
+      scratch_(table ? table->newImportScratch() : std::make_unique<records::ImportScratch>()),
+      filterAt_(lookupsBeforeAFilter) {}
 
 ImportMatcher::~ImportMatcher() = default;
 
@@ -82,12 +84,27 @@ void ImportMatcher::store(const ImportedRecord& imported) {
 }
 
 void ImportMatcher::storeByContent(const ImportedRecord&, const StoredView& values) {
-  if (table_ && table_->findStored(values)) {
+  if (table_ && mode_ != Mode::kNewFile && mayBeThere(values) && table_->findStored(values)) {
     ++outcome_.unchanged;
     ++outcome_.knownByContent;
     return;
   }
   add(values, true);
+}
+
+// Whether a record there may hold these values: each row is looked up
+// until the rows are many, then a filter of the digests of every record
+// there, made once, answers most of them without a lookup.
+bool ImportMatcher::mayBeThere(const StoredView& values) {
+  if (there_) return there_->mayHold(records::fieldsDigest(values));
+  if (++lookups_ < filterAt_) return true;
+  const std::size_t records = table_->recordCount();
+  if (lookups_ == filterAt_ && records / 8 > lookups_)
+    filterAt_ = records / 8;  // reading them all would cost more
+  if (lookups_ < filterAt_) return true;
+  there_.emplace();
+  table_->forEachStored([&](const StoredView& fields) { there_->give(records::fieldsDigest(fields)); });
+  return there_->mayHold(records::fieldsDigest(values));
 }
 
 // A row of a column named UID: the rule of a card, with nothing to keep
@@ -172,6 +189,7 @@ std::optional<records::RecordId> ImportMatcher::add(const StoredView& values, bo
   ++outcome_.added;
   std::optional<records::RecordId> id;
   if (write_) id = table_->insertStored(values);
+  if (there_ && write_) there_->give(records::fieldsDigest(values));
   if (ledger_) {
     records::AddedRecord added{records::fieldsDigest(values), std::nullopt, std::nullopt, byContent};
     if (id) added.record = id->value;
@@ -220,6 +238,7 @@ void ImportMatcher::updateKnown(std::int64_t record, const ImportedRecord& impor
     scratch_->add({records::fieldsDigest(viewsOf(imported.values)), std::nullopt,
                    valuesOf(viewsOf(imported.values)), false});
   if (!write_) return;
+  if (there_) there_->give(records::fieldsDigest(viewsOf(imported.values)));
   if (!sameFields) table_->updateCurrent(now);
   table_->cards().keep(record, identity);
 }

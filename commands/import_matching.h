@@ -63,10 +63,16 @@ class ImportMatcher {
     kNewFile,  // a new data file being built: its table has no index yet
     kDryRun,   // the data file there, read only, or none (table null)
   };
+  // Rows looked up in the data file one by one before a filter of the
+  // digests of every record there (read once) spares most lookups, unless
+  // the table holds more than eight records a row looked up by then.
+  static constexpr std::size_t kLookupsBeforeAFilter = 65536;
+
   // Counts into outcome, and names there at most detailsKept of the cards
   // or rows given a fresh UID. csv: rows may be known by their values.
   ImportMatcher(records::PeopleTable* table, const records::ContactFieldNames& names, Mode mode, bool csv,
-                std::size_t detailsKept, MatchCounts& outcome);
+                std::size_t detailsKept, MatchCounts& outcome,
+                std::size_t lookupsBeforeAFilter = kLookupsBeforeAFilter);
   ~ImportMatcher();
   ImportMatcher(const ImportMatcher&) = delete;
   ImportMatcher& operator=(const ImportMatcher&) = delete;
@@ -80,6 +86,7 @@ class ImportMatcher {
   void storeByContent(const ImportedRecord& imported, const records::PeopleTable::StoredView& values);
   void storeRow(const ImportedRecord& imported, const records::PeopleTable::StoredView& values);
   void storeCard(const ImportedRecord& imported, const records::PeopleTable::StoredView& values);
+  bool mayBeThere(const records::PeopleTable::StoredView& values);
   std::optional<std::int64_t> knownAs(std::string& uid, int line);
   void freshen(std::string& uid, int line);
   std::optional<records::RecordId> add(const records::PeopleTable::StoredView& values, bool byContent);
@@ -99,6 +106,8 @@ class ImportMatcher {
   std::size_t detailsKept_;
   MatchCounts& outcome_;
   std::unique_ptr<records::ImportScratch> scratch_;
+  std::size_t lookups_ = 0, filterAt_;
+  std::optional<records::DigestFilter> there_;  // the digests of the records there, once made
 };
 
 }  // namespace kivoran::commands

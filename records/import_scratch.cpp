@@ -14,8 +14,7 @@ namespace {
 constexpr const char* kDropTables =
     "DROP TABLE IF EXISTS temp.kivoran_import_noted; DROP TABLE IF EXISTS temp.kivoran_import_added";
 
-// The filter's bits: at a million records one digest in twenty that never
-// came before is looked at all the same, which costs a read at the end.
+// A DigestFilter's megabyte.
 constexpr std::size_t kFilterWords = (std::size_t{1} << 20) / sizeof(std::uint64_t);
 
 constexpr const char* kTables =
@@ -54,6 +53,31 @@ std::int64_t fieldsDigest(const std::array<std::string_view, PeopleRecord::kFiel
   hash *= 0xff51afd7ed558ccdULL;
   hash ^= hash >> 33;
   return static_cast<std::int64_t>(hash);
+}
+
+DigestFilter::DigestFilter() : bits_(kFilterWords, 0) {}
+
+namespace {
+
+// The two bits of a digest: from its low half and its high half.
+std::array<std::uint64_t, 2> bitsOf(std::int64_t digest) {
+  const auto value = static_cast<std::uint64_t>(digest);
+  return {value % (kFilterWords * 64), (value >> 32) % (kFilterWords * 64)};
+}
+
+}  // namespace
+
+bool DigestFilter::give(std::int64_t digest) {
+  const bool before = mayHold(digest);
+  for (const std::uint64_t bit : bitsOf(digest)) bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  return before;
+}
+
+bool DigestFilter::mayHold(std::int64_t digest) const {
+  for (const std::uint64_t bit : bitsOf(digest)) {
+    if ((bits_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  }
+  return true;
 }
 
 ImportScratch::ImportScratch(sqlite3* db) : db_(db) {}
@@ -95,16 +119,8 @@ bool ImportScratch::note(Key kind, std::string_view key) {
 }
 
 void ImportScratch::add(const AddedRecord& added) {
-  if (seen_.empty()) seen_.assign(kFilterWords, 0);
-  const auto digest = static_cast<std::uint64_t>(added.digest);
-  bool before = true;
-  for (const std::uint64_t bit : {digest % (kFilterWords * 64), (digest >> 32) % (kFilterWords * 64)}) {
-    std::uint64_t& word = seen_[bit / 64];
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    before = before && (word & mask) != 0;
-    word |= mask;
-  }
-  if (before) {
+  if (!seen_) seen_.emplace();
+  if (seen_->give(added.digest)) {
     note(Key::kDigest, std::to_string(added.digest));
     anyNoted_ = true;
   }

@@ -11,9 +11,9 @@
 //  - The records it added, each by a digest of its six fields, to find at
 //    the end those that repeat one added before: while a new file is built
 //    its table has no index to find them by at once, and a dry run adds
-//    nothing to look in. They are only appended; a filter of bits of a fixed
-//    size (one megabyte) tells which digests may have come before, and at
-//    the end only the records of those are read and sorted.
+//    nothing to look in. They are only appended; a DigestFilter tells which
+//    digests may have come before, and at the end only the records of those
+//    are read and sorted.
 //
 // Failures throw Failure with number error::kDatabase.
 #include <array>
@@ -33,6 +33,20 @@ namespace kivoran::records {
 // A digest of six stored fields: records whose fields are the same have the
 // same one.
 std::int64_t fieldsDigest(const std::array<std::string_view, PeopleRecord::kFieldCount>& fields);
+
+// Which digests may have been given it: two bits a digest in a megabyte,
+// so a digest never given is taken for one now and then (one in twenty at a
+// million), one given always. Its memory stays the same however many.
+class DigestFilter {
+ public:
+  DigestFilter();
+  // Gives the digest; whether it may have been given before.
+  bool give(std::int64_t digest);
+  bool mayHold(std::int64_t digest) const;
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
 
 // A record an import added, or in a dry run would have added.
 struct AddedRecord {
@@ -75,9 +89,8 @@ class ImportScratch {
   // Added and not yet written: one statement a batch costs far less than
   // one a record.
   std::vector<AddedRecord> pending_;
-  // Two bits a digest: a digest whose bits were both set may have come
-  // before, and is noted to be looked at.
-  std::vector<std::uint64_t> seen_;
+  // A digest that may have come before is noted, to be looked at.
+  std::optional<DigestFilter> seen_;
   bool anyNoted_ = false;
 };
 

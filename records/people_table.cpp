@@ -1015,6 +1015,21 @@ void PeopleTable::forEachInOrder(std::string_view indexName,
   impl_->walk(**found, [&](RecordId, const StoredFields& fields) { visit(fields); });
 }
 
+void PeopleTable::forEachStored(const std::function<void(const StoredView&)>& visit) {
+  Statement statement =
+      prepare(impl_->handle(), "SELECT " + columnList() + " FROM " + quotedName(kPeopleTableName));
+  ResetOnExit reset(statement.get());
+  StoredView fields;
+  while (stepRow(statement.get())) {
+    for (int column = 0; column < PeopleRecord::kFieldCount; ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      fields[static_cast<std::size_t>(column)] = std::string_view(
+          text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
+    }
+    visit(fields);
+  }
+}
+
 std::vector<PeopleTable::OrderedRow> PeopleTable::rowsFrom(int field, const OrderedRow* from, bool forward,
                                                            std::size_t limit) {
   sqlite3* db = impl_->handle();

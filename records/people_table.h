@@ -239,6 +239,11 @@ class PeopleTable {
   // identity.
   void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
 
+  // Calls visit with the six stored fields of every record, in no order
+  // but the file's (the cheapest): one query. The views are good only until
+  // the visit returns.
+  void forEachStored(const std::function<void(const StoredView&)>& visit);
+
   // A record as walkInOrder hands it over: its fields are views of the
   // engine's own memory, good only until the visit returns.
   struct WalkedRecord {

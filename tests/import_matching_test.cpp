@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/import_matching.h"
+#include "records/people_table.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
@@ -205,6 +207,37 @@ TEST(RowsKnownByTheirValues, TheSummarySaysHowEachWasKnown) {
   const CommandRun first = importInto(folder, "Name,Phone\r\nFay,6\r\n");
   EXPECT_THAT(first.out, HasSubstr("\n1 added, 0 updated, 0 unchanged.\n"));
   EXPECT_THAT(first.out, Not(HasSubstr("known by"))) << "nothing was known";
+}
+
+// Past many rows the records there are known through a filter of their
+// digests, read once, as they were one by one; the rows added before it and
+// after it too.
+TEST(RowsKnownByTheirValues, AreKnownAsWellOnceAFilterSparesTheLookups) {
+  const records::ContactFieldNames names = {"Name", "Phone", "E-mail", "Address", "Notes", "Company"};
+  const Records rows = {{"Cy", "3", "", "", "", ""},  {"Di", "4", "", "", "", ""},
+                        {"Ed", "5", "", "", "", ""},  {"Ann", "1", "", "", "", ""},
+                        {"Cy", "3", "", "", "", ""},  {"Fay", "6", "", "", "", ""},
+                        {"Fay", "6", "", "", "", ""}, {"ann", "1", "", "", "", ""}};
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    TempFolder folder;
+    makeTable(folder.path(), {{"Ann", "1", "", "", "", ""}, {"Bob", "2", "", "", "", ""}});
+    records::PeopleTable table;
+    table.open(folder / "KIVORAN.MDB");
+    commands::MatchCounts counts;
+    table.inOneTransaction([&] {
+      using Mode = commands::ImportMatcher::Mode;
+      commands::ImportMatcher matcher(&table, names, dryRun ? Mode::kDryRun : Mode::kInto, true, 20, counts,
+                                      3);
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        matcher.store({rows[i], std::nullopt, "", static_cast<int>(i) + 2});
+      matcher.finish();
+    });
+    EXPECT_EQ(counts.added, 5u);
+    EXPECT_EQ(counts.unchanged, 3u);
+    EXPECT_EQ(counts.knownByContent, 3u);
+    EXPECT_EQ(recordsIn(folder.path()).size(), dryRun ? 2u : 7u);
+  }
 }
 
 // ---------------------------------------------------------------- one UID, two people
