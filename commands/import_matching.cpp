@@ -110,7 +110,6 @@ bool ImportMatcher::mayBeThere(const StoredView& values) {
 // A row of a column named UID: the rule of a card, with nothing to keep
 // but its UID.
 void ImportMatcher::storeRow(const ImportedRecord& imported, const StoredView& values) {
-  ++outcome_.identified;
   CardIdentity identity;
   identity.uid = imported.uid;
   if (const std::optional<std::int64_t> known = knownAs(identity.uid, imported.line)) {

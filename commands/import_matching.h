@@ -51,7 +51,6 @@ struct MatchCounts {
   // How those known again were known: by their UID, or by what they say
   // (a card without a UID by its digest, a row by its six values).
   std::size_t knownByUid = 0, knownByContent = 0;
-  std::size_t identified = 0;  // CSV rows that had a UID
   std::size_t freshUidCount = 0;
   std::vector<FreshUid> freshUids;  // the first of them
 };
