@@ -5,8 +5,9 @@
 //  - import of CSV into a new data file: the floor inserts the rows, already
 //    split at their commas, into a table of the same columns and text order
 //    and makes the six indexes after them, in one transaction, as the sqlite3
-//    shell's .import would; into a table that has rows, the same inserts
-//    with the indexes in place. vCard imports have no floor.
+//    shell's .import would; into a table that has rows (of other people),
+//    the same inserts with the indexes in place. The records there imported
+//    again, and vCard imports, have no floor.
 //  - export as CSV: the floor walks the same index and writes each row with
 //    the shell's quoting; as vCards, it makes each card with SQL's printf()
 //    over the same walk joined with the UIDs.
@@ -146,6 +147,20 @@ fs::path csvOfCards(std::int64_t n) {
     out << "Name,Phone,Notes,City,Zip,Field #6\r\n";
     for (std::int64_t i = 0; i < n; ++i) {
       const std::array<std::string, 6> fields = kivoran::bench::cardFields(static_cast<std::uint64_t>(i));
+      out << kivoran::records::writeCsvRow({fields.begin(), fields.end()});
+    }
+  });
+}
+
+// Other people: the generated cards, each name with a word more, so that
+// none is a record of the generated table.
+fs::path csvOfOtherCards(std::int64_t n) {
+  return cached("other-cards-" + std::to_string(n) + ".csv", [n](const fs::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "Name,Phone,Notes,City,Zip,Field #6\r\n";
+    for (std::int64_t i = 0; i < n; ++i) {
+      std::array<std::string, 6> fields = kivoran::bench::cardFields(static_cast<std::uint64_t>(i));
+      fields[0] += " Jr";
       out << kivoran::records::writeCsvRow({fields.begin(), fields.end()});
     }
   });
@@ -338,7 +353,7 @@ struct Row {
 std::vector<Row> runAt(std::int64_t n) {
   const int times = n <= 10000 ? 3 : 1;
   const std::string size = std::to_string(n);
-  const fs::path csv = csvOfCards(n), vcf = vcardsOfCards(n);
+  const fs::path csv = csvOfCards(n), vcf = vcardsOfCards(n), others = csvOfOtherCards(n);
   const fs::path table = kivoran::bench::cachedTable(dataDirectory(), n);
   const fs::path companions = companionTable(n), floor = floorCopy(n);
   const fs::path folder = dataDirectory() / ("exchange-" + size);
@@ -370,8 +385,13 @@ std::vector<Row> runAt(std::int64_t n) {
                   measure(times, emptyFolder, [&] { floorImportNew(folder / "KIVORAN.MDB", csv); })});
   rows.push_back(
       {"import vCard into a new data file", n, measure(times, emptyFolder, import(vcf)), std::nullopt});
-  rows.push_back({"import CSV into a table that has rows", n, measure(times, folderWith(table), import(csv)),
-                  measure(times, folderWith(table), [&] { floorImportInto(folder / "KIVORAN.MDB", csv); })});
+  // Other people, each looked for among the records there and added.
+  rows.push_back(
+      {"import CSV into a table that has rows", n, measure(times, folderWith(table), import(others)),
+       measure(times, folderWith(table), [&] { floorImportInto(folder / "KIVORAN.MDB", others); })});
+  // The records there, each known again and left as it is.
+  rows.push_back({"import CSV of the records there again", n, measure(times, folderWith(table), import(csv)),
+                  std::nullopt});
   rows.push_back({"import vCard into a table that has rows", n,
                   measure(times, folderWith(table), import(vcf)), std::nullopt});
   folderWith(companions)();

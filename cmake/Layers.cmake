@@ -23,7 +23,7 @@ set(KIVORAN_LAYER_toolkit_PUBLIC
     ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h ui/toolkit/list_source.h)
 
 set(KIVORAN_LAYER_engine_FILES
-    records/people_record.* records/people_table.* records/people_schema.h records/sqlite_statement.* records/card_identities.* records/search_index.* records/matching_records.* records/sync_rule.* records/kept_card.* records/sync_state.* records/card_digest.* records/sync_scratch.* records/packed_texts.* records/uid_lines.* records/outgoing_card.* records/name_parts.*
+    records/people_record.* records/people_table.* records/people_schema.h records/sqlite_statement.* records/card_identities.* records/search_index.* records/matching_records.* records/sync_rule.* records/kept_card.* records/sync_state.* records/card_digest.* records/sync_scratch.* records/import_scratch.* records/packed_texts.* records/uid_lines.* records/outgoing_card.* records/name_parts.*
     records/text_compare.*
     shell/settings_file.* help/help_file.* help/help_topic.* printing/printer_channel.*
     printing/printer_device* printing/printer_command.* printing/printer_output.* records/vcard.* records/contact_csv.* records/contact_fields.*)

@@ -16,17 +16,14 @@
 #include "base/file_lookup.h"
 #include "base/files.h"
 #include "base/utf8.h"
-#include "records/card_identities.h"
-#include "records/kept_card.h"
+#include "commands/import_matching.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
-#include "records/sync_state.h"
 #include "records/vcard.h"
 
 namespace kivoran::commands {
 
 using records::ContactValues;
-using records::PeopleRecord;
 using records::PeopleTable;
 
 namespace {
@@ -85,6 +82,34 @@ std::string cutLine(const records::CutValue& cut, const records::ContactFieldNam
   if (kind && (*kind == records::ContactValueKind::kEmail || isPhoneNumber(*kind)))
     line += ": " + std::string(records::contactKind(*kind).label) + " cut: " + shown(cut.value, 100);
   return line;
+}
+
+// "2 known by their UID, 3 by their content.", of those that were known.
+std::string howKnown(const ImportOutcome& outcome) {
+  std::string text;
+  if (outcome.knownByUid > 0) text = std::to_string(outcome.knownByUid) + " known by their UID";
+  if (outcome.knownByContent > 0)
+    text += (text.empty() ? std::to_string(outcome.knownByContent) + " known"
+                          : ", " + std::to_string(outcome.knownByContent)) +
+            " by their content";
+  return text.empty() ? text : text + ".\n";
+}
+
+// The cards or rows given a fresh UID, each by its line and the UID it had.
+std::string freshUids(const ImportOutcome& outcome, bool csv, bool dryRun, bool verbose) {
+  const std::size_t count = outcome.freshUidCount;
+  const bool one = count == 1;
+  const std::string kind = csv ? (one ? "row" : "rows") : (one ? "card" : "cards");
+  std::string text = std::to_string(count) + " " + kind + (dryRun ? (one ? " has" : " have") : " had") +
+                     " the UID of " + (csv ? "a row" : "a card") + " before " + (one ? "it" : "them") +
+                     " in the file, and " + (dryRun ? "would get " : "got ") +
+                     (one ? "a fresh one" : "fresh ones") + ":\n";
+  std::vector<std::string> lines;
+  for (const FreshUid& fresh : outcome.freshUids) {
+    lines.push_back("line " + std::to_string(fresh.line) + ": UID " + shown(fresh.uid, 100) +
+                    (fresh.fresh.empty() ? "" : ", now " + fresh.fresh));
+  }
+  return text + listed(lines, count, verbose);
 }
 
 std::string formatDescription(const ImportReport& report) {
@@ -206,122 +231,13 @@ class RecordStream {
   std::size_t done_ = 0;
 };
 
-// A record whose UID is a record's already: that record is updated when
-// its fields or its kept card differ, else left as it is.
-void updateKnown(PeopleTable& table, records::RecordId id, const PeopleRecord& record,
-                 const records::CardIdentity& identity, ImportOutcome& outcome, bool write) {
-  if (!table.moveTo(id))
-    throw Failure(error::kDatabase, "the record of UID " + identity.uid + " went meanwhile");
-  PeopleRecord stored;
-  table.read(stored);
-  const bool sameFields = [&] {
-    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-      if (stored.storedField(n) != record.storedField(n)) return false;
-    return true;
-  }();
-  const std::optional<records::CardIdentity> kept = table.cards().of(id.value);
-  if (sameFields && kept == identity) {
-    ++outcome.unchanged;
-    return;
-  }
-  ++outcome.updated;
-  if (!write) return;
-  if (!sameFields) table.updateCurrent(record);
-  table.cards().keep(id.value, identity);
-}
-
-// Stores one record: a card by its UID, anything else added. Without
-// write (a dry run) it only counts what it would do; table is then null
-// when the folder has no data file. With uidsBefore unset (no record had a
-// UID when the import began) a UID is not looked up: only a card earlier in
-// the same file can hold it, which the UNIQUE constraint tells.
-void store(PeopleTable* table, const ImportedRecord& imported, ImportOutcome& outcome, bool write,
-           bool uidsBefore = true) {
-  const PeopleTable::StoredView values{imported.values[0], imported.values[1], imported.values[2],
-                                       imported.values[3], imported.values[4], imported.values[5]};
-  PeopleRecord record;
-  const auto recordOfValues = [&] {
-    for (int n = 1; n <= PeopleRecord::kFieldCount; ++n)
-      record.setField(n, imported.values[static_cast<std::size_t>(n - 1)]);
-    return record;
-  };
-  if (!imported.source && imported.uid.empty()) {
-    if (write) table->insertStored(values);
-    ++outcome.added;
-    return;
-  }
-  if (!imported.source) {
-    // A row of a column named UID: the same rule as a card, with nothing
-    // to keep but its UID.
-    ++outcome.identified;
-    records::CardIdentity identity;
-    identity.uid = imported.uid;
-    const std::optional<std::int64_t> known = table ? table->cards().recordOf(identity.uid) : std::nullopt;
-    if (known) {
-      std::optional<records::CardIdentity> had = table->cards().of(*known);
-      if (had) identity = *had;  // a kept card stays as it was
-      updateKnown(*table, records::RecordId{*known}, recordOfValues(), identity, outcome, write);
-      return;
-    }
-    ++outcome.added;
-    if (!write) return;
-    const records::RecordId id = table->insertStored(values);
-    table->cards().keep(id.value, identity);
-    return;
-  }
-  const records::CardSource& source = *imported.source;
-  records::CardIdentity identity;
-  std::optional<std::int64_t> known;
-  if (source.uid.empty()) {
-    // A card without a UID (as many phones write them) is known again by
-    // its content: importing the same file twice adds nothing.
-    identity.sourceDigest = records::contentDigest(records::keptCardText(source.card, ""));
-    known = table ? table->cards().recordOfSource(identity.sourceDigest) : std::nullopt;
-    std::optional<records::CardIdentity> had = known ? table->cards().of(*known) : std::nullopt;
-    identity.uid = had ? had->uid : records::newCardUid();
-  } else {
-    identity.uid = source.uid;
-    known = table && uidsBefore ? table->cards().recordOf(identity.uid) : std::nullopt;
-  }
-  identity.card = records::keptCardText(source.card, identity.uid);
-  if (identity.card.size() > records::kMaximumKeptCardBytes) {
-    throw records::FormatError(source.card.line, "the card that begins here is longer than " +
-                                                     std::to_string(records::kMaximumKeptCardBytes >> 20) +
-                                                     " MiB, the most a card is kept whole");
-  }
-  for (std::size_t f = 0; f < identity.shaped.size(); ++f)
-    identity.shaped[f] = std::string(withoutTrailingSpaces(imported.values[f]));
-  identity.origins = source.origins;
-  if (known) {
-    updateKnown(*table, records::RecordId{*known}, recordOfValues(), identity, outcome, write);
-    return;
-  }
-  if (!write) {
-    ++outcome.added;
-    return;
-  }
-  const records::RecordId id = table->insertStored(values);
-  if (table->cards().keepNew(id.value, identity)) {
-    ++outcome.added;
-    return;
-  }
-  // The UID is a record's already (an earlier card of this file, when it was
-  // not looked up): this card updates that record instead, as if found.
-  const std::optional<std::int64_t> holder = table->cards().recordOf(identity.uid);
-  if (!holder || !table->moveTo(id))
-    throw Failure(error::kDatabase, "UID " + identity.uid + " belongs to another record");
-  table->deleteCurrent();
-  updateKnown(*table, records::RecordId{*holder}, recordOfValues(), identity, outcome, write);
-}
-
-void insertAll(PeopleTable& table, RecordStream& stream, std::vector<ImportedRecord>& records,
-               ImportOutcome& outcome) {
-  const bool uidsBefore = !table.cards().empty();
+// Every record of the stream to the matcher, then its last word.
+void storeAll(ImportMatcher& matcher, RecordStream& stream, std::vector<ImportedRecord>& records) {
   do {
-    for (const ImportedRecord& imported : records) store(&table, imported, outcome, true, uidsBefore);
+    for (const ImportedRecord& imported : records) matcher.store(imported);
     stream.advance(records.size());
   } while (stream.next(records));
-  outcome.imported = outcome.added + outcome.updated;
+  matcher.finish();
 }
 
 }  // namespace
@@ -402,7 +318,7 @@ void ImportReader::keep(records::ContactValues values, std::optional<records::Ca
     if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
     return;
   }
-  records_.push_back({std::move(values), std::move(source), std::move(uid)});
+  records_.push_back({std::move(values), std::move(source), std::move(uid), place});
 }
 
 std::vector<ImportedRecord> ImportReader::takeRecords() {
@@ -518,19 +434,24 @@ NotTextError::NotTextError()
 
 ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, const ImportOptions& options) {
   ImportOutcome outcome;
-  RecordStream stream(input, folder.fieldNames(), options);
+  const records::ContactFieldNames names = folder.fieldNames();
+  RecordStream stream(input, names, options);
   stream.advance(0);
   stream.readFirstBlock();
   std::vector<ImportedRecord> records;
+  const std::size_t detailsKept = options.verbose ? std::numeric_limits<std::size_t>::max() : kSummaryDetails;
+  const auto matcher = [&](PeopleTable* table, ImportMatcher::Mode mode) {
+    return ImportMatcher(table, names, mode, stream.report().format == ContactFormat::kCsv, detailsKept,
+                         outcome);
+  };
   if (options.dryRun) {
     // What would be added and updated is told from the table as it is.
     PeopleTable table = folder.newTable();
     const bool hasTable = folder.dataFile().has_value();
     if (hasTable) folder.open(table, {.readOnly = true});
-    while (stream.next(records)) {
-      for (const ImportedRecord& imported : records)
-        store(hasTable ? &table : nullptr, imported, outcome, false);
-      stream.advance(records.size());
+    if (stream.next(records)) {
+      ImportMatcher dryRun = matcher(hasTable ? &table : nullptr, ImportMatcher::Mode::kDryRun);
+      storeAll(dryRun, stream, records);
     }
     outcome.report = stream.report();
     return outcome;
@@ -544,14 +465,21 @@ ImportOutcome importContacts(const ContactFolder& folder, ImportInput& input, co
     if (folder.dataFile()) {
       folder.open(table);
       table.setCacheSize(ContactFolder::kImportCacheBytes);
-      table.inOneTransaction([&] { insertAll(table, stream, records, outcome); });
+      table.inOneTransaction([&] {
+        ImportMatcher into = matcher(&table, ImportMatcher::Mode::kInto);
+        storeAll(into, stream, records);
+      });
     } else {
-      createFilled(folder, table, [&] { insertAll(table, stream, records, outcome); });
+      createFilled(folder, table, [&] {
+        ImportMatcher newFile = matcher(&table, ImportMatcher::Mode::kNewFile);
+        storeAll(newFile, stream, records);
+      });
       outcome.createdDataFile = true;
     }
   } catch (const Failure& failure) {
     throw namingDataFile(failure);
   }
+  outcome.imported = outcome.added + outcome.updated;
   outcome.report = stream.report();
   return outcome;
 }
@@ -570,11 +498,12 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
     text = "Imported " + records + from + " into " + (outcome.createdDataFile ? "a new " : "") +
            std::string(records::kDataFileName) + ".\n";
   }
-  // Cards have identities: some may have been there already.
-  if ((report.format == ContactFormat::kVcard || outcome.identified > 0) && report.records > 0) {
+  // Every record is looked for: some may have been there already.
+  if (report.records > 0) {
     text += std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) + " updated, " +
-            std::to_string(outcome.unchanged) + " unchanged.\n";
+            std::to_string(outcome.unchanged) + " unchanged.\n" + howKnown(outcome);
   }
+  if (outcome.freshUidCount > 0) text += freshUids(outcome, csv, dryRun, verbose);
   if (csv && !report.headerMatched && report.records > 0) {
     text +=
         "No header cell names a field: the first row is a record, the first six columns are fields 1 to 6.\n";

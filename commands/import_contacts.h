@@ -18,6 +18,7 @@
 
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
+#include "commands/import_matching.h"
 #include "records/contact_csv.h"
 #include "records/contact_fields.h"
 #include "records/vcard.h"
@@ -50,13 +51,6 @@ struct ImportReport {
   std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
   std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
   std::size_t replacedUtf16Units = 0;                  // not UTF-16 in a UTF-16 file: read as U+FFFD
-};
-
-// A record of a file to import, and, when it came as a card, where from.
-struct ImportedRecord {
-  records::ContactValues values;
-  std::optional<records::CardSource> source;
-  std::string uid;  // CSV: the cell of a column named UID
 };
 
 // Reads a file to import as its bytes come. A file that begins with a
@@ -160,21 +154,22 @@ struct ImportOptions {
   std::function<void(const ImportProgress&)> onProgress;
 };
 
-struct ImportOutcome {
+// What the import did: what import_matching.h counts, and more.
+struct ImportOutcome : MatchCounts {
   ImportReport report;
   std::size_t imported = 0;  // records added or updated
-  // Of the records read: new ones added, and those whose UID is a record's
-  // already that changed it or found it as it was.
-  std::size_t added = 0, updated = 0, unchanged = 0;
-  std::size_t identified = 0;  // CSV rows that had a UID
   bool createdDataFile = false;
 };
 
 // Reads the input block by block and stores its records in the folder's
-// table as they come, in one transaction. A card whose UID belongs to a
-// record updates that record (its fields and its kept card) instead of
-// adding one, or leaves it as it is when nothing differs; any other card is
-// added with its UID (a fresh one when it has none) and kept whole. An
+// table as they come, in one transaction, knowing a record again as
+// import_matching.h tells: a card or row whose UID belongs to a record
+// updates that record (its fields and its kept card) instead of adding one,
+// or leaves it as it is when nothing differs; a card without a UID and a
+// row without one that are a record's already leave it; a UID that a card
+// or row before it in the file had is replaced by a fresh one; any other
+// card is added with its UID (a fresh one when it has none) and kept whole,
+// any other row added. An
 // error part-way (a fault in the file, a full disk, another process's lock held past the busy time-out, an
 // input that cannot be read) leaves the table as it was. A folder without a
 // data file gets one made as the record form makes it, but holding the

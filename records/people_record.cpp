@@ -8,6 +8,15 @@
 
 namespace kivoran::records {
 
+std::string_view storedFieldText(std::string_view utf8) {
+  if (utf8.size() <= PeopleRecord::kFieldWidth) return withoutTrailingSpaces(utf8);  // no more characters
+  std::size_t bytes = 0;
+  for (std::size_t characters = 0; bytes < utf8.size() && characters < PeopleRecord::kFieldWidth;
+       ++characters)
+    bytes += decodeCharacter(utf8, bytes).length;
+  return withoutTrailingSpaces(utf8.substr(0, bytes));
+}
+
 std::size_t PeopleRecord::slot(int n) {
   if (n < 1 || n > kFieldCount) {
     throw std::out_of_range("PeopleRecord has no field " + std::to_string(n));

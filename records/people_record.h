@@ -10,6 +10,10 @@
 
 namespace kivoran::records {
 
+// Text as a field stores it (setField, then storedField): its first 35
+// characters, without trailing spaces; a view of utf8.
+std::string_view storedFieldText(std::string_view utf8);
+
 class PeopleRecord {
  public:
   static constexpr int kFieldCount = 6;

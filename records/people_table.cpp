@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/stop_request.h"
 #include "records/card_identities.h"
+#include "records/import_scratch.h"
 #include "records/search_index.h"
 #include "records/sqlite_statement.h"
 #include "records/sync_scratch.h"
@@ -363,6 +364,8 @@ struct PeopleTable::Impl {
   IndexMoves* current = nullptr;
   Statement insert, remove, countAll, countUpToTwo, readByRowid;
   Statement readByRowids;  // prepared when first needed
+  // findStored through the index of each field, prepared when first needed.
+  std::array<Statement, PeopleRecord::kFieldCount> findStored;
   // An update of each set of columns (bit n for field n + 1), prepared when
   // first needed.
   std::array<Statement, 1 << PeopleRecord::kFieldCount> updates;
@@ -548,6 +551,7 @@ void PeopleTable::close() {
   impl_->countUpToTwo.reset();
   impl_->readByRowid.reset();
   impl_->readByRowids.reset();
+  for (Statement& find : impl_->findStored) find.reset();
   impl_->mainFile = nullptr;
   impl_->cards.reset();
   impl_->search.reset();
@@ -781,17 +785,7 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
   sqlite3* db = impl_->handle();
   std::array<std::string_view, PeopleRecord::kFieldCount> stored;
   for (std::size_t slot = 0; slot < stored.size(); ++slot) {
-    // As setField then storedField make it: the first 35 characters, without
-    // trailing spaces.
-    std::string_view field = fields[slot];
-    if (field.size() > PeopleRecord::kFieldWidth) {
-      std::size_t bytes = 0;
-      for (std::size_t characters = 0; bytes < field.size() && characters < PeopleRecord::kFieldWidth;
-           ++characters)
-        bytes += decodeCharacter(field, bytes).length;
-      field = field.substr(0, bytes);
-    }
-    stored[slot] = withoutTrailingSpaces(field);
+    stored[slot] = storedFieldText(fields[slot]);
     if (stored[slot].empty()) stored[slot] = "";  // a view without bytes would bind NULL
   }
   RecordId id;
@@ -814,6 +808,31 @@ RecordId PeopleTable::insertStored(const StoredView& fields) {
       },
       impl_->keepsCompanions());
   return id;
+}
+
+std::optional<RecordId> PeopleTable::findStored(const StoredView& fields) {
+  sqlite3* db = impl_->handle();
+  const auto first =
+      std::find_if(fields.begin(), fields.end(), [](std::string_view f) { return !f.empty(); });
+  if (first == fields.end() || impl_->buildingNewFile) return std::nullopt;
+  const auto slot = static_cast<std::size_t>(first - fields.begin());
+  Statement& statement = impl_->findStored[slot];
+  if (!statement) {
+    // The index finds the values that sort equal; BINARY keeps those of
+    // the same bytes.
+    const std::string column = quotedName(kPeopleColumns[slot]);
+    std::string sql = "SELECT rowid FROM " + quotedName(kPeopleTableName) + " INDEXED BY " +
+                      quotedName(kPeopleIndexes[slot].name) + " WHERE " + column + " = ?" +
+                      std::to_string(slot + 1);
+    for (std::size_t f = 0; f < kPeopleColumns.size(); ++f)
+      sql += " AND " + quotedName(kPeopleColumns[f]) + " = ?" + std::to_string(f + 1) + " COLLATE BINARY";
+    statement = prepare(db, sql + " LIMIT 1");
+  }
+  ResetOnExit reset(statement.get());
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    bindText(statement.get(), static_cast<int>(f) + 1, storedFieldText(fields[f]));
+  if (!stepRow(statement.get())) return std::nullopt;
+  return RecordId{sqlite3_column_int64(statement.get(), 0)};
 }
 
 void PeopleTable::updateCurrent(const PeopleRecord& record) {
@@ -943,6 +962,10 @@ std::unique_ptr<SyncScratch> PeopleTable::newSyncScratch(std::string folder) {
   return std::make_unique<SyncScratch>(impl_->handle(), *impl_->syncState, std::move(folder));
 }
 
+std::unique_ptr<ImportScratch> PeopleTable::newImportScratch() {
+  return std::make_unique<ImportScratch>(impl_->handle());
+}
+
 std::string PeopleTable::integrityCheck() {
   sqlite3* db = impl_->handle();
   Statement check = prepare(db, "PRAGMA integrity_check");
@@ -990,6 +1013,21 @@ void PeopleTable::forEachInOrder(std::string_view indexName,
   });
   if (found == impl_->indexes.end()) failDatabase("no such index: " + std::string(indexName));
   impl_->walk(**found, [&](RecordId, const StoredFields& fields) { visit(fields); });
+}
+
+void PeopleTable::forEachStored(const std::function<void(const StoredView&)>& visit) {
+  Statement statement =
+      prepare(impl_->handle(), "SELECT " + columnList() + " FROM " + quotedName(kPeopleTableName));
+  ResetOnExit reset(statement.get());
+  StoredView fields;
+  while (stepRow(statement.get())) {
+    for (int column = 0; column < PeopleRecord::kFieldCount; ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      fields[static_cast<std::size_t>(column)] = std::string_view(
+          text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
+    }
+    visit(fields);
+  }
 }
 
 std::vector<PeopleTable::OrderedRow> PeopleTable::rowsFrom(int field, const OrderedRow* from, bool forward,

@@ -49,6 +49,7 @@ namespace kivoran::records {
 
 class CardIdentities;
 struct CardIdentity;
+class ImportScratch;
 class SearchIndex;
 class SyncState;
 class SyncScratch;
@@ -167,6 +168,13 @@ class PeopleTable {
   // first 35 characters, without trailing spaces), without a PeopleRecord.
   using StoredView = std::array<std::string_view, PeopleRecord::kFieldCount>;
   RecordId insertStored(const StoredView& fields);
+  // A record whose six fields are stored as these are, each as
+  // storedFieldText makes it, byte for byte (one of them, of several): one
+  // query through the index of the first field that is not empty, which
+  // reads the records whose value there sorts equal (case and accents
+  // aside). Nothing when every field is empty, and while a new file is
+  // built, which has no index yet.
+  std::optional<RecordId> findStored(const StoredView& fields);
   // Replaces the current record, which stays current with its new value.
   // Only the fields that differ from the record as this handle read it are
   // written (an unchanged field leaves its index alone); with none, nothing
@@ -198,6 +206,8 @@ class PeopleTable {
   // The working tables of a sync of that folder (sync_scratch.h), on this
   // handle's connection, which outlives them.
   std::unique_ptr<SyncScratch> newSyncScratch(std::string folder);
+  // The working tables of an import (import_scratch.h), likewise.
+  std::unique_ptr<ImportScratch> newImportScratch();
 
   // SQLite's integrity check with the text order in place: "ok", or the
   // problems found, one per line. Reads the whole file.
@@ -228,6 +238,11 @@ class PeopleTable {
   // The same walk in the sort order by field n (1..6), with each record's
   // identity.
   void forEachInOrder(int field, const std::function<void(RecordId, const StoredFields&)>& visit);
+
+  // Calls visit with the six stored fields of every record, in no order
+  // but the file's (the cheapest): one query. The views are good only until
+  // the visit returns.
+  void forEachStored(const std::function<void(const StoredView&)>& visit);
 
   // A record as walkInOrder hands it over: its fields are views of the
   // engine's own memory, good only until the visit returns.

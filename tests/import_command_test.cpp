@@ -392,6 +392,7 @@ TEST(ImportSummary, NamesEachLossWithItsRecordFlagsACutAddressAndSkipsABlankRow)
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Imported 2 records from import.in (CSV) into a new KIVORAN.MDB.\n"
+            "2 added, 0 updated, 0 unchanged.\n"
             "Skipped 1 row that would give a record with every field empty: line 3.\n"
             "2 values were longer than 35 characters and cut to fit:\n"
             "  line 2, \"Ann Lee\", E-mail: e-mail address cut: " +
@@ -603,15 +604,18 @@ TEST(ImportCommand, StoresTheRecordsOfAStreamWhileItIsStillBeingRead) {
       {"into a new data file",
        false,
        {},
-       "Imported 20000 records from standard input (CSV) into a new KIVORAN.MDB."},
+       "Imported 20000 records from standard input (CSV) into a new KIVORAN.MDB.\n"
+       "20000 added, 0 updated, 0 unchanged."},
       {"into the data file there",
        true,
        {},
-       "Imported 20000 records from standard input (CSV) into KIVORAN.MDB."},
+       "Imported 20000 records from standard input (CSV) into KIVORAN.MDB.\n"
+       "20000 added, 0 updated, 0 unchanged."},
       {"a dry run",
        true,
        {"--dry-run"},
-       "Would import 20000 records from standard input (CSV); nothing was written."},
+       "Would import 20000 records from standard input (CSV); nothing was written.\n"
+       "20000 added, 0 updated, 0 unchanged."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -770,14 +774,18 @@ TEST(ImportCommand, ALockReleasedWithinTheTimeOutIsWaitedFor) {
 
 // ---------------------------------------------------------------- where the records go
 
+// A row of a record there is that record: the others are added.
 TEST(ImportCommand, AppendsToTheTableThatIsThere) {
-  ImportFolder folder("Name,Phone\r\nAdams,1\r\nDavis,4\r\n");
+  ImportFolder folder("Name,Phone\r\nAdams,1\r\nAdams,9\r\nDavis,4\r\n");
   makeTable(folder.folder.path(), threeRecords());
   const CommandRun run = folder.import();
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Imported 2 records from import.in (CSV) into KIVORAN.MDB.\n");
+  EXPECT_EQ(run.out,
+            "Imported 3 records from import.in (CSV) into KIVORAN.MDB.\n"
+            "2 added, 0 updated, 1 unchanged.\n"
+            "1 known by their content.\n");
   Records expected = threeRecords();
-  expected.insert(expected.begin() + 1, {"Adams", "1", "", "", "", ""});
+  expected.insert(expected.begin() + 1, {"Adams", "9", "", "", "", ""});
   expected.push_back({"Davis", "4", "", "", "", ""});
   EXPECT_EQ(recordsIn(folder.folder.path()), expected);
 }
@@ -814,6 +822,7 @@ TEST(ImportCommand, ADryRunSaysWhatItWouldDoAndWritesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Would import 1 record from import.in (CSV); nothing was written.\n"
+            "1 added, 0 updated, 0 unchanged.\n"
             "1 value found no field and was left out:\n"
             "  column 2 \"Fax\": 1 value\n");
   EXPECT_THAT(folder.folder.names(), ::testing::ElementsAre("KIVORAN.CFG", "import.in"));
@@ -834,6 +843,65 @@ TEST(ImportCommand, ReadsStandardInputForADash) {
   EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: line 1."));
   EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
       << "the default names take nothing from a card, and the summary should say why";
+}
+
+// ---------------------------------------------------------------- a dry run tells what the run does
+
+// What an import did to the table, as the dry run must tell it.
+std::string countsOf(const ImportOutcome& outcome) {
+  std::string text = std::to_string(outcome.added) + " added, " + std::to_string(outcome.updated) +
+                     " updated, " + std::to_string(outcome.unchanged) + " unchanged; known by UID " +
+                     std::to_string(outcome.knownByUid) + ", by content " +
+                     std::to_string(outcome.knownByContent) + "; fresh UIDs at lines";
+  for (const FreshUid& fresh : outcome.freshUids) text += " " + std::to_string(fresh.line);
+  return text;
+}
+
+// The file imported with and without --dry-run, side by side: into the
+// folder as it is, then again into the folder it filled.
+void expectTheDryRunToTellTheRun(const std::string& bytes, const records::ContactFieldNames& names) {
+  TempFolder folder;
+  std::string settings;
+  for (const std::string& name : names) settings += "\"" + name + "\",";
+  folder.write("KIVORAN.CFG", settings + "\"LPT1\"\r\n");
+  folder.write("import.in", bytes);
+  const ContactFolder contacts(folder.path());
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    ImportOptions dryRun;
+    dryRun.dryRun = true;
+    ImportInput dryInput = ImportInput::file(folder / "import.in");
+    const ImportOutcome dry = importContacts(contacts, dryInput, dryRun);
+    ImportInput input = ImportInput::file(folder / "import.in");
+    const ImportOutcome run = importContacts(contacts, input);
+    EXPECT_EQ(countsOf(dry), countsOf(run));
+  }
+}
+
+TEST_P(RealWorldImport, ADryRunCountsWhatTheRunDoes) {
+  expectTheDryRunToTellTheRun(
+      GetParam().bytes, records::ContactFieldNames{"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"});
+}
+
+TEST(ExportsOfOtherPrograms, ADryRunCountsWhatTheRunDoes) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(kExports)) {
+    for (const records::ContactFieldNames& names : {kUsersNames, kOtherNames}) {
+      SCOPED_TRACE(entry.path().filename().string() + " under " + names[0]);
+      expectTheDryRunToTellTheRun(readWholeFile(entry.path()), names);
+    }
+  }
+}
+
+// Files that hold a person twice: the same row, the same card, one UID.
+TEST(ImportCommand, ADryRunCountsWhatTheRunDoesOfAPersonTwice) {
+  const std::string ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:1\r\nEND:VCARD\r\n";
+  const std::string bob = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob\r\nEND:VCARD\r\n";
+  for (const std::string& bytes : std::vector<std::string>{
+           "Name,Phone\r\nAnn,1\r\nBob,2\r\nAnn,1\r\n", "UID,Name\r\n1,Ann\r\n2,Bob\r\n1,Cy\r\n,Ann\r\n",
+           ann + bob + ann + bob, csvOf(3000) + "Person 7,7\r\n"}) {
+    SCOPED_TRACE(testing::escapedBytes(bytes.substr(0, 80)));
+    expectTheDryRunToTellTheRun(bytes, kUsersNames);
+  }
 }
 
 }  // namespace

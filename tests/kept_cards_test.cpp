@@ -215,9 +215,9 @@ TEST(CardUids, ComeInAndGoOut) {
   EXPECT_THAT(out, HasSubstr("UID:4f1c2d3e-aaaa-bbbb-cccc-000000000001\r\n"));
 }
 
-// Two cards of one UID in a file: the second updates the record the first
-// made, whether the folder had a data file with UIDs or none.
-TEST(CardUids, TheLaterCardOfAUidInTheSameFileUpdatesTheRecordOfTheFirst) {
+// Two cards of one UID in a file are two people: the second gets a fresh
+// UID, whether the folder had a data file with UIDs or none.
+TEST(CardUids, TheLaterCardOfAUidInTheSameFileIsAnotherPersonWithAFreshUid) {
   const std::string cards =
       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:uid-1\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nUID:uid-2\r\nEND:VCARD\r\n"
@@ -234,14 +234,17 @@ TEST(CardUids, TheLaterCardOfAUidInTheSameFileUpdatesTheRecordOfTheFirst) {
     const testing::CommandRun run =
         runKivoran({"-C", folder.path().string(), "import", (folder / "in.vcf").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("2 added, 1 updated, 0 unchanged."));
+    EXPECT_THAT(run.out, HasSubstr("3 added, 0 updated, 0 unchanged."));
+    EXPECT_THAT(run.out, HasSubstr("  line 11: UID uid-1, now urn:uuid:"));
     std::vector<std::string> names;
     for (const records::ContactValues& values : testing::recordsIn(folder.path())) names.push_back(values[0]);
-    const std::vector<std::string> expected = withUids ? std::vector<std::string>{"Ann Lee", "Bob", "Cy"}
-                                                       : std::vector<std::string>{"Ann Lee", "Bob"};
+    const std::vector<std::string> expected = withUids
+                                                  ? std::vector<std::string>{"Ann", "Ann Lee", "Bob", "Cy"}
+                                                  : std::vector<std::string>{"Ann", "Ann Lee", "Bob"};
     EXPECT_EQ(names, expected);
     const std::string out = runKivoran({"-C", folder.path().string(), "export", "--format", "vcard"}).out;
-    EXPECT_THAT(out, HasSubstr("FN:Ann Lee\r\nUID:uid-1\r\n"));
+    EXPECT_THAT(out, HasSubstr("FN:Ann\r\nUID:uid-1\r\n"));
+    EXPECT_THAT(out, HasSubstr("FN:Ann Lee\r\nUID:urn:uuid:"));
   }
 }
 

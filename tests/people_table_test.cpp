@@ -324,6 +324,40 @@ TEST_F(PeopleTableTest, RecordsAreToldApartByTheirIdentity) {
   EXPECT_TRUE(table_.atEnd());
 }
 
+// A record is found by its six fields as stored, byte for byte: an index
+// finds those that sort equal, and only the same bytes count.
+TEST_F(PeopleTableTest, FindsARecordByItsSixStoredFields) {
+  fill({card("Baker", "2"), card("Müller", "1"), card("", "7"), card("Baker", "2")});
+  const std::string longName(40, 'x');
+  struct Case {
+    const char* what;
+    PeopleTable::StoredView fields;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"the same bytes", {"Müller", "1", "", "", "", ""}, true},
+      {"another letter case, which sorts equal", {"müller", "1", "", "", "", ""}, false},
+      {"without its accent", {"Muller", "1", "", "", "", ""}, false},
+      {"another field differs", {"Müller", "2", "", "", "", ""}, false},
+      {"trailing spaces, which no field stores", {"Müller  ", "1", "", "", "", ""}, true},
+      {"an empty first field: through the second", {"", "7", "", "", "", ""}, true},
+      {"two of them", {"Baker", "2", "", "", "", ""}, true},
+      {"every field empty", {"", "", "", "", "", ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<RecordId> found = table_.findStored(c.fields);
+    EXPECT_EQ(found.has_value(), c.found);
+    if (!found) continue;
+    const std::optional<PeopleTable::OrderedRow> row = table_.rowWithId(*found);
+    ASSERT_TRUE(row);
+    for (std::size_t f = 0; f < c.fields.size(); ++f) EXPECT_EQ(row->fields[f], storedFieldText(c.fields[f]));
+  }
+  table_.insertStored({longName, "", "", "", "", ""});
+  EXPECT_TRUE(table_.findStored({longName.substr(0, 35), "", "", "", "", ""})) << "cut as it was stored";
+  EXPECT_TRUE(table_.findStored({longName, "", "", "", "", ""}));
+}
+
 // An empty text with no storage behind it is bound as the empty text, not
 // as NULL, which the NOT NULL columns would refuse.
 TEST_F(PeopleTableTest, StoresEmptyViewsAsEmptyTexts) {

@@ -21,6 +21,7 @@ printf '%s\r\n' "$settings" >"$third/KIVORAN.CFG"
 printf 'Phone,Name,Fax\r\n555-0101,"Lee, Ann",1\r\n555-0102,Émile Zola,2\r\n,"say ""hi""",3\r\n' >"$E2E_DIR/in.csv"
 out=$("$bin" -C "$work" import "$E2E_DIR/in.csv") || e2e_fail "import exited $?"
 expected="Imported 3 records from $E2E_DIR/in.csv (CSV) into a new KIVORAN.MDB.
+3 added, 0 updated, 0 unchanged.
 3 values found no field and were left out:
   column 3 \"Fax\": 3 values"
 [ "$out" = "$expected" ] || e2e_fail "import said: $out"
