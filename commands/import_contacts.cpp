@@ -16,6 +16,7 @@
 #include "base/file_lookup.h"
 #include "base/files.h"
 #include "base/utf8.h"
+#include "base/visible_text.h"
 #include "commands/import_matching.h"
 #include "records/people_record.h"
 #include "records/people_table.h"
@@ -370,6 +371,9 @@ ImportReport ImportReader::report() const {
     report.replacedBytes = contacts.replacedBytes;
     report.cardsWithoutEnd = contacts.cardsWithoutEnd;
     report.cardsWithNestedCards = contacts.cardsWithNestedCards;
+    report.framingProperties = contacts.framingProperties;
+    report.framingPropertyCount = contacts.framingPropertyCount;
+    report.nestedCardCount = contacts.nestedCardCount;
     report.anyFieldNamedAfterAProperty =
         std::any_of(names_.begin(), names_.end(),
                     [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
@@ -569,6 +573,18 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   for (const int line : report.cardsWithNestedCards)
     text += "The card that begins at line " + std::to_string(line) +
             " holds a card nested in it (AGENT), which was left out.\n";
+  if (report.nestedCardCount > report.cardsWithNestedCards.size())
+    text += "And " + std::to_string(report.nestedCardCount - report.cardsWithNestedCards.size()) +
+            " more cards hold a card nested in them, left out.\n";
+  if (!report.framingProperties.empty()) {
+    std::vector<std::string> lines;
+    for (const auto& [line, name] : report.framingProperties)
+      lines.push_back("line " + std::to_string(line) + ": " + visibleText(name));
+    text += counted(report.framingPropertyCount, "line", "lines") +
+            " that no card could hold (a card's frame inside a card, a name that is no name) " +
+            (report.framingPropertyCount == 1 ? "was" : "were") + " left out of the cards kept:\n" +
+            listed(lines, report.framingPropertyCount, verbose);
+  }
   for (const int line : report.cardsWithoutEnd)
     text += "The card that begins at line " + std::to_string(line) +
             " ends with the file, without END:VCARD: it was taken as it stands.\n";

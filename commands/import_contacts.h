@@ -33,24 +33,27 @@ inline constexpr std::size_t kSummaryDetails = 20;
 // summary tells of them.
 struct ImportReport {
   ContactFormat format = ContactFormat::kCsv;
-  bool utf16 = false;                                  // decoded from UTF-16
-  records::ContactFieldNames fieldNames;               // the fields it was read into
-  std::size_t records = 0;                             // read, blank ones skipped
-  int cutValues = 0;                                   // values longer than a field, cut to fit
-  std::vector<records::CutValue> cuts;                 // the first of them, where the reader names them
-  std::size_t blankRecords = 0;                        // rows or cards of no value a field takes: skipped
-  std::vector<int> blankRecordPlaces;                  // the first of them: the lines they begin on
-  int unplacedValues = 0;                              // vCard: values that found no field
-  std::vector<records::UnplacedProperty> unplaced;     // vCard: of which properties
-  bool anyFieldNamedAfterAProperty = false;            // vCard: some field takes a property
-  std::vector<int> cardsWithoutEnd;                    // vCard: lines of a last card the file ends in
-  std::vector<int> cardsWithNestedCards;               // vCard: lines of cards holding a nested card
-  bool headerMatched = false;                          // CSV: the first row is a header
-  bool anyColumnTaken = false;                         // CSV: some field takes a column
-  char delimiter = ',';                                // CSV
-  std::vector<records::LeftOutColumn> leftOutColumns;  // CSV
-  std::size_t replacedBytes = 0;                       // not UTF-8 in a UTF-8 file: read as U+FFFD
-  std::size_t replacedUtf16Units = 0;                  // not UTF-16 in a UTF-16 file: read as U+FFFD
+  bool utf16 = false;                               // decoded from UTF-16
+  records::ContactFieldNames fieldNames;            // the fields it was read into
+  std::size_t records = 0;                          // read, blank ones skipped
+  int cutValues = 0;                                // values longer than a field, cut to fit
+  std::vector<records::CutValue> cuts;              // the first of them, where the reader names them
+  std::size_t blankRecords = 0;                     // rows or cards of no value a field takes: skipped
+  std::vector<int> blankRecordPlaces;               // the first of them: the lines they begin on
+  int unplacedValues = 0;                           // vCard: values that found no field
+  std::vector<records::UnplacedProperty> unplaced;  // vCard: of which properties
+  bool anyFieldNamedAfterAProperty = false;         // vCard: some field takes a property
+  std::vector<int> cardsWithoutEnd;                 // vCard: lines of a last card the file ends in
+  std::vector<int> cardsWithNestedCards;            // vCard: lines of cards holding a nested card
+  std::size_t nestedCardCount = 0;                  // vCard: of which this many
+  std::vector<std::pair<int, std::string>> framingProperties;  // vCard: lines no card could hold
+  std::size_t framingPropertyCount = 0;                        // vCard: of which this many
+  bool headerMatched = false;                                  // CSV: the first row is a header
+  bool anyColumnTaken = false;                                 // CSV: some field takes a column
+  char delimiter = ',';                                        // CSV
+  std::vector<records::LeftOutColumn> leftOutColumns;          // CSV
+  std::size_t replacedBytes = 0;                               // not UTF-8 in a UTF-8 file: read as U+FFFD
+  std::size_t replacedUtf16Units = 0;                          // not UTF-16 in a UTF-16 file: read as U+FFFD
 };
 
 // Reads a file to import as its bytes come. A file that begins with a

@@ -10,16 +10,6 @@ namespace kivoran::records {
 
 namespace {
 
-bool isNameToken(std::string_view text, bool emptyAllowed) {
-  if (text.empty()) return emptyAllowed;
-  for (const char c : text) {
-    const bool ok =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // Plain UTF-8 text on one line: no control character but a tab, nothing a
 // reader takes for a line break (NEL is a C1 control; U+2028, U+2029).
 bool isPlainLine(std::string_view raw) {
@@ -107,14 +97,6 @@ VcardProperty plain(VcardProperty property) {
 std::string outgoingVersion(const VcardCard& card) {
   const std::string_view version = trimmedBlanks(card.version);
   return version == "4.0" ? "4.0" : "3.0";
-}
-
-bool framesACard(const VcardProperty& property) {
-  if (property.name == "BEGIN" || property.name == "END" || property.name == "VERSION") return true;
-  if (!isNameToken(property.name, false) || !isNameToken(property.group, true)) return true;
-  for (const VcardParameter& parameter : property.parameters)
-    if (!isNameToken(parameter.name, false)) return true;
-  return false;
 }
 
 bool goesOutAsWritten(std::string_view raw, const VcardProperty& property, std::string_view kept,

@@ -39,9 +39,6 @@ bool goesOutAsWritten(std::string_view raw, const VcardProperty& property, std::
 // property; nothing when no line can hold it.
 std::optional<std::string> outgoingLine(const VcardProperty& property, std::string_view out);
 
-// Whether no line could hold the property as its own.
-bool framesACard(const VcardProperty& property);
-
 // A number as a tel: URI takes it: "tel:" and the number with its blanks
 // as hyphens, and nothing a URI of a number does not hold.
 std::string telUri(std::string_view number);

@@ -602,7 +602,9 @@ std::vector<Candidate> candidatesOf(const VcardCard& card) {
   std::vector<Candidate> candidates;
   for (const VcardProperty& property : card.properties) {
     // An FN this program made up for a card without a name names nobody.
-    if (isBookkeeping(property.name) || madeUp(property) || (property.name == "N" && hasName)) continue;
+    if (isBookkeeping(property.name) || madeUp(property) || framesACard(property) ||
+        (property.name == "N" && hasName))
+      continue;
     const bool standsForName = property.name == "N";
     Candidate candidate{
         standsForName ? std::string(kNameProperty) : property.name, &property,
@@ -930,6 +932,28 @@ std::vector<VcardCard> readVcards(std::string_view bytes) {
   return reader.takeCards();
 }
 
+namespace {
+
+bool isNameToken(std::string_view text, bool emptyAllowed) {
+  if (text.empty()) return emptyAllowed;
+  for (const char c : text) {
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool framesACard(const VcardProperty& property) {
+  if (property.name == "BEGIN" || property.name == "END" || property.name == "VERSION") return true;
+  if (!isNameToken(property.name, false) || !isNameToken(property.group, true)) return true;
+  for (const VcardParameter& parameter : property.parameters)
+    if (!isNameToken(parameter.name, false)) return true;
+  return false;
+}
+
 std::string contentLineOf(const VcardProperty& property) { return contentLine(property); }
 
 void appendFoldedLine(std::string& out, std::string_view line) { appendFolded(out, line); }
@@ -1116,7 +1140,9 @@ struct VcardContactReader::Filler : RecordFiller {
 
 VcardContactReader::VcardContactReader(const ContactFieldNames& names, std::size_t detailsKept,
                                        bool lastEndMayBeMissing)
-    : cards_(lastEndMayBeMissing), filler_(std::make_unique<Filler>(names, detailsKept)) {}
+    : detailsKept_(detailsKept),
+      cards_(lastEndMayBeMissing),
+      filler_(std::make_unique<Filler>(names, detailsKept)) {}
 VcardContactReader::~VcardContactReader() = default;
 
 void VcardContactReader::feed(std::string_view bytes) {
@@ -1139,7 +1165,12 @@ std::vector<CardSource> VcardContactReader::takeSources() { return std::exchange
 void VcardContactReader::addCards() {
   for (const VcardCard& card : cards_.takeCards()) {
     if (card.endMissing) contacts_.cardsWithoutEnd.push_back(card.line);
-    if (card.nestedCards > 0) contacts_.cardsWithNestedCards.push_back(card.line);
+    if (card.nestedCards > 0 && contacts_.nestedCardCount++ < detailsKept_)
+      contacts_.cardsWithNestedCards.push_back(card.line);
+    for (const VcardProperty& property : card.properties) {
+      if (framesACard(property) && contacts_.framingPropertyCount++ < detailsKept_)
+        contacts_.framingProperties.emplace_back(card.line, property.name);
+    }
     std::vector<Candidate> candidates = candidatesOf(card);
     filler_->fill(card, candidates, contacts_);
   }

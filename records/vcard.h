@@ -134,6 +134,11 @@ std::vector<VcardCard> readVcards(std::string_view bytes);
 // are there.
 std::string nameFromStructuredName(const VcardProperty& property);
 
+// Whether no line of a card could hold the property: a BEGIN, END or
+// VERSION inside a card (of a card nested in it, or a broken file), or a
+// name, group or parameter name that is no name.
+bool framesACard(const VcardProperty& property);
+
 // A property as one content line, unfolded: as writeVcard writes it.
 std::string contentLineOf(const VcardProperty& property);
 // A content line added to out as it is written: folded before it passes 75
@@ -257,7 +262,12 @@ struct VcardContacts {
   std::vector<UnplacedProperty> unplaced;  // by property, in the order first met
   std::size_t replacedBytes = 0;           // bytes that were not UTF-8, read as U+FFFD
   std::vector<int> cardsWithoutEnd;        // the lines of cards the file ended in
-  std::vector<int> cardsWithNestedCards;   // the lines of cards that held a nested card, left out
+  std::vector<int> cardsWithNestedCards;   // the first lines of cards that held a nested card, left out
+  std::size_t nestedCardCount = 0;         // and how many there were
+  // Properties no line could hold (framesACard), left out of the cards
+  // kept: the line of their card and their name, the first of them.
+  std::vector<std::pair<int, std::string>> framingProperties;
+  std::size_t framingPropertyCount = 0;
 };
 
 // The records of a set of cards, one per card. In each card:
@@ -306,6 +316,7 @@ class VcardContactReader {
   void addCards();
 
   struct Filler;
+  std::size_t detailsKept_;
   VcardReader cards_;
   std::vector<CardSource> taken_;  // of the records last handed out
   std::unique_ptr<Filler> filler_;

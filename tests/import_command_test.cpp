@@ -427,13 +427,16 @@ TEST(ImportSummary, NamesTheLossesOfCardsByCardAndProperty) {
 }
 
 // A file cut short loses its last card's END, not the card; a card nested
-// in another (a 2.1 AGENT) is left out; both are named, in a dry run too.
+// in another (a 2.1 AGENT) and a line no card could hold are left out; all
+// are named, in a dry run too.
 TEST(ImportSummary, TakesALastCardWithoutItsEndAndNamesANestedCard) {
   ImportFolder folder(
       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n"
-      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Off\r\nTEL:55");
+      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Off\r\nBAD NAME:x\r\nTEL:55");
   const std::string said =
       "The card that begins at line 1 holds a card nested in it (AGENT), which was left out.\n"
+      "1 line that no card could hold (a card's frame inside a card, a name that is no name) was left out of "
+      "the cards kept:\n  line 9: BAD NAME\n"
       "The card that begins at line 9 ends with the file, without END:VCARD: it was taken as it stands.\n";
   EXPECT_THAT(folder.import({"--dry-run"}).out, HasSubstr(said));
   const CommandRun run = folder.import();
