@@ -2,17 +2,17 @@
 #include "app/program.h"
 
 #include "base/files.h"
-#include "records/people_table.h"
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
+#include "store/people_table.h"
 
-#include "help/docs.h"
-#include "printing/dspinp.h"
-#include "printing/setup.h"
-#include "records/kivlist.h"
-#include "records/kivsrch.h"
-#include "records/names.h"
-#include "shell/about.h"
-#include "shell/kivmain.h"
+#include "forms/about.h"
+#include "forms/docs.h"
+#include "forms/dspinp.h"
+#include "forms/kivlist.h"
+#include "forms/kivmain.h"
+#include "forms/kivsrch.h"
+#include "forms/names.h"
+#include "forms/setup.h"
 
 namespace kivoran {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/form_module.h"
-#include "app/program_state.h"
-#include "shell/settings.h"
+#include "forms/form_module.h"
+#include "forms/program_state.h"
+#include "forms/settings.h"
 #include "ui/screen/terminal.h"
 #include "ui/toolkit/toolkit.h"
 

@@ -47,11 +47,11 @@
 #include "commands/export_contacts.h"
 #include "commands/export_output.h"
 #include "commands/import_contacts.h"
-#include "records/card_identities.h"
-#include "records/contact_csv.h"
-#include "records/people_table.h"
-#include "records/search_index.h"
-#include "records/text_compare.h"
+#include "formats/contact_csv.h"
+#include "store/card_identities.h"
+#include "store/people_table.h"
+#include "store/search_index.h"
+#include "store/text_compare.h"
 
 namespace {
 

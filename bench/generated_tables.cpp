@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "records/people_table.h"
-#include "records/search_index.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/search_index.h"
+#include "store/text_compare.h"
 
 namespace kivoran::bench {
 

@@ -26,10 +26,10 @@
 
 #include "app/program.h"
 #include "bench/generated_tables.h"
-#include "records/matching_records.h"
-#include "records/people_table.h"
-#include "records/search_index.h"
-#include "records/text_compare.h"
+#include "store/matching_records.h"
+#include "store/people_table.h"
+#include "store/search_index.h"
+#include "store/text_compare.h"
 #include "ui/testing/headless_terminal.h"
 
 namespace {

@@ -1,14 +1,27 @@
 # SPDX-License-Identifier: MIT
-# Fails when a file includes a header of a layer its own layer may not use,
-# or a private header of another layer (one its PUBLIC list leaves out), when
-# a public header includes a private one of its own layer, or when a program
-# file belongs to no layer or to two.
+# Fails when a layer is named by anything but a folder (a file, a pattern)
+# or two layers name one folder, when a file includes a header of a layer
+# its own layer may not use, or a private header of another layer (one its
+# PUBLIC list leaves out), when a public header includes a private one of
+# its own layer, or when a program file lies in no layer's folder.
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 set(owner_of)
+set(layer_folders)
 foreach(layer ${KIVORAN_LAYERS})
+  set(folder "${KIVORAN_LAYER_${layer}_FOLDER}")
+  if(folder STREQUAL "" OR folder MATCHES "[][*?]" OR NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    message(SEND_ERROR "layer ${layer} is not named by a folder: \"${folder}\" (cmake/Layers.cmake)")
+  endif()
+  if(DEFINED KIVORAN_LAYER_${layer}_FILES)
+    message(SEND_ERROR "layer ${layer} lists files: a layer is its folder (cmake/Layers.cmake)")
+  endif()
+  if(folder IN_LIST layer_folders)
+    message(SEND_ERROR "the folder ${folder} is named by two layers")
+  endif()
+  list(APPEND layer_folders ${folder})
   kivoran_layer_files(${layer} ${SOURCE_DIR} files)
   foreach(file ${files})
     file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
@@ -32,9 +45,8 @@ endforeach()
 
 set(failures 0)
 file(GLOB_RECURSE program_files RELATIVE ${SOURCE_DIR}
-     ${SOURCE_DIR}/base/* ${SOURCE_DIR}/ui/* ${SOURCE_DIR}/app/* ${SOURCE_DIR}/shell/*
-     ${SOURCE_DIR}/records/* ${SOURCE_DIR}/printing/* ${SOURCE_DIR}/help/*
-     ${SOURCE_DIR}/commands/*)
+     ${SOURCE_DIR}/base/* ${SOURCE_DIR}/ui/* ${SOURCE_DIR}/store/* ${SOURCE_DIR}/formats/*
+     ${SOURCE_DIR}/services/* ${SOURCE_DIR}/forms/* ${SOURCE_DIR}/app/* ${SOURCE_DIR}/commands/*)
 list(FILTER program_files INCLUDE REGEX "\\.(h|cpp)$")
 foreach(relative ${program_files})
   string(MAKE_C_IDENTIFIER "${relative}" key)

@@ -1,20 +1,25 @@
 # SPDX-License-Identifier: MIT
-# The layers of the program, bottom first. Each is a library of the files
-# listed (paths from the source folder, globs allowed) and may include from
-# itself and from the layers it uses, directly or through them, only. A
-# layer that lists PUBLIC headers keeps the rest of its headers to itself:
-# another layer may include only those, and they include no other header of
-# their own layer. The linker keeps calls from going upward;
-# cmake/CheckLayers.cmake (a test) keeps includes from doing so.
-set(KIVORAN_LAYERS base screen toolkit engine forms program backend commands main testsupport)
+# The layers of the program, bottom first. A layer is a folder: its files
+# are the .h and .cpp files that lie there (a file joins its layer by lying
+# in its folder, and no folder belongs to two layers), built into one
+# library. It may include from itself and from the layers it uses, directly
+# or through them, only. A layer that lists PUBLIC headers keeps the rest of
+# its headers to itself: another layer may include only those, and they
+# include no other header of their own layer. The linker keeps calls from
+# going upward; cmake/CheckLayers.cmake (a test) keeps includes from doing
+# so, and refuses a layer named by anything but a folder.
+set(KIVORAN_LAYERS base screen toolkit store formats services forms backend commands app testsupport)
 
-set(KIVORAN_LAYER_base_FILES base/*.h base/*.cpp)
+# What every layer shares: failures, files, ASCII case, UTF-8.
+set(KIVORAN_LAYER_base_FOLDER base)
 set(KIVORAN_LAYER_base_USES)
 
-set(KIVORAN_LAYER_screen_FILES ui/screen/*.h ui/screen/*.cpp)
+# The cell screen, events, keys and the terminal input.
+set(KIVORAN_LAYER_screen_FOLDER ui/screen)
 set(KIVORAN_LAYER_screen_USES base)
 
-set(KIVORAN_LAYER_toolkit_FILES ui/toolkit/*.h ui/toolkit/*.cpp)
+# The forms toolkit: forms, controls, loops, dispatch, painter.
+set(KIVORAN_LAYER_toolkit_FOLDER ui/toolkit)
 set(KIVORAN_LAYER_toolkit_USES screen)
 # What a form module may include: the toolkit, the design types, what a
 # handler is given and what a list's rows come from. Forms, controls, the
@@ -22,53 +27,62 @@ set(KIVORAN_LAYER_toolkit_USES screen)
 set(KIVORAN_LAYER_toolkit_PUBLIC
     ui/toolkit/toolkit.h ui/toolkit/design.h ui/toolkit/events.h ui/toolkit/list_source.h)
 
-set(KIVORAN_LAYER_engine_FILES
-    records/people_record.* records/people_table.* records/people_schema.h records/sqlite_statement.* records/card_identities.* records/search_index.* records/matching_records.* records/sync_rule.* records/kept_card.* records/sync_state.* records/card_digest.* records/sync_scratch.* records/import_scratch.* records/packed_texts.* records/uid_lines.* records/outgoing_card.* records/name_parts.*
-    records/text_compare.*
-    shell/settings_file.* help/help_file.* help/help_topic.* printing/printer_channel.*
-    printing/printer_device* printing/printer_command.* printing/printer_output.* records/vcard.* records/contact_csv.* records/contact_fields.*)
-set(KIVORAN_LAYER_engine_USES base)
+# The data file: the contact table on SQLite, its text order on ICU, the
+# search index, the UIDs and kept cards, the sync's and the import's tables.
+set(KIVORAN_LAYER_store_FOLDER store)
+set(KIVORAN_LAYER_store_USES base)
 
-set(KIVORAN_LAYER_forms_FILES
-    app/program_state.h app/form_module.*
-    shell/kivmain.* shell/kivmain_form.h shell/about.* shell/about_form.h shell/settings.h shell/settings.cpp
-    records/names.* records/names_form.h records/kivsrch.* records/kivsrch_form.h records/record_form_view.*
-    records/kivlist.* records/kivlist_form.h
-    printing/setup.* printing/setup_form.h printing/dspinp.* printing/dspinp_form.h printing/printouts.*
-    help/docs.* help/docs_form.h)
-set(KIVORAN_LAYER_forms_USES toolkit engine)
+# The formats of contacts: vCard, CSV, the table of field names, cards kept
+# whole and what they become when they go out.
+set(KIVORAN_LAYER_formats_FOLDER formats)
+set(KIVORAN_LAYER_formats_USES store)
 
-set(KIVORAN_LAYER_program_FILES app/program.h app/program.cpp)
-set(KIVORAN_LAYER_program_USES forms)
+# The files and devices around the card file: the settings file, the help
+# file, the printer channel and its devices.
+set(KIVORAN_LAYER_services_FOLDER services)
+set(KIVORAN_LAYER_services_USES base)
 
-set(KIVORAN_LAYER_backend_FILES ui/terminal/*.h ui/terminal/*.cpp)
+# The form modules, the program-wide state they share and the handlers of
+# settings and printouts.
+set(KIVORAN_LAYER_forms_FOLDER forms)
+set(KIVORAN_LAYER_forms_USES toolkit formats services)
+
+# The curses terminal.
+set(KIVORAN_LAYER_backend_FOLDER ui/terminal)
 set(KIVORAN_LAYER_backend_USES screen)
 
-# The sub-commands that work on the files without a terminal: export, import,
-# check, and the command line that chooses between them and the form.
-set(KIVORAN_LAYER_commands_FILES commands/*.h commands/*.cpp)
-set(KIVORAN_LAYER_commands_USES engine)
+# The sub-commands that work on the files without a terminal.
+set(KIVORAN_LAYER_commands_FOLDER commands)
+set(KIVORAN_LAYER_commands_USES formats services)
 
-set(KIVORAN_LAYER_main_FILES app/main.cpp)
-set(KIVORAN_LAYER_main_USES program backend commands)
+# The program (every form module declared to the toolkit) and its entry
+# point, which the program's executable is built of, not the library.
+set(KIVORAN_LAYER_app_FOLDER app)
+set(KIVORAN_LAYER_app_USES forms backend commands)
+set(KIVORAN_LAYER_app_ENTRY app/main.cpp)
 
 # The headless terminal: linked by the tests and the benchmarks, never by
 # the program.
-set(KIVORAN_LAYER_testsupport_FILES ui/testing/*.h ui/testing/*.cpp)
+set(KIVORAN_LAYER_testsupport_FOLDER ui/testing)
 set(KIVORAN_LAYER_testsupport_USES screen)
 
 # The files of a layer, as absolute paths, into OUT.
 function(kivoran_layer_files layer root out)
-  set(files)
-  foreach(pattern ${KIVORAN_LAYER_${layer}_FILES})
-    if(CMAKE_SCRIPT_MODE_FILE)
-      file(GLOB matched ${root}/${pattern})
-    else()
-      file(GLOB matched CONFIGURE_DEPENDS ${root}/${pattern})
-    endif()
-    list(APPEND files ${matched})
+  set(folder ${KIVORAN_LAYER_${layer}_FOLDER})
+  if(CMAKE_SCRIPT_MODE_FILE)
+    file(GLOB files ${root}/${folder}/*.h ${root}/${folder}/*.cpp)
+  else()
+    file(GLOB files CONFIGURE_DEPENDS ${root}/${folder}/*.h ${root}/${folder}/*.cpp)
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# The files of a layer its library is built of: all but its entry point.
+function(kivoran_layer_library_files layer root out)
+  kivoran_layer_files(${layer} ${root} files)
+  foreach(entry ${KIVORAN_LAYER_${layer}_ENTRY})
+    list(REMOVE_ITEM files ${root}/${entry})
   endforeach()
-  list(REMOVE_DUPLICATES files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 

@@ -2,9 +2,9 @@
 #include "commands/check_data_file.h"
 
 #include "base/failure.h"
-#include "records/card_identities.h"
-#include "records/search_index.h"
-#include "records/sync_state.h"
+#include "store/card_identities.h"
+#include "store/search_index.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/contact_folder.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 
 namespace kivoran::commands {
 

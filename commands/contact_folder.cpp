@@ -5,7 +5,7 @@
 
 #include "base/failure.h"
 #include "base/file_lookup.h"
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 
 namespace kivoran::commands {
 

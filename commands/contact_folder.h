@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "base/failure.h"
-#include "records/contact_fields.h"
-#include "records/people_table.h"
+#include "formats/contact_fields.h"
+#include "store/people_table.h"
 
 namespace kivoran::commands {
 

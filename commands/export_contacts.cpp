@@ -13,14 +13,14 @@
 #include "base/failure.h"
 #include "base/visible_text.h"
 #include "commands/vdir_folder.h"
-#include "records/card_digest.h"
-#include "records/card_identities.h"
-#include "records/contact_csv.h"
-#include "records/kept_card.h"
-#include "records/packed_texts.h"
-#include "records/people_table.h"
-#include "records/sync_state.h"
-#include "records/vcard.h"
+#include "formats/card_digest.h"
+#include "formats/contact_csv.h"
+#include "formats/kept_card.h"
+#include "formats/vcard.h"
+#include "store/card_identities.h"
+#include "store/packed_texts.h"
+#include "store/people_table.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

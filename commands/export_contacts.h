@@ -12,7 +12,7 @@
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
 #include "commands/export_output.h"
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::commands {
 

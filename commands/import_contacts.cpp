@@ -18,9 +18,9 @@
 #include "base/utf8.h"
 #include "base/visible_text.h"
 #include "commands/import_matching.h"
-#include "records/people_record.h"
-#include "records/people_table.h"
-#include "records/vcard.h"
+#include "formats/vcard.h"
+#include "store/people_record.h"
+#include "store/people_table.h"
 
 namespace kivoran::commands {
 

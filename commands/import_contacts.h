@@ -19,9 +19,9 @@
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
 #include "commands/import_matching.h"
-#include "records/contact_csv.h"
-#include "records/contact_fields.h"
-#include "records/vcard.h"
+#include "formats/contact_csv.h"
+#include "formats/contact_fields.h"
+#include "formats/vcard.h"
 
 namespace kivoran::commands {
 

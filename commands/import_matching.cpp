@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "base/failure.h"
-#include "records/card_digest.h"
-#include "records/card_identities.h"
-#include "records/kept_card.h"
-#include "records/sync_state.h"
+#include "formats/card_digest.h"
+#include "formats/kept_card.h"
+#include "store/card_identities.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

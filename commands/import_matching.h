@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "records/contact_fields.h"
-#include "records/import_scratch.h"
-#include "records/people_table.h"
-#include "records/vcard.h"
+#include "formats/contact_fields.h"
+#include "formats/vcard.h"
+#include "store/import_scratch.h"
+#include "store/people_table.h"
 
 namespace kivoran::commands {
 

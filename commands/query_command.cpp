@@ -15,9 +15,9 @@
 #include "commands/contact_folder.h"
 #include "commands/progress_line.h"
 #include "commands/subcommand.h"
-#include "records/contact_fields.h"
-#include "records/matching_records.h"
-#include "records/search_index.h"
+#include "formats/contact_fields.h"
+#include "store/matching_records.h"
+#include "store/search_index.h"
 
 namespace kivoran::commands {
 

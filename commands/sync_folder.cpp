@@ -14,14 +14,14 @@
 #include "commands/sync_plan.h"
 #include "commands/sync_planner.h"
 #include "commands/vdir_folder.h"
-#include "records/card_digest.h"
-#include "records/card_identities.h"
-#include "records/kept_card.h"
-#include "records/people_table.h"
-#include "records/sync_scratch.h"
-#include "records/sync_state.h"
-#include "records/uid_lines.h"
-#include "records/vcard.h"
+#include "formats/card_digest.h"
+#include "formats/kept_card.h"
+#include "formats/uid_lines.h"
+#include "formats/vcard.h"
+#include "store/card_identities.h"
+#include "store/people_table.h"
+#include "store/sync_scratch.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

@@ -31,7 +31,7 @@
 
 #include "commands/contact_folder.h"
 #include "commands/sync_outcome.h"
-#include "records/sync_rule.h"
+#include "store/sync_rule.h"
 
 namespace kivoran::commands {
 

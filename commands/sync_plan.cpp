@@ -2,7 +2,7 @@
 #include "commands/sync_plan.h"
 
 #include "base/failure.h"
-#include "records/packed_texts.h"
+#include "store/packed_texts.h"
 
 namespace kivoran::commands {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "commands/vdir_folder.h"
-#include "records/card_identities.h"
-#include "records/people_schema.h"
-#include "records/sync_state.h"
+#include "store/card_identities.h"
+#include "store/people_schema.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

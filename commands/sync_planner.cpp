@@ -6,9 +6,9 @@
 #include "base/ascii.h"
 #include "base/failure.h"
 #include "base/visible_text.h"
-#include "records/card_digest.h"
-#include "records/kept_card.h"
-#include "records/people_record.h"
+#include "formats/card_digest.h"
+#include "formats/kept_card.h"
+#include "store/people_record.h"
 
 namespace kivoran::commands {
 

@@ -10,10 +10,10 @@
 
 #include "commands/sync_outcome.h"
 #include "commands/sync_plan.h"
-#include "records/contact_fields.h"
-#include "records/sync_rule.h"
-#include "records/sync_scratch.h"
-#include "records/vcard.h"
+#include "formats/contact_fields.h"
+#include "formats/vcard.h"
+#include "store/sync_rule.h"
+#include "store/sync_scratch.h"
 
 namespace kivoran::commands {
 

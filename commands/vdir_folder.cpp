@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "base/failure.h"
-#include "records/card_digest.h"
-#include "records/sync_state.h"
+#include "formats/card_digest.h"
+#include "store/sync_state.h"
 
 namespace kivoran::commands {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "records/card_digest.h"
+#include "formats/card_digest.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/ascii.h"
-#include "records/sync_state.h"
+#include "store/sync_state.h"
 
 namespace kivoran::records {
 

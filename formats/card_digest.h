@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/vcard.h"
+#include "formats/vcard.h"
 
 namespace kivoran::records {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/contact_csv.h"
+#include "formats/contact_csv.h"
 
 #include <csv.h>
 
@@ -13,7 +13,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 namespace kivoran::records {
 namespace {

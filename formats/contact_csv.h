@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::records {
 

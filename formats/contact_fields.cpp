@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -14,7 +14,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "records/people_record.h"
+#include "store/people_record.h"
 
 namespace kivoran::records {
 namespace {

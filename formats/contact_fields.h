@@ -22,12 +22,9 @@
 #include <string>
 #include <string_view>
 
-namespace kivoran::records {
+#include "store/contact_values.h"
 
-// The values of fields 1 to 6 of one record, without the filling spaces.
-using ContactValues = std::array<std::string, 6>;
-// The names of fields 1 to 6, as the settings give them.
-using ContactFieldNames = std::array<std::string, 6>;
+namespace kivoran::records {
 
 // The most a row of a CSV file or a vCard may take, in bytes: a file
 // without line ends, or with a quote or a card never closed, is refused

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/kept_card.h"
+#include "formats/kept_card.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "records/name_parts.h"
-#include "records/outgoing_card.h"
+#include "formats/name_parts.h"
+#include "formats/outgoing_card.h"
 
 namespace kivoran::records {
 

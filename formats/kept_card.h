@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/card_identities.h"
-#include "records/contact_fields.h"
-#include "records/vcard.h"
+#include "formats/contact_fields.h"
+#include "formats/vcard.h"
+#include "store/card_identities.h"
 
 namespace kivoran::records {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/name_parts.h"
+#include "formats/name_parts.h"
 
 #include <algorithm>
 

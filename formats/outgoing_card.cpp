@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "records/outgoing_card.h"
+#include "formats/outgoing_card.h"
 
 #include <algorithm>
 
 #include "base/ascii.h"
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::records {
 

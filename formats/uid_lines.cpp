@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/uid_lines.h"
+#include "formats/uid_lines.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/vcard.h"
+#include "formats/vcard.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>

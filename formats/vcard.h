@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::records {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "shell/about.h"
+#include "forms/about.h"
 
 #include "base/failure.h"
-#include "records/names_form.h"
-#include "shell/kivmain_form.h"
+#include "forms/kivmain_form.h"
+#include "forms/names_form.h"
 
 namespace kivoran {
 

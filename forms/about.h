@@ -4,9 +4,9 @@
 // the menu and shows the record form.
 #include <string_view>
 
-#include "app/form_module.h"
-#include "shell/about_form.h"
-#include "shell/settings.h"
+#include "forms/about_form.h"
+#include "forms/form_module.h"
+#include "forms/settings.h"
 
 namespace kivoran {
 

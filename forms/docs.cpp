@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "help/docs.h"
+#include "forms/docs.h"
 
 #include <filesystem>
 #include <string>
 
 #include "base/control_characters.h"
-#include "help/help_file.h"
-#include "help/help_topic.h"
-#include "printing/printouts.h"
+#include "forms/printouts.h"
+#include "services/help_file.h"
+#include "services/help_topic.h"
 
 namespace kivoran {
 

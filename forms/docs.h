@@ -3,8 +3,8 @@
 // The help viewer: one topic of the help file in a scrollable box.
 #include <string_view>
 
-#include "app/form_module.h"
-#include "help/docs_form.h"
+#include "forms/docs_form.h"
+#include "forms/form_module.h"
 
 namespace kivoran {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "printing/dspinp.h"
+#include "forms/dspinp.h"
 
 #include <algorithm>
 
 #include "base/ascii.h"
 #include "base/control_characters.h"
 #include "base/utf8.h"
-#include "records/names_form.h"
-#include "shell/kivmain_form.h"
+#include "forms/kivmain_form.h"
+#include "forms/names_form.h"
 
 namespace kivoran {
 

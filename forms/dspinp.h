@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/form_module.h"
-#include "printing/dspinp_form.h"
+#include "forms/dspinp_form.h"
+#include "forms/form_module.h"
 
 namespace kivoran {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/form_module.h"
+#include "forms/form_module.h"
 
 #include <new>
 #include <string>

@@ -3,7 +3,7 @@
 // A form module: the design of one form and the handlers bound to it.
 #include <vector>
 
-#include "app/program_state.h"
+#include "forms/program_state.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace kivoran {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/kivlist.h"
+#include "forms/kivlist.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "base/utf8.h"
-#include "records/matching_records.h"
-#include "records/names_form.h"
-#include "records/search_index.h"
+#include "forms/names_form.h"
+#include "store/matching_records.h"
+#include "store/search_index.h"
 #include "ui/screen/cell_screen.h"
 
 namespace kivoran {

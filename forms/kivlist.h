@@ -6,9 +6,9 @@
 // record, and Next goes on from it.
 #include <memory>
 
-#include "app/form_module.h"
-#include "records/kivlist_form.h"
-#include "records/record_form_view.h"
+#include "forms/form_module.h"
+#include "forms/kivlist_form.h"
+#include "forms/record_form_view.h"
 
 namespace kivoran {
 

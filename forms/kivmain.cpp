@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "shell/kivmain.h"
+#include "forms/kivmain.h"
 
 #include "base/failure.h"
-#include "help/docs_form.h"
-#include "help/help_file.h"
-#include "printing/dspinp_form.h"
-#include "printing/printouts.h"
-#include "printing/setup_form.h"
-#include "records/kivlist_form.h"
-#include "records/kivsrch_form.h"
-#include "records/names_form.h"
-#include "shell/about_form.h"
+#include "forms/about_form.h"
+#include "forms/docs_form.h"
+#include "forms/dspinp_form.h"
+#include "forms/kivlist_form.h"
+#include "forms/kivsrch_form.h"
+#include "forms/names_form.h"
+#include "forms/printouts.h"
+#include "forms/setup_form.h"
+#include "services/help_file.h"
 
 namespace kivoran {
 

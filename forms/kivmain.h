@@ -3,9 +3,9 @@
 // The menu-bar form: start-up, the menu commands and Exit.
 #include <string_view>
 
-#include "app/form_module.h"
-#include "shell/kivmain_form.h"
-#include "shell/settings.h"
+#include "forms/form_module.h"
+#include "forms/kivmain_form.h"
+#include "forms/settings.h"
 
 namespace kivoran {
 

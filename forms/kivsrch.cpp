@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/kivsrch.h"
+#include "forms/kivsrch.h"
 
 #include <algorithm>
 

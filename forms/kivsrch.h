@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_module.h"
-#include "records/kivsrch_form.h"
-#include "records/record_form_view.h"
+#include "forms/form_module.h"
+#include "forms/kivsrch_form.h"
+#include "forms/record_form_view.h"
 
 namespace kivoran {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/names.h"
+#include "forms/names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "base/control_characters.h"
 #include "base/failure.h"
 #include "base/file_lookup.h"
-#include "records/kivsrch_form.h"
+#include "forms/kivsrch_form.h"
 
 namespace kivoran {
 

@@ -2,9 +2,9 @@
 #pragma once
 // The record form: shows one contact of the People table in six boxes and
 // browses, adds, saves and deletes records in one of six sort orders.
-#include "app/form_module.h"
-#include "records/names_form.h"
-#include "records/record_form_view.h"
+#include "forms/form_module.h"
+#include "forms/names_form.h"
+#include "forms/record_form_view.h"
 
 namespace kivoran {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printouts.h"
+#include "forms/printouts.h"
 
 #include "base/failure.h"
-#include "printing/dspinp_form.h"
-#include "records/record_form_view.h"
+#include "forms/dspinp_form.h"
+#include "forms/record_form_view.h"
 
 namespace kivoran {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "forms/program_state.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace kivoran {

@@ -4,9 +4,9 @@
 // on the contact table and the one printer channel.
 #include <string>
 
-#include "printing/printer_channel.h"
-#include "records/people_record.h"
-#include "records/people_table.h"
+#include "services/printer_channel.h"
+#include "store/people_record.h"
+#include "store/people_table.h"
 
 namespace kivoran {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "records/record_form_view.h"
+#include "forms/record_form_view.h"
 
-#include "app/program_state.h"
-#include "records/names_form.h"
+#include "forms/names_form.h"
+#include "forms/program_state.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace kivoran {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/settings.h"
+#include "forms/settings.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "base/files.h"
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 
 namespace kivoran {
 

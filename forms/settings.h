@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "app/program_state.h"
-#include "records/record_form_view.h"
+#include "forms/program_state.h"
+#include "forms/record_form_view.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace kivoran {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "printing/setup.h"
+#include "forms/setup.h"
 
 #include <algorithm>
 

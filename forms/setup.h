@@ -3,9 +3,9 @@
 // The printer setup dialog: chooses LPT1, LPT2 or LPT3 and stores it.
 #include <string_view>
 
-#include "app/form_module.h"
-#include "printing/setup_form.h"
-#include "shell/settings.h"
+#include "forms/form_module.h"
+#include "forms/settings.h"
+#include "forms/setup_form.h"
 
 namespace kivoran {
 

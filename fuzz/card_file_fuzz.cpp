@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "records/card_digest.h"
-#include "records/kept_card.h"
-#include "records/packed_texts.h"
-#include "records/uid_lines.h"
-#include "records/vcard.h"
+#include "formats/card_digest.h"
+#include "formats/kept_card.h"
+#include "formats/uid_lines.h"
+#include "formats/vcard.h"
+#include "store/packed_texts.h"
 
 namespace {
 

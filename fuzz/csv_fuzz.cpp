@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/contact_csv.h"
 #include "fuzz/pieces.h"
-#include "records/contact_csv.h"
 
 namespace {
 

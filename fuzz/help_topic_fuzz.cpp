@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "help/help_topic.h"
+#include "services/help_topic.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_fields.h"
-#include "records/kept_card.h"
-#include "records/vcard.h"
+#include "formats/contact_fields.h"
+#include "formats/kept_card.h"
+#include "formats/vcard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 
 namespace {
 

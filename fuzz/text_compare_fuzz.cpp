@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 namespace {
 

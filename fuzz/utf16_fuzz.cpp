@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace {
 

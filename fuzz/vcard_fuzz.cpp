@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/vcard.h"
 #include "fuzz/pieces.h"
-#include "records/vcard.h"
 
 namespace {
 

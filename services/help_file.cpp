@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "help/help_file.h"
+#include "services/help_file.h"
 
 #include <system_error>
 

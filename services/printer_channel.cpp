@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printer_channel.h"
+#include "services/printer_channel.h"
 
 #include <utility>
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "printing/printer_device.h"
+#include "services/printer_device.h"
 
 namespace kivoran {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printer_command.h"
+#include "services/printer_command.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printer_device.h"
+#include "services/printer_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "base/ascii.h"
 #include "base/files.h"
-#include "printing/printer_command.h"
+#include "services/printer_command.h"
 
 namespace kivoran {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "printing/printer_output.h"
+#include "services/printer_output.h"
 
 namespace kivoran {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printer_output.h"
+#include "services/printer_output.h"
 
 #include <cerrno>
 #include <cstring>

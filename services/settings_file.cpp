@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/card_identities.h"
+#include "store/card_identities.h"
 
 #include <sys/random.h>
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "base/failure.h"
-#include "records/sqlite_statement.h"
+#include "store/sqlite_statement.h"
 
 namespace kivoran::records {
 

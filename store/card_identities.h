@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_fields.h"
-#include "records/search_index.h"
-#include "records/sqlite_statement.h"
+#include "store/contact_values.h"
+#include "store/search_index.h"
+#include "store/sqlite_statement.h"
 
 namespace kivoran::records {
 

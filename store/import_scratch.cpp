@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "records/import_scratch.h"
+#include "store/import_scratch.h"
 
 #include <cstring>
 
-#include "records/packed_texts.h"
+#include "store/packed_texts.h"
 
 namespace kivoran::records {
 

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_fields.h"
-#include "records/people_record.h"
-#include "records/sqlite_statement.h"
+#include "store/contact_values.h"
+#include "store/people_record.h"
+#include "store/sqlite_statement.h"
 
 namespace kivoran::records {
 

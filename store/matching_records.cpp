@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "records/matching_records.h"
+#include "store/matching_records.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
 
-#include "records/search_index.h"
-#include "records/sqlite_statement.h"
-#include "records/text_compare.h"
+#include "store/search_index.h"
+#include "store/sqlite_statement.h"
+#include "store/text_compare.h"
 
 namespace kivoran::records {
 

@@ -42,7 +42,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/people_table.h"
+#include "store/people_table.h"
 
 namespace kivoran::records {
 

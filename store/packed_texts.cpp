@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/packed_texts.h"
+#include "store/packed_texts.h"
 
 #include <cstddef>
 

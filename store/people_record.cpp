@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "records/people_record.h"
+#include "store/people_record.h"
 
 #include <stdexcept>
 
 #include "base/ascii.h"
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 namespace kivoran::records {
 

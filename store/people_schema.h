@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/people_record.h"
+#include "store/people_record.h"
 
 namespace kivoran::records {
 

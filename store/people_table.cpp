@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/people_table.h"
+#include "store/people_table.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,13 +15,13 @@
 #include "base/failure.h"
 #include "base/files.h"
 #include "base/stop_request.h"
-#include "records/card_identities.h"
-#include "records/import_scratch.h"
-#include "records/search_index.h"
-#include "records/sqlite_statement.h"
-#include "records/sync_scratch.h"
-#include "records/sync_state.h"
-#include "records/text_compare.h"
+#include "store/card_identities.h"
+#include "store/import_scratch.h"
+#include "store/search_index.h"
+#include "store/sqlite_statement.h"
+#include "store/sync_scratch.h"
+#include "store/sync_state.h"
+#include "store/text_compare.h"
 
 namespace kivoran::records {
 namespace {

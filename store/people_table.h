@@ -41,9 +41,9 @@
 #include <utility>
 #include <vector>
 
-#include "records/people_record.h"
-#include "records/people_schema.h"
-#include "records/search_index.h"
+#include "store/people_record.h"
+#include "store/people_schema.h"
+#include "store/search_index.h"
 
 namespace kivoran::records {
 

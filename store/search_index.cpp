@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "records/search_index.h"
+#include "store/search_index.h"
 
 #include <optional>
 
 #include "base/utf8.h"
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 namespace kivoran::records {
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/sqlite_statement.h"
+#include "store/sqlite_statement.h"
 
 namespace kivoran::records {
 

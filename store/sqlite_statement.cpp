@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/sqlite_statement.h"
+#include "store/sqlite_statement.h"
 
 #include "base/failure.h"
 

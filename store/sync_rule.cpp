@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/sync_rule.h"
+#include "store/sync_rule.h"
 
 #include "base/ascii.h"
 

@@ -6,7 +6,7 @@
 //
 // "Changed" means the content differs, never a file's time. Both sides
 // changed to the same content is no conflict, and nothing is written.
-#include "records/contact_fields.h"
+#include "store/contact_values.h"
 
 namespace kivoran::records {
 

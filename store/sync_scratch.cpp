@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "records/sync_scratch.h"
+#include "store/sync_scratch.h"
 
 #include <algorithm>
 #include <array>
 
-#include "records/packed_texts.h"
+#include "store/packed_texts.h"
 
 namespace kivoran::records {
 

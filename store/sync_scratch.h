@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "records/card_identities.h"
-#include "records/people_schema.h"
-#include "records/sqlite_statement.h"
-#include "records/sync_state.h"
+#include "store/card_identities.h"
+#include "store/people_schema.h"
+#include "store/sqlite_statement.h"
+#include "store/sync_state.h"
 
 namespace kivoran::records {
 

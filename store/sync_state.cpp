@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "records/sync_state.h"
+#include "store/sync_state.h"
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
 #include "base/visible_text.h"
-#include "records/packed_texts.h"
+#include "store/packed_texts.h"
 
 namespace kivoran::records {
 

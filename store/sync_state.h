@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "records/card_identities.h"
-#include "records/contact_fields.h"
-#include "records/sqlite_statement.h"
+#include "store/card_identities.h"
+#include "store/contact_values.h"
+#include "store/sqlite_statement.h"
 
 namespace kivoran::records {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>

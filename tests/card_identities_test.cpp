@@ -2,7 +2,7 @@
 // The UID table beside People: made when first needed, kept by this
 // program's own writes (a Delete takes the UID with it, a new record never
 // inherits a deleted one's), checked and repaired by kivoran check.
-#include "records/card_identities.h"
+#include "store/card_identities.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/failure.h"
-#include "records/people_table.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/text_compare.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"

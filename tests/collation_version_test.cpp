@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/people_table.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/text_compare.h"
 #include "support/temp_folder.h"
 
 namespace kivoran::records {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/contact_csv.h"
+#include "formats/contact_csv.h"
 
 #include <gtest/gtest.h>
 

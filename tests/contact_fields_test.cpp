@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "base/failure.h"
 #include "base/stop_request.h"
-#include "records/people_table.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/text_compare.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/program_harness.h"

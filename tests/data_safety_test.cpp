@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "records/people_table.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/text_compare.h"
 #include "support/case_name.h"
 #include "support/file_size_limit.h"
 #include "support/program_harness.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/files.h"
-#include "shell/settings_file.h"
+#include "services/settings_file.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 

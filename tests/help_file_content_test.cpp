@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "help/help_topic.h"
+#include "services/help_topic.h"
 
 namespace kivoran {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "help/help_topic.h"
+#include "services/help_topic.h"
 
 #include <gtest/gtest.h>
 

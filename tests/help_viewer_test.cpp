@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "help/docs.h"
+#include "forms/docs.h"
 #include "support/escaped_bytes.h"
 #include "support/memory_printer.h"
 #include "support/printer_ports.h"

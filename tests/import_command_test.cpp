@@ -20,7 +20,7 @@
 #include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/escaped_bytes.h"

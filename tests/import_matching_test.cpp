@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/import_matching.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"

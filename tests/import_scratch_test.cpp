@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/import_scratch.h"
+#include "store/import_scratch.h"
 
 namespace kivoran::records {
 namespace {

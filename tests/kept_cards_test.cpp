@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 

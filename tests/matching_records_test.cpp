@@ -4,7 +4,7 @@
 // the whole table would give, whichever way the list moves and whichever
 // way the matches were found (read whole, put in order from the index,
 // walked, walked then counted, without an index).
-#include "records/matching_records.h"
+#include "store/matching_records.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "records/search_index.h"
+#include "store/search_index.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"

@@ -21,13 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using Graph = std::map<std::string, std::set<std::string>>;
 
-// "records/names" for records/names.h and records/names.cpp.
+// "forms/names" for forms/names.h and forms/names.cpp.
 std::string moduleOf(const std::string& path) { return fs::path(path).replace_extension().string(); }
 
 Graph includeGraph(const fs::path& root) {
   const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
   Graph graph;
-  for (const char* folder : {"app", "base", "commands", "help", "printing", "records", "shell", "ui"}) {
+  for (const char* folder : {"app", "base", "commands", "formats", "forms", "services", "store", "ui"}) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string extension = entry.path().extension().string();
       if (extension != ".h" && extension != ".cpp") continue;
@@ -84,7 +84,7 @@ std::vector<std::vector<std::string>> loops(const Graph& graph) {
 
 TEST(ModuleGraph, HasNoLoops) {
   const Graph graph = includeGraph(KIVORAN_SOURCE_DIR);
-  ASSERT_TRUE(graph.contains("records/names")) << "the program's sources were not found";
+  ASSERT_TRUE(graph.contains("forms/names")) << "the program's sources were not found";
   for (const std::vector<std::string>& group : loops(graph)) {
     std::string members;
     for (const std::string& member : group) members += " " + member;

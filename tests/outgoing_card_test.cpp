@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "records/kept_card.h"
-#include "records/name_parts.h"
-#include "records/outgoing_card.h"
-#include "records/vcard.h"
+#include "formats/kept_card.h"
+#include "formats/name_parts.h"
+#include "formats/outgoing_card.h"
+#include "formats/vcard.h"
 #include "support/case_name.h"
 
 namespace kivoran::records {

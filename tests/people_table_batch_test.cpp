@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"

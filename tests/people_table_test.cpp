@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/people_table.h"
+#include "store/people_table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 #include "support/temp_folder.h"
 #include "support/throws_failure.h"
 #include "support/trimmed.h"

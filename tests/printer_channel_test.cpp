@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "printing/printer_channel.h"
-#include "printing/printer_command.h"
+#include "services/printer_channel.h"
+#include "services/printer_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/dspinp.h"
-#include "records/names.h"
+#include "forms/dspinp.h"
+#include "forms/names.h"
 #include "support/case_name.h"
 #include "support/escaped_bytes.h"
 #include "support/file_size_limit.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "records/people_table.h"
-#include "records/search_index.h"
+#include "store/people_table.h"
+#include "store/search_index.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/escaped_bytes.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/names.h"
-#include "records/people_table.h"
+#include "forms/names.h"
+#include "store/people_table.h"
 #include "support/file_size_limit.h"
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "records/matching_records.h"
-#include "records/people_table.h"
-#include "records/search_index.h"
+#include "store/matching_records.h"
+#include "store/people_table.h"
+#include "store/search_index.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
 #include "support/file_size_limit.h"

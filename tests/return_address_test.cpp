@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "printing/dspinp.h"
-#include "shell/kivmain.h"
+#include "forms/dspinp.h"
+#include "forms/kivmain.h"
 #include "support/case_name.h"
 #include "support/escaped_bytes.h"
 #include "support/printer_ports.h"

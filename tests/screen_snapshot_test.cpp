@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/people_record.h"
+#include "store/people_record.h"
 #include "support/program_harness.h"
 
 namespace kivoran {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Finding records by any part of any field: the rule as a case table, the
 // index agreeing with the rule, and the index kept in step with every write.
-#include "records/search_index.h"
+#include "store/search_index.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
-#include "records/people_table.h"
-#include "records/text_compare.h"
+#include "store/people_table.h"
+#include "store/text_compare.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "records/kivsrch.h"
-#include "records/names.h"
-#include "records/people_table.h"
+#include "forms/kivsrch.h"
+#include "forms/names.h"
+#include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/locked_data_file.h"
 #include "support/program_harness.h"

@@ -11,10 +11,10 @@
 
 #include "base/visible_text.h"
 #include "commands/vdir_folder.h"
-#include "records/card_digest.h"
-#include "records/packed_texts.h"
-#include "records/sync_state.h"
-#include "records/uid_lines.h"
+#include "formats/card_digest.h"
+#include "formats/uid_lines.h"
+#include "store/packed_texts.h"
+#include "store/sync_state.h"
 
 namespace kivoran {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The two-way rule of a sync, one UID at a time: every row of the rule's
 // table, conflicts settled either way, and the same content on both sides.
-#include "records/sync_rule.h"
+#include "store/sync_rule.h"
 
 #include <gtest/gtest.h>
 

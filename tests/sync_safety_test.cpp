@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "commands/sync_folder.h"
-#include "records/people_table.h"
-#include "records/sync_state.h"
+#include "store/people_table.h"
+#include "store/sync_state.h"
 #include "support/card_folder.h"
 #include "support/case_name.h"
 #include "support/unprivileged.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/names.h"
-#include "records/people_table.h"
+#include "forms/names.h"
+#include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/program_harness.h"
 #include "support/trimmed.h"

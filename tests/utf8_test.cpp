@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/program_harness.h"
 
 namespace kivoran {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/vcard.h"
+#include "formats/vcard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 #include "support/escaped_bytes.h"
 
 namespace kivoran::records {

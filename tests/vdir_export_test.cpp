@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/vdir_folder.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/contact_tables.h"
 #include "support/temp_folder.h"
 

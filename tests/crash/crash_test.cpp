@@ -36,7 +36,7 @@
 #include <thread>
 
 #include "crash/pty_program.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/temp_folder.h"
 #include "support/trimmed.h"
 

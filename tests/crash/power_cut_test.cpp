@@ -43,7 +43,7 @@
 
 #include "crash/loop_disk.h"
 #include "crash/pty_program.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "support/temp_folder.h"
 #include "support/trimmed.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "commands/vdir_folder.h"
-#include "records/people_table.h"
+#include "store/people_table.h"
 
 namespace kivoran::testing {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "commands/command_line.h"
-#include "records/people_record.h"
-#include "records/people_table.h"
+#include "store/people_record.h"
+#include "store/people_table.h"
 
 namespace kivoran::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::testing {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "records/text_compare.h"
+#include "store/text_compare.h"
 
 namespace kivoran::testing {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printing/printer_device.h"
+#include "services/printer_device.h"
 
 namespace kivoran::testing {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "printing/printer_channel.h"
-#include "printing/printer_device.h"
+#include "services/printer_channel.h"
+#include "services/printer_device.h"
 
 namespace kivoran::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/contact_fields.h"
+#include "formats/contact_fields.h"
 
 namespace kivoran::testing {
 

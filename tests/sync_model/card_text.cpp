@@ -7,7 +7,7 @@
 #include <random>
 
 #include "base/ascii.h"
-#include "records/vcard.h"
+#include "formats/vcard.h"
 
 namespace kivoran::testing::sync {
 

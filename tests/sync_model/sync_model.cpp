@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sync_model/sync_model.h"
 
-#include "records/uid_lines.h"
+#include "formats/uid_lines.h"
 
 #include <algorithm>
 #include <array>

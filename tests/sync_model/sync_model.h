@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "records/people_table.h"
+#include "store/people_table.h"
 #include "sync_model/card_text.h"
 
 namespace kivoran::testing::sync {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "records/card_identities.h"
-#include "records/people_record.h"
+#include "store/card_identities.h"
+#include "store/people_record.h"
 
 namespace kivoran::testing::sync {
 
