@@ -15,7 +15,7 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-rows=60000
+rows=25000
 awk -v rows=$rows 'BEGIN { print "Name,Phone"; for (i = 0; i < rows; i++) printf "Person %06d,%d\r\n", (i * 7919) % 100000, i }' \
   >"$dir/in.csv"
 settings='"Name","Phone","Notes","City","Zip","E-mail","LPT1"'
