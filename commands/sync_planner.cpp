@@ -293,23 +293,24 @@ void SyncPlanner::noteSynced(const records::SyncRow& row, RecordSide& side, cons
   add(change);
 }
 
-void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(const PlannedChange&)>& add,
-                       SyncOutcome& outcome) const {
+// A UID in several files is a conflict; a UID whose card may be in a file
+// that could not be used is left alone until that file can be read.
+bool SyncPlanner::leftAlone(const records::SyncRow& row, SyncOutcome& outcome) const {
   if (row.seen.size() > 1) {
     std::string files;
     for (const records::SeenCard& seen : row.seen)
       files += (files.empty() ? "" : ", ") + visibleText(seen.file);
     outcome.conflicts.add("UID " + visibleText(row.uid) + " is in " + std::to_string(row.seen.size()) +
                           " files: " + files + " (keep one)");
-    return;
+    return true;
   }
-  // Its card may be in a file that could not be used: nothing is done with
-  // it until that file can be read.
-  if (row.seen.empty() && row.untouched) return;
-  const records::SeenCard* card = row.seen.empty() ? nullptr : &row.seen.front();
-  RecordSide side = recordSideOf(row);
-  const records::SyncedCard* then = row.then ? &*row.then : nullptr;
+  return row.seen.empty() && row.untouched;
+}
 
+// What each side did since the last sync.
+SyncPlanner::Changes SyncPlanner::changesOf(const records::SyncRow& row, RecordSide& side,
+                                            const records::SeenCard* card) const {
+  const records::SyncedCard* then = row.then ? &*row.then : nullptr;
   bool recordSame = false;
   if (then != nullptr && side.present) {
     if (then->legacy()) {
@@ -323,26 +324,39 @@ void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(con
       then != nullptr && card != nullptr &&
       (then->legacy() ? card->bytesDigest == then->fileDigest
                       : card->bytesDigest == then->fileBytes || card->cardDigest == then->fileDigest);
-  const SideChange recordChange = changeOf(then != nullptr, side.present, recordSame);
-  const SideChange cardChange = changeOf(then != nullptr, card != nullptr, cardSame);
+  return {changeOf(then != nullptr, side.present, recordSame),
+          changeOf(then != nullptr, card != nullptr, cardSame)};
+}
 
-  if (settings_.rewriteGone && cardChange == SideChange::kDeleted && side.present) {
+void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(const PlannedChange&)>& add,
+                       SyncOutcome& outcome) const {
+  if (leftAlone(row, outcome)) return;
+  const records::SeenCard* card = row.seen.empty() ? nullptr : &row.seen.front();
+  RecordSide side = recordSideOf(row);
+  const Changes changes = changesOf(row, side, card);
+  if (settings_.rewriteGone && changes.card == SideChange::kDeleted && side.present) {
     write(row, side, card, add, outcome);
     return;
   }
   bool sameNow = false;
-  if (side.present && card != nullptr && moved(recordChange) && moved(cardChange)) {
+  if (side.present && card != nullptr && moved(changes.record) && moved(changes.card)) {
     cardOfRecord(row, side);
     sameNow = records::cardDigestOf(side.card) == card->cardDigest;
   }
   // Edits of both sides to different fields are merged whatever the
   // preference, which settles conflicts only.
-  SyncAction action = records::syncAction(recordChange, cardChange, sameNow);
-  if (action == SyncAction::kConflict && recordChange == SideChange::kChanged &&
-      cardChange == SideChange::kChanged && merge(row, side, *card, add, outcome))
+  SyncAction action = records::syncAction(changes.record, changes.card, sameNow);
+  if (action == SyncAction::kConflict && changes.record == SideChange::kChanged &&
+      changes.card == SideChange::kChanged && merge(row, side, *card, add, outcome))
     return;
   if (action == SyncAction::kConflict)
-    action = records::syncAction(recordChange, cardChange, sameNow, settings_.prefer);
+    action = records::syncAction(changes.record, changes.card, sameNow, settings_.prefer);
+  act(action, changes, row, side, card, add, outcome);
+}
+
+void SyncPlanner::act(SyncAction action, const Changes& changes, const records::SyncRow& row,
+                      RecordSide& side, const records::SeenCard* card,
+                      const std::function<void(const PlannedChange&)>& add, SyncOutcome& outcome) const {
   switch (action) {
     case SyncAction::kNothing:
       if (side.present && card != nullptr) noteSynced(row, side, *card, false, add);
@@ -374,7 +388,7 @@ void SyncPlanner::plan(const records::SyncRow& row, const std::function<void(con
   }
   const std::string name = side.present ? side.stored[0] : std::string();
   outcome.conflicts.add(visibleText(row.uid) + (name.empty() ? "" : " (" + visibleText(name) + ")") + ": " +
-                        wordOf(recordChange) + " here, " + wordOf(cardChange) + " in the folder");
+                        wordOf(changes.record) + " here, " + wordOf(changes.card) + " in the folder");
 }
 
 }  // namespace kivoran::commands

@@ -37,6 +37,14 @@ class SyncPlanner {
  private:
   struct RecordSide;
   struct CardContent;
+  struct Changes {
+    records::SideChange record, card;
+  };
+  bool leftAlone(const records::SyncRow& row, SyncOutcome& outcome) const;
+  Changes changesOf(const records::SyncRow& row, RecordSide& side, const records::SeenCard* card) const;
+  void act(records::SyncAction action, const Changes& changes, const records::SyncRow& row, RecordSide& side,
+           const records::SeenCard* card, const std::function<void(const PlannedChange&)>& add,
+           SyncOutcome& outcome) const;
   RecordSide recordSideOf(const records::SyncRow& row) const;
   void cardOfRecord(const records::SyncRow& row, RecordSide& side) const;
   std::optional<CardContent> contentOf(const records::SeenCard& card, const records::SyncRow& row,
