@@ -15,10 +15,12 @@ using namespace ui;
 
 namespace {
 
-const ControlDesign kControls[] = {
+constexpr ControlDesign kControls[] = {
     {"Text1", ControlKind::TextBox, 0, 0, 18, 69, 0, "", kLightBlue, kWhite,
      kMultiLine | kBordered | kHScroll | kVScroll},
 };
+
+static_assert(hasControl(kControls, Docs::kTopicBox));
 
 const MenuDesign kMenu[] = {
     {"fileinfo", 0, "&Help Options"},
