@@ -6,11 +6,10 @@
 #include <string>
 
 #include "base/failure.h"
-#include "base/utf8.h"
 #include "forms/names_form.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
-#include "ui/screen/cell_screen.h"
+#include "ui/toolkit/list_source.h"
 
 namespace kivoran {
 
@@ -53,32 +52,14 @@ constexpr std::size_t kShownRows = kListHeight - 2;
 constexpr std::array<int, 3> kColumns = {23, 21, 21};
 static_assert(kColumns[0] + kColumns[1] + kColumns[2] + 3 == kListWidth - 3);
 
-// A text in a column: cut where the next character would not fit, then
-// filled with blanks. A control character shows as a blank; a combining
-// mark stays with its letter.
-void appendColumn(std::string& line, std::string_view text, int width) {
-  int cells = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const Utf8Character c = decodeCharacter(text, pos);
-    pos += c.length;
-    char32_t ch = c.codePoint;
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
-    const int w = cellWidth(ch);
-    if (cells + w > width) break;
-    cells += w;
-    appendUtf8(line, ch);
-  }
-  line.append(static_cast<std::size_t>(width - cells), ' ');
-}
-
 // One line of the list, or its header: fields 1, 2 and 3 in their columns.
 std::string listLine(std::string_view first, std::string_view second, std::string_view third) {
   std::string line;
-  appendColumn(line, first, kColumns[0]);
+  line += columnText(first, kColumns[0]);
   line += ' ';
-  appendColumn(line, second, kColumns[1]);
+  line += columnText(second, kColumns[1]);
   line += ' ';
-  appendColumn(line, third, kColumns[2]);
+  line += columnText(third, kColumns[2]);
   return line;
 }
 

@@ -5,6 +5,7 @@
 // the rows it shows.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kivoran::ui {
 
@@ -28,5 +29,11 @@ class ListSource {
   // comes into view, and again only after a refresh.
   virtual std::string rowText(std::size_t row) = 0;
 };
+
+// A text in a column of a row, for sources that lay a row out in columns:
+// cut where the next character would not fit the width in screen cells,
+// then filled with blanks. A control character shows as a blank; a
+// combining mark stays with its letter.
+std::string columnText(std::string_view text, int width);
 
 }  // namespace kivoran::ui
