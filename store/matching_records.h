@@ -5,8 +5,8 @@
 // is scrolled to, at a million records.
 //
 // RecordOrder is the order itself as of one moment: every record's identity
-// by its position, read from the sort index in one query (about 40 ms and
-// 12 bytes a record at a million). A list reads it once when it opens and
+// by its position, read from the sort index in one query (12 bytes a record;
+// the architecture notes give its time). A list reads it once when it opens and
 // shares it among the MatchingRecords of the texts typed while it is open,
 // so that a text costs what its matches cost, not what the table does.
 //
