@@ -252,7 +252,8 @@ CardValue labelledValue(const VcardCard& card, std::size_t index) {
   } else if (std::optional<std::string_view> media = labelIn(kMediaLabels, name)) {
     value = mediaValue(*media, property);
   } else if (std::optional<std::string_view> plain = labelIn(kPlainLabels, name)) {
-    value = {std::string(*plain), componentsText(property)};
+    const bool structured = name == "ORG" || name == "N" || name == "GENDER";
+    value = {std::string(*plain), structured ? componentsText(property) : oneLine(property.text())};
     if (name == "CATEGORIES" || name == "NICKNAME") {
       std::string spaced;
       for (char c : value.text) spaced += c == ',' ? std::string(", ") : std::string(1, c);
@@ -280,10 +281,17 @@ std::vector<CardValue> cardValues(const VcardCard& card, std::span<const int> sh
   return values;
 }
 
-std::vector<int> propertiesShownByFields(const CardIdentity& kept, const ContactCardWriter& writer) {
+std::vector<int> propertiesShownByFields(const VcardCard& card, const CardIdentity& kept,
+                                         const ContactCardWriter& writer) {
   std::vector<int> shown;
-  for (std::size_t f = 0; f < kept.origins.size(); ++f)
-    if (kept.origins[f] >= 0 && !writer.partOf(f)) shown.push_back(kept.origins[f]);
+  for (std::size_t f = 0; f < kept.origins.size(); ++f) {
+    const int origin = kept.origins[f];
+    if (origin < 0 || static_cast<std::size_t>(origin) >= card.properties.size() || writer.partOf(f))
+      continue;
+    const VcardProperty& property = card.properties[static_cast<std::size_t>(origin)];
+    const bool joined = property.name == "ADR" || property.name == "ORG";
+    if (!shapeFieldValue(joined ? componentsText(property) : property.text()).cut) shown.push_back(origin);
+  }
   return shown;
 }
 

@@ -48,8 +48,10 @@ std::vector<CardValue> cardValues(const VcardCard& card, std::span<const int> sh
 
 // The properties of a kept card whose values the record's fields show
 // whole: the origins of the fields that are not one part of an N or ADR
-// (writer.partOf), whose other parts the card view still shows.
-std::vector<int> propertiesShownByFields(const CardIdentity& kept, const ContactCardWriter& writer);
+// (writer.partOf), whose other parts the card view still shows, and whose
+// value was not cut to fit the field. `card` is the kept card, read.
+std::vector<int> propertiesShownByFields(const VcardCard& card, const CardIdentity& kept,
+                                         const ContactCardWriter& writer);
 
 // The kept card's text read as its card; none where it does not read as
 // one card.

@@ -14,7 +14,7 @@ bool CardMarks::holdsMore(records::RecordId id) {
     const std::optional<records::CardIdentity> kept = table_.cards().of(id.value);
     if (kept && !kept->card.empty()) {
       if (const std::optional<records::VcardCard> card = records::readKeptCard(kept->card))
-        more = !records::cardValues(*card, records::propertiesShownByFields(*kept, writer_)).empty();
+        more = !records::cardValues(*card, records::propertiesShownByFields(*card, *kept, writer_)).empty();
     }
   } catch (const Failure&) {
     return false;  // the row shows no mark; it is asked again when it shows again

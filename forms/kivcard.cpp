@@ -85,7 +85,7 @@ std::vector<std::string> Kivcard::keptCardLines() {
   for (int n = 1; n <= 6; ++n) names[static_cast<std::size_t>(n - 1)] = recordForm_.fieldName(n);
   const records::ContactCardWriter writer(names);
   const std::vector<records::CardValue> values =
-      records::cardValues(*card, records::propertiesShownByFields(*kept, writer));
+      records::cardValues(*card, records::propertiesShownByFields(*card, *kept, writer));
   std::vector<std::string> lines{values.empty() ? "The card holds nothing besides the fields."
                                                 : kCardHeading};
   for (const records::CardValue& value : values) lines.push_back(records::cardValueLine(value));

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kept.origins = contact.sources.front().origins;
     const std::optional<VcardCard> read = readKeptCard(kept.card);
     require(read.has_value());
-    for (const CardValue& value : cardValues(*read, propertiesShownByFields(kept, writer))) {
+    for (const CardValue& value : cardValues(*read, propertiesShownByFields(*read, kept, writer))) {
       require(!value.label.empty());
       checkOneLine(cardValueLine(value));
     }

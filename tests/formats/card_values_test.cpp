@@ -121,12 +121,15 @@ TEST_P(CardValueLabels, ListsEachValueOnALineInWords) {
 INSTANTIATE_TEST_SUITE_P(Cases, CardValueLabels, ::testing::ValuesIn(kLabelCases), testing::CaseName());
 
 // What the record's fields show whole is left out; a field of one part of
-// an address leaves the address listed, whose other parts it does not show.
+// an address leaves the address listed, whose other parts it does not show,
+// and a value cut to fit its field is listed whole.
 TEST(CardValuesBesideFields, LeavesOutWhatTheFieldsShowWhole) {
+  const std::string kLongNote = "Met at the fair in Leipzig, spring 2019; likes tea";
   const ContactFieldNames names = {"Name", "Mobile", "E-mail", "City", "Notes", "F6"};
   const std::string text =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nTEL;TYPE=CELL:0171\r\nTEL;TYPE=WORK:030\r\n"
-      "EMAIL:a@b.c\r\nADR:;;Hauptstr. 5;Berlin;;10115;\r\nBDAY:19850412\r\nEND:VCARD\r\n";
+      "EMAIL:a@b.c\r\nADR:;;Hauptstr. 5;Berlin;;10115;\r\nBDAY:19850412\r\nNOTE:" +
+      kLongNote + "\r\nEND:VCARD\r\n";
   const VcardContacts contacts = contactsFromCards(names, readVcards(text));
   CardIdentity kept;
   kept.card = keptCardText(readVcards(text).front(), "u1");
@@ -134,9 +137,9 @@ TEST(CardValuesBesideFields, LeavesOutWhatTheFieldsShowWhole) {
   const ContactCardWriter writer(names);
   const std::optional<VcardCard> card = readKeptCard(kept.card);
   ASSERT_TRUE(card);
-  EXPECT_EQ(linesOf(*card, propertiesShownByFields(kept, writer)),
+  EXPECT_EQ(linesOf(*card, propertiesShownByFields(*card, kept, writer)),
             (std::vector<std::string>{"Work phone: 030", "Address: Hauptstr. 5, 10115 Berlin",
-                                      "Birthday 12 April 1985"}));
+                                      "Birthday 12 April 1985", "Note: " + kLongNote}));
 }
 
 TEST(KeptCardRead, IsNoneForWhatIsNotOneCard) {
