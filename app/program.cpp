@@ -8,6 +8,7 @@
 #include "forms/about.h"
 #include "forms/docs.h"
 #include "forms/dspinp.h"
+#include "forms/kivcard.h"
 #include "forms/kivlist.h"
 #include "forms/kivmain.h"
 #include "forms/kivsrch.h"
@@ -26,6 +27,7 @@ Program::Program(ui::Terminal& terminal) : toolkit_(terminal), settings_(toolkit
   modules_.push_back(std::move(names));
   modules_.push_back(std::make_unique<Kivsrch>(toolkit_, state_));
   modules_.push_back(std::make_unique<Kivlist>(toolkit_, state_));
+  modules_.push_back(std::make_unique<Kivcard>(toolkit_, state_));
   modules_.push_back(std::make_unique<Setup>(toolkit_, state_, settings_));
   modules_.push_back(std::make_unique<Docs>(toolkit_, state_));
   modules_.push_back(std::make_unique<Dspinp>(toolkit_, state_));

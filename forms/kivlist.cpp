@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "forms/card_marks.h"
 #include "forms/names_form.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
@@ -48,7 +49,8 @@ const FormDesign kDesign{
 constexpr std::size_t kShownRows = kListHeight - 2;
 
 // Fields 1, 2 and 3 in columns of these widths (in cells), a blank
-// between them and before the list's scroll bar.
+// between them, and the last cell before the list's scroll bar for the
+// mark of a record whose card holds more (CardMarks).
 constexpr std::array<int, 3> kColumns = {23, 21, 21};
 static_assert(kColumns[0] + kColumns[1] + kColumns[2] + 3 == kListWidth - 3);
 
@@ -80,8 +82,8 @@ constexpr const char* kDeletedMeanwhile = "This record was deleted by another pr
 class RecordListRows : public ListSource {
  public:
   RecordListRows(records::PeopleTable& table, std::shared_ptr<const records::RecordOrder> order,
-                 std::string_view text)
-      : matches_(table, std::move(order), text) {}
+                 std::string_view text, std::shared_ptr<CardMarks> marks)
+      : matches_(table, std::move(order), text), marks_(std::move(marks)) {}
 
   RowCount rowCount() override {
     matches_.find(asked_ ? matches_.found() + kShownRows : kShownRows + 1);
@@ -90,13 +92,17 @@ class RecordListRows : public ListSource {
   }
   std::string rowText(std::size_t row) override {
     const records::PeopleTable::OrderedRow* record = matches_.at(row);
-    return record ? listLine(record->fields[0], record->fields[1], record->fields[2]) : std::string();
+    if (!record) return {};
+    std::string line = listLine(record->fields[0], record->fields[1], record->fields[2]);
+    if (marks_->holdsMore(record->id)) line += CardMarks::kMark;
+    return line;
   }
 
   records::MatchingRecords& matches() { return matches_; }
 
  private:
   records::MatchingRecords matches_;
+  std::shared_ptr<CardMarks> marks_;
   bool asked_ = false;
 };
 
@@ -120,10 +126,23 @@ void Kivlist::load() {
   rows_.reset();
   ui_.setCaption(kForm, kHeader,
                  listLine(recordForm_.fieldName(1), recordForm_.fieldName(2), recordForm_.fieldName(3)));
+  records::ContactFieldNames names;
+  for (int n = 1; n <= 6; ++n) names[static_cast<std::size_t>(n - 1)] = recordForm_.fieldName(n);
+  marks_ = std::make_shared<CardMarks>(state_.people, names);
   buildSearchIndex();
   const int field = recordForm_.sortField();
   order_ = std::make_shared<const records::RecordOrder>(state_.people, field == 0 ? 1 : field);
   filter();
+  selectShownRecord();
+}
+
+// The list opens on the record the form shows, so that Enter keeps the
+// user's place; with no filter its row is its place in the order.
+void Kivlist::selectShownRecord() {
+  const std::optional<records::RecordId> shown = state_.people.currentId();
+  if (!shown) return;
+  if (const std::optional<std::size_t> position = order_->positionOf(*shown))
+    ui_.setListIndex(kForm, kList, *position);
 }
 
 // A data file without the search index gets it the first time the list
@@ -151,7 +170,7 @@ void Kivlist::buildSearchIndex() {
 // The matches of the filter's text from the first; a count that lags is
 // finished while nobody types.
 void Kivlist::filter() {
-  rows_ = std::make_shared<RecordListRows>(state_.people, order_, ui_.text(kForm, kFilter));
+  rows_ = std::make_shared<RecordListRows>(state_.people, order_, ui_.text(kForm, kFilter), marks_);
   ui_.setListSource(kForm, kList, rows_);
   showCount();
   std::function<bool()> counting;
@@ -232,6 +251,12 @@ void Kivlist::choose() {
   }
   const records::PeopleTable::OrderedRow* record = rows_->matches().at(*row);
   const std::optional<records::RecordId> shown = state_.people.currentId();
+  // The record the form shows stays as it is, with what was typed into it.
+  if (record && shown && record->id == *shown) {
+    close();
+    ui_.setFocus(NamesForm::kForm, NamesForm::fieldBox(1));
+    return;
+  }
   if (record && state_.people.moveTo(record->id)) {
     close();
     recordForm_.showCurrentRecord();
@@ -250,6 +275,7 @@ void Kivlist::close() {
   ui_.unload(kForm);
   rows_.reset();
   order_.reset();
+  marks_.reset();
 }
 
 }  // namespace kivoran

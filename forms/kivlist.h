@@ -16,6 +16,7 @@ namespace records {
 class RecordOrder;
 }
 class RecordListRows;
+class CardMarks;
 
 class Kivlist : public FormModule, public KivlistForm {
  public:
@@ -30,6 +31,7 @@ class Kivlist : public FormModule, public KivlistForm {
   void filter();
   void moveKey(ui::EventArgs& args);
   void move(ui::KeyCode key);
+  void selectShownRecord();
   void choose();
   void close();
   bool countSome();
@@ -38,6 +40,7 @@ class Kivlist : public FormModule, public KivlistForm {
   RecordFormView recordForm_;
   std::shared_ptr<const records::RecordOrder> order_;  // read when the list opens
   std::shared_ptr<RecordListRows> rows_;               // of the text in the filter
+  std::shared_ptr<CardMarks> marks_;                   // of the rows shown, while the list is open
 };
 
 }  // namespace kivoran

@@ -5,6 +5,7 @@
 #include "forms/about_form.h"
 #include "forms/docs_form.h"
 #include "forms/dspinp_form.h"
+#include "forms/kivcard_form.h"
 #include "forms/kivlist_form.h"
 #include "forms/kivsrch_form.h"
 #include "forms/names_form.h"
@@ -35,6 +36,7 @@ constexpr MenuDesign kMenu[] = {
     {"reton", 2, "On"},
     {"retoff", 2, "Off", 0, kMenuChecked},
     {"reclist", 1, "Record List...\tCtrl+L", 'l'},
+    {"cardview", 1, "Card...\tCtrl+K", 'k'},
     {"setupmnu", 0, "&Configure"},
 };
 
@@ -79,6 +81,7 @@ std::vector<Binding> Kivmain::bindings() {
       {std::string(kReturnAddressOn), EventKind::Click, [this](EventArgs&) { returnAddressOn(); }},
       {std::string(kReturnAddressOff), EventKind::Click, [this](EventArgs&) { returnAddressOff(); }},
       {"reclist", EventKind::Click, [this](EventArgs&) { showRecordList(); }},
+      {"cardview", EventKind::Click, [this](EventArgs&) { ui_.showModal(KivcardForm::kForm); }},
       {"setupmnu", EventKind::Click, [this](EventArgs&) { settings_.setupFieldNames(); }},
       {"helpmnu", EventKind::Click, [](EventArgs&) {}},
   };
@@ -97,8 +100,8 @@ void Kivmain::load() {
 
 void Kivmain::exitProgram() {
   // The return-address form, if open, is left to the end of the program.
-  for (std::string_view name :
-       {AboutForm::kForm, KivsrchForm::kForm, KivlistForm::kForm, NamesForm::kForm, DocsForm::kForm, kForm})
+  for (std::string_view name : {AboutForm::kForm, KivsrchForm::kForm, KivlistForm::kForm, KivcardForm::kForm,
+                                NamesForm::kForm, DocsForm::kForm, kForm})
     ui_.unload(name);
   ui_.clearScreen(kBlack, kLightGrey);
   ui_.endProgram(0);

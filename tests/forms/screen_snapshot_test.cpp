@@ -314,6 +314,7 @@ TEST_P(RecordListSnapshot, RecordList) {
       })
       .press(ui::ctrl('l'))
       .type("a");
+  // Three matches fit the list: it shows no scroll bar.
   EXPECT_TRUE(h.run().scriptRanOut) << h.terminal().dump();
   const ui::HeadlessTerminal& t = h.terminal();
   EXPECT_TRUE(showsSnapshot(t, std::string(R"(
@@ -325,18 +326,18 @@ TEST_P(RecordListSnapshot, RecordList) {
   │        └────────────────────────────────────┘  └────────┘  └──────────┘  │
   │   Field #1                Field #2              Field #3                 │
   │  ┌─────────────────────────────────────────────────────────────────────┐ │
-  │  │Adams                   555-A                 met in 2019, at a con ▲│ │
-  │  │Baker                   555-B                 met in 2019, at a con █│ │
-  │  │Clark                   555-C                 met in 2019, at a con ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ░│ │
-  │  │                                                                    ▼│ │
+  │  │Adams                   555-A                 met in 2019, at a con  │ │
+  │  │Baker                   555-B                 met in 2019, at a con  │ │
+  │  │Clark                   555-C                 met in 2019, at a con  │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
+  │  │                                                                     │ │
   │  └─────────────────────────────────────────────────────────────────────┘ │
   │   3 of 4 records                                                         │
   │                                                                          │

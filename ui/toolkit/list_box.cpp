@@ -24,6 +24,13 @@ std::size_t lastTop(const Control& list) {
   return s.count.rows > shownRows(list) ? s.count.rows - shownRows(list) : 0;
 }
 
+// The scroll bar shows only while the rows do not fit: a count that is not
+// exact yet has more rows to come.
+bool showsScrollBar(const Control& list) {
+  const ListBoxState& s = list.listBox();
+  return list.has(kVScroll) && (s.count.rows > shownRows(list) || !s.count.exact);
+}
+
 // A count that is not exact is asked again when a move or a scroll meets
 // the last row known; the selection and the top row keep within it.
 void askCountAgain(Control& list) {
@@ -107,7 +114,7 @@ class ListBox : public ControlBehaviour {
   Reaction click(Control& c, ControlCell at) const override {
     ListBoxState& s = c.listBox();
     const Rect area = listArea(c);
-    if (c.has(kVScroll) && at.column == area.right() && at.row >= area.top && at.row < area.bottom()) {
+    if (showsScrollBar(c) && at.column == area.right() && at.row >= area.top && at.row < area.bottom()) {
       const Row page = static_cast<Row>(shownRows(c));
       if (at.row == area.top) {
         scrollBy(c, -1);
@@ -143,7 +150,7 @@ class ListBox : public ControlBehaviour {
       canvas.write(area.top + line, area.left, toUtf32(rowText(s, row, kept)), a, area.width);
     }
     s.shownRows = std::move(kept);
-    if (c.has(kVScroll)) canvas.verticalScrollBar(area.right(), area, s.top, s.count.rows, attr);
+    if (showsScrollBar(c)) canvas.verticalScrollBar(area.right(), area, s.top, s.count.rows, attr);
   }
   std::optional<ControlCell> caret(const Control& c) const override {
     const ListBoxState& s = c.listBox();

@@ -3,7 +3,8 @@
 // A list: one line per row of a source the form module gives it
 // (list_source.h), a selected row shown highlighted, and the rows from its
 // top row down as far as it is high, inside a border (kBordered) and beside
-// a scroll bar (kVScroll). It holds no row of its own: it asks the source
+// a scroll bar (kVScroll), which shows while the rows do not fit (its column
+// stays the list's own, blank, when they do). It holds no row of its own: it asks the source
 // for the count, and for the text of a row only when the row comes into
 // view, so that a list over a million rows costs what its shown rows cost.
 //
