@@ -118,7 +118,7 @@ constexpr const char* kStateCopy =
 }  // namespace
 
 SyncScratch::SyncScratch(sqlite3* db, const SyncState& state, std::string folder)
-    : db_(db), state_(state), folder_(std::move(folder)), stateFolder_(folder_) {
+    : PreparedStatements(db), state_(state), folder_(std::move(folder)), stateFolder_(folder_) {
   // The working tables stay on disk and out of the way of memory: the
   // sync's memory must not grow with the folder.
   execute(db_, "PRAGMA temp_store = FILE");
@@ -139,15 +139,8 @@ SyncScratch::SyncScratch(sqlite3* db, const SyncState& state, std::string folder
 }
 
 SyncScratch::~SyncScratch() {
-  for (Statement* slot : {&knownFile_, &addSeen_, &addDouble_, &addSkipped_, &addMention_, &addPlanned_,
-                          &doubles_, &untouched_})
-    slot->reset();
+  forgetStatements();
   sqlite3_exec(db_, kDropTables, nullptr, nullptr, nullptr);
-}
-
-sqlite3_stmt* SyncScratch::statement(Statement& slot, const std::string& sql) {
-  if (!slot) slot = prepare(db_, sql);
-  return slot.get();
 }
 
 void SyncScratch::inBatch(const std::function<void()>& work) {
@@ -184,8 +177,8 @@ std::optional<SyncScratch::KnownFile> SyncScratch::knownFile(std::string_view fi
   // A name read from the folder is a plain card file name: no row of
   // another name can match it, so its name needs no test here.
   if (!knownFile_)
-    knownFile_ = prepare(db_, "SELECT uid, coalesce(file_bytes, ''), file_digest FROM " + stateTable_ +
-                                  " WHERE folder = ?1 AND file = ?2");
+    statement(knownFile_, "SELECT uid, coalesce(file_bytes, ''), file_digest FROM " + stateTable_ +
+                              " WHERE folder = ?1 AND file = ?2");
   sqlite3_stmt* query = knownFile_.get();
   bindText(query, 1, stateFolder_);
   bindText(query, 2, file);
