@@ -33,8 +33,8 @@
 // The members are defined by group, each in a file of its own:
 // people_table_open.cpp (opening, trust checks), _create (new files),
 // _cursor (moves, seeks, read-ahead), _writes, _walks (batch walks and
-// reads), _maintenance (check, repair, reindex), and people_table.cpp (the
-// handle's life, companions, transactions).
+// reads), _maintenance (check, repair, reindex) and _handle (the handle's
+// life, companions, transactions).
 #include <array>
 #include <chrono>
 #include <cstdint>
