@@ -83,28 +83,12 @@ std::string newCardUid() {
   return uid;
 }
 
-sqlite3_stmt* CardIdentities::statement(Statement& slot, const char* sql) const {
-  if (!slot) slot = prepare(db_, sql);
-  return slot.get();
-}
-
-bool CardIdentities::exists() const {
-  if (exists_) return true;
-  if (absent_) return false;
-  sqlite3_stmt* query = statement(
-      existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranCards'");
-  exists_ = singleInteger(query) > 0;
-  absent_ = !exists_ && held_;
-  return exists_;
-}
-
 void CardIdentities::create() {
   if (exists()) return;
   underSavepoint(db_, [&] {
     if (!exists()) execute(db_, kCreate);
   });
-  exists_ = true;
-  absent_ = false;
+  markMade();
 }
 
 std::optional<CardIdentity> CardIdentities::of(std::int64_t record) const {
@@ -251,17 +235,6 @@ std::vector<std::string> CardIdentities::problems(const CompanionTally& tally) c
   if (const std::int64_t count = tally.emptyUids; count > 0)
     found.push_back(std::to_string(count) + " empty UID" + (count == 1 ? "" : "s"));
   return found;
-}
-
-void CardIdentities::forgetWhatWasLearnt() {
-  exists_ = false;
-  absent_ = false;
-  of_.reset();
-  recordOf_.reset();
-  recordOfSource_.reset();
-  keep_.reset();
-  keepNew_.reset();
-  forget_.reset();
 }
 
 std::int64_t CardIdentities::removeOrphans() {

@@ -23,6 +23,7 @@
 
 #include "store/contact_values.h"
 #include "store/search_index.h"
+#include "store/side_table.h"
 #include "store/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -62,15 +63,11 @@ inline constexpr int kIdentityColumnCount = 10;
 // memory from one row to the next.
 void readIdentity(sqlite3_stmt* statement, int first, CardIdentity& identity);
 
-class CardIdentities {
+class CardIdentities : public SideTable {
  public:
   // Works on the connection of a PeopleTable, which outlives it.
-  explicit CardIdentities(sqlite3* db) : db_(db) {}
-  CardIdentities(const CardIdentities&) = delete;
-  CardIdentities& operator=(const CardIdentities&) = delete;
+  explicit CardIdentities(sqlite3* db) : SideTable(db, kCardTableName) {}
 
-  // Whether the file has the table (asked of the file until it has).
-  bool exists() const;
   // Makes the table, in a transaction of its own unless one is open.
   void create();
 
@@ -99,16 +96,6 @@ class CardIdentities {
   // Removes the rows of records that no longer exist; returns how many.
   std::int64_t removeOrphans();
 
-  // After a rollback: what was learnt of the table may be undone.
-  void forgetWhatWasLearnt();
-  // While this connection holds a write transaction no other can make the
-  // table, so that its absence, once seen, needs no asking again until the
-  // transaction ends.
-  void holdSchema(bool held) {
-    held_ = held;
-    absent_ = false;
-  }
-
   // Keeps the identity of a record just added, in one statement: false,
   // keeping nothing, when another record has its UID already.
   bool keepNew(std::int64_t record, const CardIdentity& identity);
@@ -116,13 +103,7 @@ class CardIdentities {
  private:
   void bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity);
 
-  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
-
-  sqlite3* db_;
-  mutable bool exists_ = false;
-  bool held_ = false;
-  mutable bool absent_ = false;
-  mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
+  mutable sqlite::Statement of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
 };
 
 }  // namespace kivoran::records

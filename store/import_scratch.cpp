@@ -80,32 +80,37 @@ bool DigestFilter::mayHold(std::int64_t digest) const {
   return true;
 }
 
-ImportScratch::ImportScratch(sqlite3* db) : db_(db) {}
+namespace {
 
-ImportScratch::ImportScratch() {
+// An empty name: a database of its own on disk, deleted when closed.
+Connection scratchConnection() {
   sqlite3* db = nullptr;
-  // An empty name: a database of its own on disk, deleted when closed.
   const int code = sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  own_.reset(db);
+  Connection own(db);
   check(code, db);
-  db_ = db;
+  return own;
 }
 
+}  // namespace
+
+ImportScratch::ImportScratch(sqlite3* db) : PreparedStatements(db) {}
+
+ImportScratch::ImportScratch() : ImportScratch(scratchConnection()) {}
+
+ImportScratch::ImportScratch(Connection own) : PreparedStatements(own.get()), own_(std::move(own)) {}
+
 ImportScratch::~ImportScratch() {
-  note_.reset();
-  add_.reset();
-  addBatch_.reset();
+  forgetStatements();
   if (made_) sqlite3_exec(db_, kDropTables, nullptr, nullptr, nullptr);
 }
 
-sqlite3_stmt* ImportScratch::statement(Statement& slot, const std::string& sql) {
+sqlite3_stmt* ImportScratch::statement(Statement& slot, std::string_view sql) {
   if (!made_) {
     execute(db_, kDropTables);
     execute(db_, kTables);
     made_ = true;
   }
-  if (!slot) slot = prepare(db_, sql);
-  return slot.get();
+  return PreparedStatements::statement(slot, sql);
 }
 
 bool ImportScratch::note(Key kind, std::string_view key) {

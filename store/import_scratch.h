@@ -26,6 +26,7 @@
 
 #include "store/contact_values.h"
 #include "store/people_record.h"
+#include "store/side_table.h"
 #include "store/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -56,7 +57,7 @@ struct AddedRecord {
   bool byContent = false;               // a row to be known by its fields, not by a UID
 };
 
-class ImportScratch {
+class ImportScratch : private PreparedStatements {
  public:
   enum class Key { kRecord, kUid, kCardDigest, kDigest };
 
@@ -65,8 +66,6 @@ class ImportScratch {
   // On a connection of its own, for a dry run where there is no data file.
   ImportScratch();
   ~ImportScratch();  // the tables go
-  ImportScratch(const ImportScratch&) = delete;
-  ImportScratch& operator=(const ImportScratch&) = delete;
 
   // Notes a key; false when it was noted before.
   bool note(Key kind, std::string_view key);
@@ -79,11 +78,12 @@ class ImportScratch {
   void forEachSharingADigest(const std::function<void(const AddedRecord&)>& visit);
 
  private:
-  sqlite3_stmt* statement(sqlite::Statement& slot, const std::string& sql);
+  explicit ImportScratch(sqlite::Connection own);
+  // The tables are made before the first statement on them.
+  sqlite3_stmt* statement(sqlite::Statement& slot, std::string_view sql);
   void flush();
 
   sqlite::Connection own_;  // when it has a connection of its own
-  sqlite3* db_;
   bool made_ = false;
   sqlite::Statement note_, add_, addBatch_;
   // Added and not yet written: one statement a batch costs far less than

@@ -29,6 +29,12 @@
 //
 // Engine failures throw Failure with number error::kDatabase and
 // SQLite's own text; failures of the file system throw systemFailure.
+//
+// The members are defined by group, each in a file of its own:
+// people_table_open.cpp (opening, trust checks), _create (new files),
+// _cursor (moves, seeks, read-ahead), _writes, _walks (batch walks and
+// reads), _maintenance (check, repair, reindex) and _handle (the handle's
+// life, companions, transactions).
 #include <array>
 #include <chrono>
 #include <cstdint>

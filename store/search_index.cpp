@@ -164,21 +164,6 @@ std::string searchQueryOf(const std::vector<std::string>& words) {
   return query;
 }
 
-sqlite3_stmt* SearchIndex::statement(Statement& slot, const char* sql) const {
-  if (!slot) slot = prepare(db_, sql);
-  return slot.get();
-}
-
-bool SearchIndex::exists() const {
-  if (exists_) return true;
-  if (absent_) return false;
-  sqlite3_stmt* query = statement(
-      existsQuery_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSearch'");
-  exists_ = singleInteger(query) > 0;
-  absent_ = !exists_ && held_;
-  return exists_;
-}
-
 void SearchIndex::build(const std::function<void(std::size_t done, std::size_t total)>& onProgress) {
   underSavepoint(db_, [&] {
     execute(db_, "DROP TABLE IF EXISTS KivoranSearch");
@@ -285,16 +270,6 @@ std::vector<std::string> SearchIndex::problems(const CompanionTally& tally) cons
   if (code != SQLITE_DONE && (code & 0xFF) != SQLITE_READONLY)
     found.push_back(std::string("the search index: ") + sqlite3_errmsg(db_));
   return found;
-}
-
-void SearchIndex::forgetWhatWasLearnt() {
-  exists_ = false;
-  absent_ = false;
-  add_.reset();
-  remove_.reset();
-  matching_.reset();
-  matchingAfter_.reset();
-  count_.reset();
 }
 
 }  // namespace kivoran::records

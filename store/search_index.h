@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/side_table.h"
 #include "store/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -66,14 +67,11 @@ struct CompanionTally {
 // checked.
 CompanionTally tallyCompanions(sqlite3* db, bool cards, bool search);
 
-class SearchIndex {
+class SearchIndex : public SideTable {
  public:
   // Works on the connection of a PeopleTable, which outlives it.
-  explicit SearchIndex(sqlite3* db) : db_(db) {}
-  SearchIndex(const SearchIndex&) = delete;
-  SearchIndex& operator=(const SearchIndex&) = delete;
+  explicit SearchIndex(sqlite3* db) : SideTable(db, kSearchTableName) {}
 
-  bool exists() const;
   // Makes the table from every record of People, in one transaction (or as
   // part of the one open); onProgress is told the records done and the
   // records in all, every ten thousand and at the end. A table already there
@@ -102,23 +100,8 @@ class SearchIndex {
   // (tallyCompanions), which may have looked at the UID table too.
   std::vector<std::string> problems(const CompanionTally& tally) const;
 
-  // After a rollback: what was learnt of the table may be undone.
-  void forgetWhatWasLearnt();
-  // As CardIdentities::holdSchema: the table's absence needs no asking again
-  // while this connection holds a write transaction.
-  void holdSchema(bool held) {
-    held_ = held;
-    absent_ = false;
-  }
-
  private:
-  sqlite3_stmt* statement(sqlite::Statement& slot, const char* sql) const;
-
-  sqlite3* db_;
-  mutable bool exists_ = false;
-  bool held_ = false;
-  mutable bool absent_ = false;
-  mutable sqlite::Statement existsQuery_, add_, remove_, matching_, matchingAfter_, count_;
+  mutable sqlite::Statement add_, remove_, matching_, matchingAfter_, count_;
 };
 
 }  // namespace kivoran::records

@@ -107,6 +107,183 @@ struct ThenRow {
   bool plain = true;
 };
 
+struct SeenRow {
+  SeenCard card;
+  bool doubled = false;  // another file holds the UID too
+};
+
+ThenRow thenRowOf(sqlite3_stmt* q) {
+  return ThenRow{{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3), columnText(q, 4),
+                  fieldsOf(q, 5)},
+                 sqlite3_column_int(q, 6) != 0};
+}
+
+SeenRow seenRowOf(sqlite3_stmt* q) {
+  return SeenRow{SeenCard{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3)},
+                 sqlite3_column_int(q, 4) != 0};
+}
+
+constexpr int kFirstIdentity = 2 + PeopleRecord::kFieldCount;
+
+RecordRow recordRowOf(sqlite3_stmt* q) {
+  RecordRow row{columnText(q, 0), RecordId{sqlite3_column_int64(q, 1)}, {}, {}};
+  for (std::size_t f = 0; f < row.fields.size(); ++f) row.fields[f] = columnText(q, 2 + static_cast<int>(f));
+  readIdentity(q, kFirstIdentity, row.identity);
+  return row;
+}
+
+// What recordRowOf reads: a record's UID, rowid and fields, then its
+// identity from column kFirstIdentity on.
+std::string recordColumns() {
+  std::string columns = "c.uid, p.rowid";
+  for (const std::string_view column : kPeopleColumns) columns += ", p." + quotedName(column);
+  std::string_view rest = kIdentityColumns;
+  while (!rest.empty()) {
+    const std::size_t comma = std::min(rest.find(", "), rest.size());
+    columns += ", c." + std::string(rest.substr(0, comma));
+    rest.remove_prefix(std::min(comma + 2, rest.size()));
+  }
+  return columns;
+}
+
+// The page queries of the three sides: the state (when there is one), the
+// cards seen, the records with a UID (when any has one).
+struct SideQueries {
+  std::optional<PageQuery> then;
+  PageQuery seen;
+  std::optional<PageQuery> records;
+
+  SideQueries(sqlite3* db, const std::string& stateTable, const std::string& stateFolder, bool state,
+              bool cards)
+      : seen(db, "SELECT uid, file, bytes, digest, doubled FROM temp.kivoran_sync_seen", "", "uid") {
+    if (state) {
+      then.emplace(db,
+                   "SELECT t.uid, t.file, t.record_digest, t.file_digest, coalesce(t.file_bytes, ''), "
+                   "t.fields, kivoran_plain_card_file(t.file) FROM " +
+                       stateTable + " AS t",
+                   "t.folder = ?1", "t.uid");
+      bindText(then->first.get(), 1, stateFolder);
+      bindText(then->next.get(), 1, stateFolder);
+    }
+    if (cards)
+      records.emplace(db,
+                      "SELECT " + recordColumns() + " FROM main.KivoranCards c JOIN main." +
+                          quotedName(kPeopleTableName) + " p ON p.rowid = c.record",
+                      "", "c.uid");
+  }
+};
+
+// The three sides' pages of one chunk.
+struct Chunk {
+  Page<ThenRow> then;
+  Page<SeenRow> seen;
+  Page<RecordRow> records;
+};
+
+Chunk readChunk(const SideQueries& queries, const std::optional<std::string>& after) {
+  Chunk chunk;
+  if (queries.then)
+    chunk.then = pageOf<ThenRow>(queries.then->first.get(), queries.then->next.get(), after, thenRowOf);
+  chunk.seen = pageOf<SeenRow>(queries.seen.first.get(), queries.seen.next.get(), after, seenRowOf);
+  if (queries.records)
+    chunk.records =
+        pageOf<RecordRow>(queries.records->first.get(), queries.records->next.get(), after, recordRowOf);
+  return chunk;
+}
+
+// The UIDs all three pages hold whole: up to the least last UID of a page
+// that may go on; nothing when every side ended in this chunk.
+std::optional<std::string> wholeUpTo(const Chunk& chunk) {
+  std::optional<std::string> bound;
+  const auto limit = [&](bool full, const std::string& last) {
+    if (full && (!bound || last < *bound)) bound = last;
+  };
+  if (!chunk.then.rows.empty()) limit(chunk.then.full, chunk.then.rows.back().card.uid);
+  if (!chunk.seen.rows.empty()) limit(chunk.seen.full, chunk.seen.rows.back().card.uid);
+  if (!chunk.records.rows.empty()) limit(chunk.records.full, chunk.records.rows.back().uid);
+  return bound;
+}
+
+// The rows of a chunk merged by UID, up to its bound: each UID once, with
+// what each side holds of it.
+class ChunkMerge {
+ public:
+  // adopted: the state is that of the folder before it moved. A row of the
+  // state that names no card file of the folder is left out and counted in
+  // unsafe.
+  ChunkMerge(const Chunk& chunk, const std::optional<std::string>& bound, bool adopted, std::size_t& unsafe)
+      : chunk_(chunk), bound_(bound), adopted_(adopted), unsafe_(unsafe) {}
+
+  // The next UID into row; false when the chunk is done.
+  bool next(SyncRow& row) {
+    const std::string* uid = nextUid();
+    if (uid == nullptr || (bound_ && *uid > *bound_)) return false;
+    clear(row, *uid);
+    takeThen(row);
+    takeSeen(row);
+    takeRecord(row);
+    return true;
+  }
+  // Whether the UID of the row last given is in more than one file.
+  bool doubled() const { return doubled_; }
+
+ private:
+  const std::string* nextUid() const {
+    const std::array<const std::string*, 3> heads = {
+        t_ < chunk_.then.rows.size() ? &chunk_.then.rows[t_].card.uid : nullptr,
+        s_ < chunk_.seen.rows.size() ? &chunk_.seen.rows[s_].card.uid : nullptr,
+        r_ < chunk_.records.rows.size() ? &chunk_.records.rows[r_].uid : nullptr};
+    const std::string* least = nullptr;
+    for (const std::string* uid : heads)
+      if (uid != nullptr && (least == nullptr || *uid < *least)) least = uid;
+    return least;
+  }
+
+  void clear(SyncRow& row, const std::string& uid) {
+    row.uid = uid;
+    row.then.reset();
+    row.adopted = false;
+    row.record.reset();
+    row.identity.reset();
+    row.seen.clear();
+    row.untouched = false;
+    doubled_ = false;
+  }
+
+  void takeThen(SyncRow& row) {
+    if (t_ >= chunk_.then.rows.size() || chunk_.then.rows[t_].card.uid != row.uid) return;
+    const ThenRow& then = chunk_.then.rows[t_++];
+    if (!then.plain) {
+      ++unsafe_;
+      return;
+    }
+    row.then = then.card;
+    row.adopted = adopted_;
+  }
+
+  void takeSeen(SyncRow& row) {
+    if (s_ >= chunk_.seen.rows.size() || chunk_.seen.rows[s_].card.uid != row.uid) return;
+    const SeenRow& seen = chunk_.seen.rows[s_++];
+    row.seen.push_back(seen.card);
+    doubled_ = seen.doubled;
+  }
+
+  void takeRecord(SyncRow& row) {
+    if (r_ >= chunk_.records.rows.size() || chunk_.records.rows[r_].uid != row.uid) return;
+    const RecordRow& record = chunk_.records.rows[r_++];
+    row.record = record.record;
+    row.fields = record.fields;
+    row.identity = record.identity;
+  }
+
+  const Chunk& chunk_;
+  const std::optional<std::string>& bound_;
+  const bool adopted_;
+  std::size_t& unsafe_;
+  std::size_t t_ = 0, s_ = 0, r_ = 0;
+  bool doubled_ = false;
+};
+
 // A copy of the state of a data file that has it in an earlier form: the
 // same columns, the same keys.
 constexpr const char* kStateCopy =
@@ -118,7 +295,7 @@ constexpr const char* kStateCopy =
 }  // namespace
 
 SyncScratch::SyncScratch(sqlite3* db, const SyncState& state, std::string folder)
-    : db_(db), state_(state), folder_(std::move(folder)), stateFolder_(folder_) {
+    : PreparedStatements(db), state_(state), folder_(std::move(folder)), stateFolder_(folder_) {
   // The working tables stay on disk and out of the way of memory: the
   // sync's memory must not grow with the folder.
   execute(db_, "PRAGMA temp_store = FILE");
@@ -139,15 +316,8 @@ SyncScratch::SyncScratch(sqlite3* db, const SyncState& state, std::string folder
 }
 
 SyncScratch::~SyncScratch() {
-  for (Statement* slot : {&knownFile_, &addSeen_, &addDouble_, &addSkipped_, &addMention_, &addPlanned_,
-                          &doubles_, &untouched_})
-    slot->reset();
+  forgetStatements();
   sqlite3_exec(db_, kDropTables, nullptr, nullptr, nullptr);
-}
-
-sqlite3_stmt* SyncScratch::statement(Statement& slot, const std::string& sql) {
-  if (!slot) slot = prepare(db_, sql);
-  return slot.get();
 }
 
 void SyncScratch::inBatch(const std::function<void()>& work) {
@@ -184,8 +354,8 @@ std::optional<SyncScratch::KnownFile> SyncScratch::knownFile(std::string_view fi
   // A name read from the folder is a plain card file name: no row of
   // another name can match it, so its name needs no test here.
   if (!knownFile_)
-    knownFile_ = prepare(db_, "SELECT uid, coalesce(file_bytes, ''), file_digest FROM " + stateTable_ +
-                                  " WHERE folder = ?1 AND file = ?2");
+    statement(knownFile_, "SELECT uid, coalesce(file_bytes, ''), file_digest FROM " + stateTable_ +
+                              " WHERE folder = ?1 AND file = ?2");
   sqlite3_stmt* query = knownFile_.get();
   bindText(query, 1, stateFolder_);
   bindText(query, 2, file);
@@ -360,114 +530,18 @@ void SyncScratch::fillUntouchedAndDoubles(SyncRow& row) {
 }
 
 void SyncScratch::forEachRow(bool uidless, const std::function<void(const SyncRow&)>& visit) {
-  const bool cards = CardIdentities(db_).exists();
-  const bool state = state_.exists();
-  std::optional<PageQuery> thenPage;
-  if (state)
-    thenPage.emplace(
-        db_,
-        "SELECT t.uid, t.file, t.record_digest, t.file_digest, coalesce(t.file_bytes, ''), t.fields, "
-        "kivoran_plain_card_file(t.file) FROM " +
-            stateTable_ + " AS t",
-        "t.folder = ?1", "t.uid");
-  const PageQuery seenPage(db_, "SELECT uid, file, bytes, digest, doubled FROM temp.kivoran_sync_seen", "",
-                           "uid");
-  std::string columns = "c.uid, p.rowid";
-  for (const std::string_view column : kPeopleColumns) columns += ", p." + quotedName(column);
-  std::string_view rest = kIdentityColumns;
-  while (!rest.empty()) {
-    const std::size_t comma = std::min(rest.find(", "), rest.size());
-    columns += ", c." + std::string(rest.substr(0, comma));
-    rest.remove_prefix(std::min(comma + 2, rest.size()));
-  }
-  std::optional<PageQuery> recordPage;
-  if (cards)
-    recordPage.emplace(db_,
-                       "SELECT " + columns + " FROM main.KivoranCards c JOIN main." +
-                           quotedName(kPeopleTableName) + " p ON p.rowid = c.record",
-                       "", "c.uid");
-  constexpr int kFirstIdentity = 2 + PeopleRecord::kFieldCount;
-  if (thenPage) {
-    bindText(thenPage->first.get(), 1, stateFolder_);
-    bindText(thenPage->next.get(), 1, stateFolder_);
-  }
+  const SideQueries queries(db_, stateTable_, stateFolder_, state_.exists(), CardIdentities(db_).exists());
   const bool adopted = stateFolder_ != folder_;
-
   std::optional<std::string> after;
   for (bool more = true; more;) {
     inBatch([&] {
-      Page<ThenRow> then;
-      if (thenPage)
-        then = pageOf<ThenRow>(thenPage->first.get(), thenPage->next.get(), after, [](sqlite3_stmt* q) {
-          return ThenRow{{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3),
-                          columnText(q, 4), fieldsOf(q, 5)},
-                         sqlite3_column_int(q, 6) != 0};
-        });
-      const Page<std::pair<SeenCard, bool>> seen = pageOf<std::pair<SeenCard, bool>>(
-          seenPage.first.get(), seenPage.next.get(), after, [](sqlite3_stmt* q) {
-            return std::pair{SeenCard{columnText(q, 0), columnText(q, 1), columnText(q, 2), columnText(q, 3)},
-                             sqlite3_column_int(q, 4) != 0};
-          });
-      Page<RecordRow> records;
-      if (recordPage) {
-        records =
-            pageOf<RecordRow>(recordPage->first.get(), recordPage->next.get(), after, [&](sqlite3_stmt* q) {
-              RecordRow row{columnText(q, 0), RecordId{sqlite3_column_int64(q, 1)}, {}, {}};
-              for (std::size_t f = 0; f < row.fields.size(); ++f)
-                row.fields[f] = columnText(q, 2 + static_cast<int>(f));
-              readIdentity(q, kFirstIdentity, row.identity);
-              return row;
-            });
-      }
-      // The UIDs all three pages hold whole: up to the least last UID of a
-      // page that may go on.
-      std::optional<std::string> bound;
-      const auto limit = [&](bool full, const std::string& last) {
-        if (full && (!bound || last < *bound)) bound = last;
-      };
-      if (!then.rows.empty()) limit(then.full, then.rows.back().card.uid);
-      if (!seen.rows.empty()) limit(seen.full, seen.rows.back().first.uid);
-      if (!records.rows.empty()) limit(records.full, records.rows.back().uid);
+      const Chunk chunk = readChunk(queries, after);
+      const std::optional<std::string> bound = wholeUpTo(chunk);
       more = bound.has_value();
-      std::size_t t = 0, s = 0, r = 0;
+      ChunkMerge merge(chunk, bound, adopted, unsafe_);
       SyncRow row;
-      for (;;) {
-        const std::array<const std::string*, 3> heads = {
-            t < then.rows.size() ? &then.rows[t].card.uid : nullptr,
-            s < seen.rows.size() ? &seen.rows[s].first.uid : nullptr,
-            r < records.rows.size() ? &records.rows[r].uid : nullptr};
-        const std::string* next = nullptr;
-        for (const std::string* uid : heads)
-          if (uid != nullptr && (next == nullptr || *uid < *next)) next = uid;
-        if (next == nullptr || (bound && *next > *bound)) break;
-        row.uid = *next;
-        row.then.reset();
-        row.adopted = false;
-        row.record.reset();
-        row.identity.reset();
-        row.seen.clear();
-        row.untouched = false;
-        bool doubled = false;
-        if (t < then.rows.size() && then.rows[t].card.uid == row.uid) {
-          // A row that names no card file of the folder is left out.
-          if (then.rows[t].plain) {
-            row.then = then.rows[t].card;
-            row.adopted = adopted;
-          } else {
-            ++unsafe_;
-          }
-          ++t;
-        }
-        if (s < seen.rows.size() && seen.rows[s].first.uid == row.uid) {
-          row.seen.push_back(seen.rows[s].first);
-          doubled = seen.rows[s++].second;
-        }
-        if (r < records.rows.size() && records.rows[r].uid == row.uid) {
-          row.record = records.rows[r].record;
-          row.fields = records.rows[r].fields;
-          row.identity = records.rows[r++].identity;
-        }
-        if (row.seen.empty() || doubled) fillUntouchedAndDoubles(row);
+      while (merge.next(row)) {
+        if (row.seen.empty() || merge.doubled()) fillUntouchedAndDoubles(row);
         visit(row);
       }
       after = bound;

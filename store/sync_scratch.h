@@ -21,6 +21,7 @@
 
 #include "store/card_identities.h"
 #include "store/people_schema.h"
+#include "store/side_table.h"
 #include "store/sqlite_statement.h"
 #include "store/sync_state.h"
 
@@ -53,15 +54,13 @@ struct SyncRow {
   bool untouched = false;                // its file was skipped, or a skipped file names it
 };
 
-class SyncScratch {
+class SyncScratch : private PreparedStatements {
  public:
   // Makes the tables for a sync of folder. Its state is read where it is
   // kept, or from a copy when the data file has it in an earlier form (a
   // dry run changes nothing of it).
   SyncScratch(sqlite3* db, const SyncState& state, std::string folder);
   ~SyncScratch();  // the tables go
-  SyncScratch(const SyncScratch&) = delete;
-  SyncScratch& operator=(const SyncScratch&) = delete;
 
   // Runs work in one transaction of the temporary tables, which takes no
   // lock of the data file unless work reads it.
@@ -120,13 +119,11 @@ class SyncScratch {
 
  private:
   void copyState(std::string_view folder);
-  sqlite3_stmt* statement(sqlite::Statement& slot, const std::string& sql);
   // The condition on table t that keeps the state's usable rows.
   std::string stateRows() const;
   void visitUidless(const std::function<void(const SyncRow&)>& visit);
   void fillUntouchedAndDoubles(SyncRow& row);
 
-  sqlite3* db_;
   const SyncState& state_;
   std::string folder_;
   std::string stateTable_;   // where the state is read: the data file's table, or a copy

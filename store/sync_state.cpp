@@ -81,14 +81,6 @@ bool isPlainCardFileName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-bool SyncState::exists() const {
-  if (exists_) return true;
-  Statement query =
-      prepare(db_, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KivoranSyncState'");
-  exists_ = singleInteger(query.get()) > 0;
-  return exists_;
-}
-
 bool SyncState::hasCurrentColumns() const {
   if (current_) return true;
   if (!exists()) return false;
@@ -116,11 +108,9 @@ void SyncState::prepareForWriting() {
     execute(db_, "ALTER TABLE KivoranSyncState ADD COLUMN fields TEXT");
   });
   indexByFile();
-  exists_ = false;
+  // The statements were prepared for the columns the table had.
+  forgetWhatWasLearnt();
   current_ = false;
-  cardOf_.reset();
-  keep_.reset();
-  forget_.reset();
 }
 
 bool SyncState::hasIndexByFile() const {
@@ -167,8 +157,7 @@ std::vector<SyncedCard> SyncState::cardsOf(std::string_view folder) const {
 std::optional<SyncedCard> SyncState::cardOf(std::string_view folder, std::string_view uid) const {
   if (!exists()) return std::nullopt;
   if (!cardOf_)
-    cardOf_ =
-        prepare(db_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
+    statement(cardOf_, "SELECT " + selectColumns() + " FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
   sqlite3_stmt* query = cardOf_.get();
   bindText(query, 1, folder);
   bindText(query, 2, uid);
@@ -180,11 +169,10 @@ std::optional<SyncedCard> SyncState::cardOf(std::string_view folder, std::string
 void SyncState::keep(std::string_view folder, const SyncedCard& card) {
   if (!isPlainCardFileName(card.file)) failDatabase("not a card file name: " + visibleText(card.file));
   prepareForWriting();
-  if (!keep_)
-    keep_ = prepare(db_,
-                    "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest, "
-                    "file_bytes, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  sqlite3_stmt* insert = keep_.get();
+  sqlite3_stmt* insert =
+      statement(keep_,
+                "INSERT OR REPLACE INTO KivoranSyncState (folder, uid, file, record_digest, file_digest, "
+                "file_bytes, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   ResetOnExit reset(insert);
   check(sqlite3_clear_bindings(insert), db_);
   bindText(insert, 1, folder);
@@ -199,8 +187,7 @@ void SyncState::keep(std::string_view folder, const SyncedCard& card) {
 
 void SyncState::forget(std::string_view folder, std::string_view uid) {
   if (!exists()) return;
-  if (!forget_) forget_ = prepare(db_, "DELETE FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
-  sqlite3_stmt* remove = forget_.get();
+  sqlite3_stmt* remove = statement(forget_, "DELETE FROM KivoranSyncState WHERE folder = ?1 AND uid = ?2");
   bindText(remove, 1, folder);
   bindText(remove, 2, uid);
   ResetOnExit reset(remove);

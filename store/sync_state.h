@@ -25,6 +25,7 @@
 
 #include "store/card_identities.h"
 #include "store/contact_values.h"
+#include "store/side_table.h"
 #include "store/sqlite_statement.h"
 
 namespace kivoran::records {
@@ -56,11 +57,11 @@ std::string recordSyncDigest(const ContactFieldNames& names, const ContactValues
 // Pure.
 bool isPlainCardFileName(std::string_view name);
 
-class SyncState {
+inline constexpr std::string_view kSyncStateTableName = "KivoranSyncState";
+
+class SyncState : public SideTable {
  public:
-  explicit SyncState(sqlite3* db) : db_(db) {}
-  SyncState(const SyncState&) = delete;
-  SyncState& operator=(const SyncState&) = delete;
+  explicit SyncState(sqlite3* db) : SideTable(db, kSyncStateTableName) {}
 
   // Makes the table, or gives a table of an earlier version its new
   // columns and its index by file; inside the transaction open, else in
@@ -82,7 +83,6 @@ class SyncState {
   // Removes those rows; returns how many.
   std::size_t removeUnsafeRows();
 
-  bool exists() const;
   // Whether the table has the columns of this version (file_bytes, fields).
   bool hasCurrentColumns() const;
   // Whether it has the index that finds a folder's row by its file.
@@ -92,8 +92,6 @@ class SyncState {
   std::string selectColumns() const;
   void indexByFile();
 
-  sqlite3* db_;
-  mutable bool exists_ = false;
   mutable bool current_ = false;
   mutable bool indexed_ = false;
   // Prepared when first needed: a sync asks them once a card.
