@@ -58,8 +58,7 @@ class QueryCommand : public Subcommand {
             "TEXT", words_,
             "What to look for: every word, in any field; from three characters on anywhere, one or two "
             "the start of a word; case and accents aside")
-        ->type_name("")
-        ->required();
+        ->type_name("");
     command
         .add_option(
             "--format", format_,
@@ -70,7 +69,10 @@ class QueryCommand : public Subcommand {
         ->check(CLI::IsMember({"mutt", "aerc", "tsv"}, CLI::ignore_case).description(""));
   }
 
+  bool wordsAreText() const override { return true; }
+
   int run(const CommandContext& context) override {
+    if (words_.empty()) return context.badArgument("TEXT is required");
     const QueryFormat format = equalsIgnoringCase(format_, "tsv")    ? QueryFormat::kTsv
                                : equalsIgnoringCase(format_, "aerc") ? QueryFormat::kAerc
                                                                      : QueryFormat::kMutt;
