@@ -21,7 +21,7 @@ const SubcommandEntry kSubcommands[] = {
     {"sync", "Keep the records and a folder of cards (a vdir) in step, both ways",
      "DIR [--prefer local|remote] [--allow-deletions] [--dry-run]", makeSyncCommand},
     {"query", "Print the records a text finds, for a mail program's address completion",
-     "TEXT [--format mutt|aerc|tsv]", makeQueryCommand},
+     "TEXT [--format mutt|aerc|tsv] [--group NAME]", makeQueryCommand},
 };
 
 }  // namespace
