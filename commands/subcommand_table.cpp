@@ -8,6 +8,7 @@ std::unique_ptr<Subcommand> makeImportCommand();
 std::unique_ptr<Subcommand> makeCheckCommand();
 std::unique_ptr<Subcommand> makeSyncCommand();
 std::unique_ptr<Subcommand> makeQueryCommand();
+std::unique_ptr<Subcommand> makeAddEmailCommand();
 
 namespace {
 
@@ -22,6 +23,8 @@ const SubcommandEntry kSubcommands[] = {
      "DIR [--prefer local|remote] [--allow-deletions] [--dry-run]", makeSyncCommand},
     {"query", "Print the records a text finds, for a mail program's address completion",
      "TEXT [--format mutt|aerc|tsv] [--group NAME]", makeQueryCommand},
+    {"add-email", "Add the sender of a mail on standard input as a record, once", "[--all] < MESSAGE",
+     makeAddEmailCommand},
 };
 
 }  // namespace
