@@ -9,6 +9,7 @@ std::unique_ptr<Subcommand> makeCheckCommand();
 std::unique_ptr<Subcommand> makeSyncCommand();
 std::unique_ptr<Subcommand> makeQueryCommand();
 std::unique_ptr<Subcommand> makeAddEmailCommand();
+std::unique_ptr<Subcommand> makeBirthdaysCommand();
 
 namespace {
 
@@ -25,6 +26,7 @@ const SubcommandEntry kSubcommands[] = {
      "TEXT [--format mutt|aerc|tsv] [--group NAME]", makeQueryCommand},
     {"add-email", "Add the sender of a mail on standard input as a record, once", "[--all] < MESSAGE",
      makeAddEmailCommand},
+    {"birthdays", "List the birthdays of the coming days, nearest first", "[--days N]", makeBirthdaysCommand},
 };
 
 }  // namespace
