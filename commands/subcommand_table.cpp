@@ -10,6 +10,7 @@ std::unique_ptr<Subcommand> makeSyncCommand();
 std::unique_ptr<Subcommand> makeQueryCommand();
 std::unique_ptr<Subcommand> makeAddEmailCommand();
 std::unique_ptr<Subcommand> makeBirthdaysCommand();
+std::unique_ptr<Subcommand> makeDuplicatesCommand();
 
 namespace {
 
@@ -27,6 +28,7 @@ const SubcommandEntry kSubcommands[] = {
     {"add-email", "Add the sender of a mail on standard input as a record, once", "[--all] < MESSAGE",
      makeAddEmailCommand},
     {"birthdays", "List the birthdays of the coming days, nearest first", "[--days N]", makeBirthdaysCommand},
+    {"duplicates", "List groups of records that are likely the same person", "", makeDuplicatesCommand},
 };
 
 }  // namespace
