@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ constexpr const char* kFooter =
 std::string usage() {
   std::string text = "Usage: kivoran [-C DIR]                       start the card file on this terminal\n";
   for (const SubcommandEntry& entry : subcommands())
-    text += "       kivoran [-C DIR] " + std::string(entry.name) + " " + std::string(entry.usage) + "\n";
+    text += "       kivoran [-C DIR] " + std::string(entry.name) + (entry.usage.empty() ? "" : " ") +
+            std::string(entry.usage) + "\n";
   return text + "       kivoran --help | --version\n";
 }
 
@@ -62,6 +64,54 @@ std::string misplacedArgument(int argc, const char* const* argv) {
   return {};
 }
 
+// The arguments with each word after the sub-command's name that is none
+// of its options (nor -C) moved behind a "--", for a sub-command whose
+// words are all text. An option's value stays with it; a "--" of the
+// user's own keeps what follows it as text already.
+std::vector<std::string> textWordsLast(int argc, const char* const* argv, int at, CLI::App& command) {
+  std::vector<std::string> options(argv, argv + at + 1), words;
+  for (int i = at + 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      words.insert(words.end(), argv + i + 1, argv + argc);
+      break;
+    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = arg.size() > 1 && arg[0] == '-' ? command.get_option_no_throw(name) : nullptr;
+    if (arg == "-C" || option) {
+      options.push_back(arg);
+      const bool takesValue = arg == "-C" || (option->get_expected_min() > 0 && name == arg);
+      if (takesValue && i + 1 < argc) options.emplace_back(argv[++i]);
+    } else if (arg == "-h" || arg == "--help") {
+      options.push_back(arg);
+    } else {
+      words.push_back(arg);
+    }
+  }
+  options.emplace_back("--");
+  options.insert(options.end(), words.begin(), words.end());
+  return options;
+}
+
+// Where the sub-command's name is, or 0 when there is none.
+int subcommandAt(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-C")
+      ++i;
+    else if (isSubcommand(argv[i]))
+      return i;
+  }
+  return 0;
+}
+
+// A leading "~/" of a folder as the shell would make it, for a mail
+// program that runs the command line without one.
+std::string expandedHome(std::string folder) {
+  const char* home = std::getenv("HOME");
+  if (home && *home && (folder == "~" || folder.starts_with("~/"))) folder.replace(0, 1, home);
+  return folder;
+}
+
 // The folder must be one the user may list and enter: looking for the data
 // file in it would otherwise say there is none.
 void requireEnterableFolder(const std::string& folder) {
@@ -92,6 +142,7 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
   app.set_version_flag("--version", "kivoran " + std::string(version));
   app.add_option("-C", folder, "Work on the files of DIR, as if started there")
       ->type_name("DIR")
+      ->transform([](std::string dir) { return expandedHome(std::move(dir)); })
       ->check(CLI::ExistingDirectory.description(""));
   app.require_subcommand(0, 1);
   app.fallthrough();  // -C after the sub-command's name too
@@ -106,8 +157,16 @@ int runCommandLine(int argc, const char* const* argv, const CommandStreams& stre
 
   if (const std::string misplaced = misplacedArgument(argc, argv); !misplaced.empty())
     return badArgument(misplaced, streams);
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (const int at = subcommandAt(argc, argv); at > 0) {
+    for (const Described& one : described)
+      if (one.command->wordsAreText() && one.app->get_name() == argv[at])
+        arguments = textWordsLast(argc, argv, at, *one.app);
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
     // --help and --version come this way too, with status 0.
     if (error.get_exit_code() != 0) return badArgument(error.what(), streams);

@@ -13,9 +13,11 @@
 #include "base/ascii.h"
 #include "base/failure.h"
 #include "commands/contact_folder.h"
+#include "commands/contact_roles.h"
 #include "commands/progress_line.h"
 #include "commands/subcommand.h"
 #include "formats/contact_fields.h"
+#include "formats/group_list.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
 
@@ -58,8 +60,9 @@ class QueryCommand : public Subcommand {
             "TEXT", words_,
             "What to look for: every word, in any field; from three characters on anywhere, one or two "
             "the start of a word; case and accents aside")
-        ->type_name("")
-        ->required();
+        ->type_name("");
+    command.add_option("--group", group_, "Only the records of this group (a Groups or Categories field)")
+        ->type_name("NAME");
     command
         .add_option(
             "--format", format_,
@@ -70,7 +73,10 @@ class QueryCommand : public Subcommand {
         ->check(CLI::IsMember({"mutt", "aerc", "tsv"}, CLI::ignore_case).description(""));
   }
 
+  bool wordsAreText() const override { return true; }
+
   int run(const CommandContext& context) override {
+    if (words_.empty() && group_.empty()) return context.badArgument("TEXT is required");
     const QueryFormat format = equalsIgnoringCase(format_, "tsv")    ? QueryFormat::kTsv
                                : equalsIgnoringCase(format_, "aerc") ? QueryFormat::kAerc
                                                                      : QueryFormat::kMutt;
@@ -78,6 +84,13 @@ class QueryCommand : public Subcommand {
     for (const std::string& word : words_) text += (text.empty() ? "" : " ") + word;
     const ContactFolder folder(context.folder);
     const records::ContactFieldNames names = folder.fieldNames();
+    if (!group_.empty()) {
+      groupField_ = contactRolesOf(names).groups;
+      if (!groupField_) {
+        context.streams.err << "kivoran: no field is named for groups (Groups or Categories)\n";
+        return kFailed;
+      }
+    }
     records::PeopleTable table = folder.newTable();
     folder.open(table, {.readOnly = true});
     std::string lines;
@@ -101,8 +114,8 @@ class QueryCommand : public Subcommand {
 
  private:
   // address, name and phone of each match that has an address.
-  static std::size_t addresses(records::PeopleTable& table, const records::ContactFieldNames& names,
-                               const std::string& text, std::string& lines, const CommandStreams& streams) {
+  std::size_t addresses(records::PeopleTable& table, const records::ContactFieldNames& names,
+                        const std::string& text, std::string& lines, const CommandStreams& streams) {
     const std::optional<std::size_t> address = fieldOf(names, "EMAIL");
     if (!address) {
       streams.err << "kivoran: no field is named for e-mail addresses (E-mail, Email or Mail)\n";
@@ -115,7 +128,7 @@ class QueryCommand : public Subcommand {
     std::size_t count = 0;
     for (std::size_t i = 0, all = found.count(); i < all; ++i) {
       const records::PeopleTable::OrderedRow* row = found.at(i);
-      if (!row) continue;
+      if (!row || !inGroup(*row)) continue;
       const std::string mail = records::outgoingText(row->fields[*address], replaced);
       if (mail.empty()) continue;
       lines += mail + '\t' + records::outgoingText(row->fields[name], replaced) + '\t' +
@@ -126,8 +139,8 @@ class QueryCommand : public Subcommand {
   }
 
   // A header of the field names, then the six fields of each match.
-  static std::size_t allFields(records::PeopleTable& table, const records::ContactFieldNames& names,
-                               const std::string& text, std::string& lines) {
+  std::size_t allFields(records::PeopleTable& table, const records::ContactFieldNames& names,
+                        const std::string& text, std::string& lines) {
     records::OutgoingCounts replaced;
     const auto addLine = [&](const auto& fields) {
       for (std::size_t n = 0; n < fields.size(); ++n)
@@ -138,7 +151,7 @@ class QueryCommand : public Subcommand {
     records::MatchingRecords found(table, 1, text);
     std::size_t count = 0;
     for (std::size_t i = 0, all = found.count(); i < all; ++i) {
-      if (const records::PeopleTable::OrderedRow* row = found.at(i)) {
+      if (const records::PeopleTable::OrderedRow* row = found.at(i); row && inGroup(*row)) {
         addLine(row->fields);
         ++count;
       }
@@ -146,8 +159,14 @@ class QueryCommand : public Subcommand {
     return count;
   }
 
+  bool inGroup(const records::PeopleTable::OrderedRow& row) const {
+    return !groupField_ || records::namesGroup(row.fields[*groupField_], group_);
+  }
+
   std::vector<std::string> words_;
   std::string format_ = "mutt";
+  std::string group_;
+  std::optional<std::size_t> groupField_;
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ class Subcommand {
   // Runs it once the command line is parsed; returns the exit status.
   // Failures may throw: the command line reports them with status 1.
   virtual int run(const CommandContext& context) = 0;
+  // Whether every word that is not one of its options is text, even one
+  // beginning with "-" ("query -x" looks for "-x"): the command line hands
+  // such words over as if they followed a "--".
+  virtual bool wordsAreText() const { return false; }
 };
 
 struct SubcommandEntry {

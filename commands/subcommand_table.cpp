@@ -8,6 +8,9 @@ std::unique_ptr<Subcommand> makeImportCommand();
 std::unique_ptr<Subcommand> makeCheckCommand();
 std::unique_ptr<Subcommand> makeSyncCommand();
 std::unique_ptr<Subcommand> makeQueryCommand();
+std::unique_ptr<Subcommand> makeAddEmailCommand();
+std::unique_ptr<Subcommand> makeBirthdaysCommand();
+std::unique_ptr<Subcommand> makeDuplicatesCommand();
 
 namespace {
 
@@ -21,7 +24,11 @@ const SubcommandEntry kSubcommands[] = {
     {"sync", "Keep the records and a folder of cards (a vdir) in step, both ways",
      "DIR [--prefer local|remote] [--allow-deletions] [--dry-run]", makeSyncCommand},
     {"query", "Print the records a text finds, for a mail program's address completion",
-     "TEXT [--format mutt|aerc|tsv]", makeQueryCommand},
+     "TEXT [--format mutt|aerc|tsv] [--group NAME]", makeQueryCommand},
+    {"add-email", "Add the sender of a mail on standard input as a record, once", "[--all] < MESSAGE",
+     makeAddEmailCommand},
+    {"birthdays", "List the birthdays of the coming days, nearest first", "[--days N]", makeBirthdaysCommand},
+    {"duplicates", "List groups of records that are likely the same person", "", makeDuplicatesCommand},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ _kivoran_command() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -C) ((i++)) ;;  # its folder, whatever it is called
-      export | import | check | sync | query)
+      export | import | check | sync | query | add-email | birthdays | duplicates)
         printf '%s' "${COMP_WORDS[i]}"
         return
         ;;
@@ -27,7 +27,10 @@ _kivoran_options() {
     import) echo "--dry-run --format --verbose -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
     sync) echo "--prefer --allow-deletions --dry-run -C -h --help" ;;
-    query) echo "--format -C -h --help" ;;
+    query) echo "--format --group -C -h --help" ;;
+    add-email) echo "--all -C -h --help" ;;
+    birthdays) echo "--days -C -h --help" ;;
+    duplicates) echo "-C -h --help" ;;
     *) echo "-C -h --help --version" ;;
   esac
 }
@@ -104,6 +107,11 @@ _kivoran() {
       [ "$command" = export ] && _kivoran_reply -d -- "$cur"
       return
       ;;
+    --days)
+      [ "$command" = birthdays ] && _kivoran_reply -W "7 30 366" -- "$cur"
+      return
+      ;;
+    --group) return ;;  # a name of the user's
     --prefer)
       [ "$command" = sync ] && _kivoran_reply -W "local remote" -- "$cur"
       return
@@ -114,7 +122,7 @@ _kivoran() {
   if [[ $cur == -* ]]; then
     _kivoran_reply -W "$(_kivoran_options "$command")" -- "$cur"
   elif [ -z "$command" ]; then
-    _kivoran_reply -W "export import check sync query" -- "$cur"
+    _kivoran_reply -W "export import check sync query add-email birthdays duplicates" -- "$cur"
   elif [ "$command" = sync ]; then
     compopt -o filenames 2>/dev/null
     _kivoran_reply -d -- "$cur"

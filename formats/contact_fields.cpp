@@ -61,6 +61,8 @@ constexpr std::string_view kWebSiteNames[] = {"url", "web", "website", "homepage
                                               "website#value", "personalwebpage", "businesswebpage",
                                               "personalwebsite", "businesswebsite", "webaddress"};
 
+constexpr std::string_view kGroupsNames[] = {"groups", "group", "categories", "category"};
+
 constexpr ContactValueKind kPhoneAlsoTakes[] = {Kind::kHomePhone, Kind::kWorkPhone, Kind::kMobile};
 
 constexpr ContactProperty kNoType(std::string_view name) { return {name, ""}; }
@@ -94,6 +96,7 @@ constexpr ContactKind kKinds[] = {
     {Kind::kBirthday,     "birthday",           kNoType("BDAY"),         std::nullopt,   kBirthdayNames,  {}},
     {Kind::kNotes,        "notes",              kNoType("NOTE"),         std::nullopt,   kNotesNames,     {}},
     {Kind::kWebSite,      "web site",           kNoType("URL"),          std::nullopt,   kWebSiteNames,   {}},
+    {Kind::kGroups,       "groups",             kNoType("CATEGORIES"),   std::nullopt,   kGroupsNames,    {}},
 };
 // clang-format on
 

@@ -89,6 +89,7 @@ enum class ContactValueKind {
   kBirthday,
   kNotes,
   kWebSite,
+  kGroups,  // the groups a record belongs to, comma-separated: vCard's CATEGORIES
 };
 
 // A component of a vCard property of several: N's are family 0, given 1,

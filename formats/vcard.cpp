@@ -13,6 +13,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
+#include "formats/group_list.h"
 
 namespace kivoran::records {
 namespace {
@@ -468,7 +469,10 @@ std::string contentLine(const VcardProperty& property) {
   line += ':';
   for (std::size_t i = 0; i < property.components.size(); ++i) {
     if (i > 0) line += ';';
-    appendEscapedComponent(line, property.components[i]);
+    if (equalsIgnoringCase(property.name, "CATEGORIES"))
+      line += categoriesValueOf(property.components[i]);  // a list: its commas part the names
+    else
+      appendEscapedComponent(line, property.components[i]);
   }
   return line;
 }
@@ -1078,7 +1082,10 @@ void ContactCardWriter::appendCard(std::string& out, std::span<const std::string
   const auto append = [&out](const LineTemplate& line, std::string_view value) {
     const std::size_t start = out.size();
     out += line.byDate && isDate(value) ? line.datePrefix : line.prefix;
-    appendEscapedComponent(out, value);
+    if (line.prefix == "CATEGORIES:")
+      out += categoriesValueOf(value);
+    else
+      appendEscapedComponent(out, value);
     out += line.suffix;
     if (out.size() - start <= kMaximumLineOctets) {
       out += "\r\n";

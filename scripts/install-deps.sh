@@ -9,14 +9,15 @@
 #
 # mandoc checks the manual page and zsh runs the zsh completion's test;
 # python3-vobject reads the cards of the end-to-end test of the peers with
-# the system's python.
+# the system's python; mutt runs the mail lines of the manual page in theirs.
 set -euo pipefail
 
 case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
               libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux
-              mandoc zsh khard vdirsyncer radicale curl python3-vobject clang-format) ;;
+              mandoc zsh khard vdirsyncer radicale curl python3-vobject clang-format
+              mutt) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
   deb)

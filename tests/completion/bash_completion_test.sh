@@ -39,7 +39,7 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "check|export|import|query|sync" kivoran ""
+check "add-email|birthdays|check|duplicates|export|import|query|sync" kivoran ""
 check "export" kivoran e
 check "--help|--version|-C|-h" kivoran -
 check "" kivoran --version ""
@@ -60,17 +60,23 @@ check "sheet.csv" kivoran import --format = csv s
 check "" kivoran import --format csv sheet.csv ""
 check "--help|--repair|-C|-h" kivoran check -
 check "" kivoran check ""
-check "--format|--help|-C|-h" kivoran query -
+check "--format|--group|--help|-C|-h" kivoran query -
 check "aerc|mutt|tsv" kivoran query --format ""
+check "" kivoran query --group ""
 check "" kivoran query ""
+check "--all|--help|-C|-h" kivoran add-email -
+check "--days|--help|-C|-h" kivoran birthdays -
+check "30|366|7" kivoran birthdays --days ""
+check "--help|-C|-h" kivoran duplicates -
+check "" kivoran duplicates ""
 check "" kivoran --format ""
 # Folders for -C, before or after the sub-command; the word after it is a
 # folder, never the sub-command.
 check "cards|old stuff" kivoran -C ""
 check "old stuff" kivoran -C o
 check "cards" kivoran export -C c
-check "check|export|import|query|sync" kivoran -C cards ""
-check "check|export|import|query|sync" kivoran -C export ""
+check "add-email|birthdays|check|duplicates|export|import|query|sync" kivoran -C cards ""
+check "add-email|birthdays|check|duplicates|export|import|query|sync" kivoran -C export ""
 check "1|2|3|4|5|6" kivoran -C cards export --sort ""
 # One file for import, "-" (standard input) counting as one; a relative
 # name is of the -C folder, as kivoran takes it.

@@ -46,7 +46,7 @@ check() {
 }
 
 # Sub-commands and the options of kivoran itself.
-check "kivoran " "check|export|import|query|sync"
+check "kivoran " "add-email|birthdays|check|duplicates|export|import|query|sync"
 check "kivoran -" "--help|--version|-C|-h"
 # The options of each sub-command and their values, = or a blank between.
 check "kivoran export -" "--format|--help|--sort|--vdir|-C|-h"
@@ -58,10 +58,12 @@ check "kivoran import --format " "csv|vcard"
 check "kivoran import --format csv s" "sheet.csv"
 check "kivoran check --" "--help|--repair"
 check "kivoran query --format " "aerc|mutt|tsv"
+check "kivoran add-email --" "--all|--help"
+check "kivoran birthdays --days=" "30|366|7"
 # Folders for -C, before or after the sub-command.
 check "kivoran -C " 'cards|old\ stuff'
 check "kivoran export -C c" "cards"
-check "kivoran -C cards " "check|export|import|query|sync"
+check "kivoran -C cards " "add-email|birthdays|check|duplicates|export|import|query|sync"
 # A file for import; a relative name is of the -C folder, as kivoran takes it.
 check "kivoran import " 'cards|old\ stuff|phone.vcf|sheet.csv'
 check "kivoran import --dry-run s" "sheet.csv"
