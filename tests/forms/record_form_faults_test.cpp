@@ -268,7 +268,7 @@ TEST_F(RecordFormFaults, ALargePasteGoesIntoTheFirstBoxAndSavesNothing) {
   });
   EXPECT_TRUE(h.run().scriptRanOut);
   EXPECT_EQ(box.size(), ui::kLongestTypedText);
-  EXPECT_EQ(box.substr(0, 2 * line.size()), line + line) << "the line breaks left out";
+  EXPECT_EQ(box.substr(0, 2 * line.size() + 1), line + " " + line) << "each line break one space";
   EXPECT_EQ(trimmed(box.substr(box.size() - 35)), "Adams") << "pasted at the caret, before the name";
   EXPECT_EQ(t().tones().size(), 1u) << "one beep: the box took what it could";
 }
