@@ -11,6 +11,7 @@
 #include "forms/printouts.h"
 #include "forms/setup_form.h"
 #include "services/help_file.h"
+#include "store/data_file_failure.h"
 
 namespace kivoran {
 
@@ -123,7 +124,7 @@ void Kivmain::showRecordList() {
     ui_.showModal(KivlistForm::kForm);
   } catch (const Failure& failure) {
     ui_.unload(KivlistForm::kForm);
-    ui_.messageBox(std::string("Error: ") + failure.what(), MessageBoxStyle::OkOnly, "Error!");
+    ui_.messageBox("Error: " + records::userText(failure), MessageBoxStyle::OkOnly, "Error!");
   }
 }
 

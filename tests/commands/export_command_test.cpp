@@ -21,6 +21,7 @@
 #include "commands/export_contacts.h"
 #include "commands/export_output.h"
 #include "formats/contact_fields.h"
+#include "store/data_file_failure.h"
 #include "store/people_record.h"
 #include "store/people_table.h"
 #include "support/case_name.h"
@@ -211,7 +212,7 @@ TEST(ExportCommand, FailsWithStatusOneWithoutADataFileOrWhileTheFileStaysLocked)
   testing::LockedDataFile form(folder / "KIVORAN.MDB");
   std::ostringstream out;
   EXPECT_THAT([&] { exportContacts(ContactFolder(folder.path(), 50ms), {}, out); },
-              ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
+              ThrowsFailure(error::kDatabase, ::testing::StrEq(std::string(records::kDataFileInUse))));
   EXPECT_EQ(out.str(), "") << "half an export was written";
 }
 

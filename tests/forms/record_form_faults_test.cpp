@@ -195,7 +195,9 @@ TEST_F(RecordFormFaults, ASaveOnALockedFileReportsItAndKeepsTheEdit) {
         EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Zed"})) << "Zed went over Baker";
       });
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
-  EXPECT_NE(errorBox.find("Error: database is locked"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("Error: KIVORAN.MDB is in use by another"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("try again in a moment"), std::string::npos) << errorBox;
+  EXPECT_EQ(errorBox.find("database is locked"), std::string::npos) << errorBox;
   EXPECT_NE(errorBox.find("Error!"), std::string::npos) << errorBox;
 }
 
@@ -204,7 +206,7 @@ TEST_F(RecordFormFaults, AddDeleteAndMovesOnALockedFileReportAndGoOn) {
   std::unique_ptr<LockedDataFile> lock;
   int errors = 0;
   auto countError = [&] {
-    if (t().shows("Error: database is locked")) ++errors;
+    if (t().shows("Error: KIVORAN.MDB is in use by another")) ++errors;
   };
   startWith({"Adams", "Baker"})
       .then([&] { lock = std::make_unique<LockedDataFile>(h.folder().path() / "KIVORAN.MDB"); })
