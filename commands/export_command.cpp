@@ -36,10 +36,16 @@ class ExportCommand : public Subcommand {
             "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
             "them) instead of standard output")
         ->type_name("DIR");
+    command.add_flag(
+        "--spreadsheet-safe", options_.spreadsheetSafe,
+        "CSV for a spreadsheet: a cell beginning with = + - @, a tab or CR gets a ' before it, so "
+        "that it is not run as a formula");
   }
 
   int run(const CommandContext& context) override {
     options_.format = equalsIgnoringCase(format_, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
+    if (options_.spreadsheetSafe && (options_.format != ContactFormat::kCsv || !vdir_.empty()))
+      return context.badArgument("--spreadsheet-safe: only for CSV, which --vdir and --format vcard are not");
     const ContactFolder folder(context.folder);
     ExportOutcome outcome;
     if (vdir_.empty() && context.streams.outFd >= 0) {
@@ -51,8 +57,12 @@ class ExportCommand : public Subcommand {
     } else {
       // A relative folder is taken from the -C folder, as if started there.
       options_.vdir = context.folder == "." ? fs::path(vdir_) : fs::path(context.folder) / vdir_;
-      if (std::error_code error; !fs::is_directory(*options_.vdir, error)) {
-        return context.badArgument("--vdir: Directory does not exist: " + vdir_);
+      // Made as mkdir -p makes it: its parents too, with the umask's modes.
+      std::error_code error;
+      fs::create_directories(*options_.vdir, error);
+      if (error || !fs::is_directory(*options_.vdir, error)) {
+        return context.badArgument("--vdir: cannot make the folder " + vdir_ + ": " +
+                                   (error ? error.message() : "not a folder"));
       }
       outcome = exportToVdir(folder, options_);
       context.streams.out << "Exported " << outcome.records << " record" << (outcome.records == 1 ? "" : "s")

@@ -16,6 +16,7 @@
 #include "formats/card_digest.h"
 #include "formats/contact_csv.h"
 #include "formats/kept_card.h"
+#include "formats/spreadsheet_cells.h"
 #include "formats/vcard.h"
 #include "store/card_identities.h"
 #include "store/packed_texts.h"
@@ -157,10 +158,14 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
   openForExport(folder, cards, open, outcome);
   records::PeopleTable& table = open.table;
   std::string& text = output.text();
+  records::SpreadsheetSafeRow safe;
+  auto appendRow = [&](std::span<const std::string_view> cells) {
+    records::appendCsvRow(text, options.spreadsheetSafe ? safe.of(cells) : cells);
+  };
   if (!cards) {
     const std::array<std::string_view, 6> header{open.names[0], open.names[1], open.names[2],
                                                  open.names[3], open.names[4], open.names[5]};
-    records::appendCsvRow(text, header);
+    appendRow(header);
   }
   OutgoingFields outgoing;
   CardMaker maker(table, open.names, outcome);
@@ -171,7 +176,7 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
       if (cards) {
         if (!maker.append(text, record, values, uid)) return;
       } else {
-        records::appendCsvRow(text, values);
+        appendRow(values);
       }
       ++outcome.records;
       output.handOnWhenFull();

@@ -188,6 +188,20 @@ TEST(ExportCommand, WritesAHeaderOfTheFieldNamesAndOneCrLfRowPerRecord) {
   EXPECT_EQ(exportOf(folder, {"--format", "vcard", "--sort", "2"}), cards);
 }
 
+// A cell a spreadsheet would run goes out behind a ', field names too, only
+// when asked: by default a phone number keeps its "+".
+TEST(ExportCommand, SpreadsheetSafeGuardsTheCellsThatBeginLikeAFormula) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG", "\"=Name\",\"Phone\",\"Notes\",\"City\",\"@Company\",\"E-mail\",\"LPT1\"\r\n");
+  makeTable(folder.path(), {{"=HYPERLINK(\"x\")", "+49 30 1234", "-2+3", "@SUM(A1)", "a=b", "'quoted"}});
+  EXPECT_EQ(exportOf(folder, {"--spreadsheet-safe"}),
+            "'=Name,Phone,Notes,City,'@Company,E-mail\r\n"
+            "\"'=HYPERLINK(\"\"x\"\")\",'+49 30 1234,'-2+3,'@SUM(A1),a=b,'quoted\r\n");
+  EXPECT_EQ(exportOf(folder),
+            "=Name,Phone,Notes,City,@Company,E-mail\r\n"
+            "\"=HYPERLINK(\"\"x\"\")\",+49 30 1234,-2+3,@SUM(A1),a=b,'quoted\r\n");
+}
+
 TEST(ExportCommand, SortsByTheTextOrderOfTheFieldChosenEqualValuesInTheOrderAdded) {
   TempFolder folder;
   makeTable(folder.path(), {{"1", "smith", "", "", "", ""},
