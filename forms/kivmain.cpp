@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "forms/kivmain.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "base/failure.h"
 #include "forms/about_form.h"
 #include "forms/docs_form.h"
@@ -129,7 +133,8 @@ void Kivmain::showRecordList() {
 }
 
 void Kivmain::showHelp(int topic) {
-  if (locateHelpFile(state_.helpFile)) {
+  const std::vector<std::filesystem::path> folders = helpFileFolders();
+  if (locateHelpFile(state_.helpFile, folders)) {
     state_.helpTopic = topic;
     // An open viewer is opened afresh, so that the topic it shows is the
     // one its Print prints. A help file that is there but cannot be read
@@ -144,7 +149,10 @@ void Kivmain::showHelp(int topic) {
     }
     return;
   }
-  ui_.messageBox(state_.helpFile + " not found", MessageBoxStyle::OkOnly, "Error!");
+  // The places looked in follow, so that a user can put the file there.
+  std::string looked = state_.helpFile + " not found\r\rLooked in:";
+  for (const std::filesystem::path& folder : folders) looked += "\r" + folder.string();
+  ui_.messageBox(looked, MessageBoxStyle::OkOnly, "Error!");
   ui_.unload(DocsForm::kForm);
 }
 
