@@ -84,6 +84,7 @@ e2e_pass "Exit closes the viewer; Alt+X ends with status 0"
 
 rm "$E2E_WORK_DIR/KIVORAN.HLP"
 e2e_restart "$1"
+e2e_answer_box "$SETTINGS_NOTICE"
 e2e_pass_start_screen
 e2e_send M-h
 e2e_wait_for "General"
@@ -97,6 +98,7 @@ e2e_pass "the program of the build tree, started elsewhere, shows the help file 
 mkdir "$E2E_DIR/alone"
 cp "$1" "$E2E_DIR/alone/kivoran"
 e2e_restart "$E2E_DIR/alone/kivoran"
+e2e_answer_box "$SETTINGS_NOTICE"
 e2e_pass_start_screen
 e2e_send M-h
 e2e_wait_for "General"
