@@ -19,12 +19,12 @@ namespace kivoran::commands {
 struct ExportOptions {
   ContactFormat format = ContactFormat::kCsv;
   int sortField = 1;  // 1..6: the records in the order of this field
-  // CSV: a cell that begins like a formula goes out with ' before it
-  // (spreadsheet_cells.h).
-  bool spreadsheetSafe = false;
   // When set: one vCard file per record in this folder, instead of the
   // standard output (see exportToVdir).
   std::optional<std::filesystem::path> vdir;
+  // CSV: a cell that begins like a formula goes out with ' before it
+  // (spreadsheet_cells.h).
+  bool spreadsheetSafe = false;
 };
 
 // What an export wrote: the count of records, and what it had to replace
