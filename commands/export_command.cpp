@@ -23,8 +23,8 @@ class ExportCommand : public Subcommand {
     command
         .add_option(
             "--format", format_,
-            "csv (a header of the six field names, then a row per record; the default) or vcard (4.0, a "
-            "card per record)")
+            "csv (a header of the six field names, then a row per record; the default) or vcard (a card "
+            "per record: 4.0, or a kept card's own 3.0 or 4.0)")
         ->type_name("csv|vcard")
         ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""));
     command.add_option("--sort", options_.sortField, "In the order of field N (field 1 unless given)")
