@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "services/settings_file.h"
+#include "store/data_file_failure.h"
 
 namespace kivoran::commands {
 
@@ -55,10 +57,17 @@ void ContactFolder::open(records::PeopleTable& table,
 }
 
 Failure namingDataFile(const Failure& failure) {
-  const std::string prefix = std::string(records::kDataFileName) + ": ";
-  if (failure.number() != error::kDatabase || std::string_view(failure.what()).starts_with(prefix))
+  if (failure.number() != error::kDatabase) return failure;
+  if (records::isDataFileInUse(failure))
+    return Failure(failure.number(), std::string(records::kDataFileInUse), failure.reason());
+  // A text that begins with the file's name (in any case) names it already.
+  const std::string_view text = failure.what();
+  const std::size_t nameLength = records::kDataFileName.size();
+  if (text.size() > nameLength && equalsIgnoringCase(text.substr(0, nameLength), records::kDataFileName) &&
+      (text[nameLength] == ':' || text[nameLength] == ' '))
     return failure;
-  return Failure(failure.number(), prefix + failure.what(), failure.reason());
+  return Failure(failure.number(), std::string(records::kDataFileName) + ": " + failure.what(),
+                 failure.reason());
 }
 
 }  // namespace kivoran::commands

@@ -57,7 +57,8 @@ class ContactFolder {
 };
 
 // A failure of the table engine named after the data file ("KIVORAN.MDB:
-// database is locked"); any other failure as it is, as it names its file.
+// file is not a database"), once; a lock held by another program as
+// records::kDataFileInUse; any other failure as it is, as it names its file.
 Failure namingDataFile(const Failure& failure);
 
 }  // namespace kivoran::commands

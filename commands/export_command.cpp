@@ -23,8 +23,8 @@ class ExportCommand : public Subcommand {
     command
         .add_option(
             "--format", format_,
-            "csv (a header of the six field names, then a row per record; the default) or vcard (4.0, a "
-            "card per record)")
+            "csv (a header of the six field names, then a row per record; the default) or vcard (a card "
+            "per record: 4.0, or a kept card's own 3.0 or 4.0)")
         ->type_name("csv|vcard")
         ->check(CLI::IsMember({"csv", "vcard"}, CLI::ignore_case).description(""));
     command.add_option("--sort", options_.sortField, "In the order of field N (field 1 unless given)")
@@ -36,10 +36,16 @@ class ExportCommand : public Subcommand {
             "Write one vCard file per record, named by its UID, into DIR (as khard and vdirsyncer keep "
             "them) instead of standard output")
         ->type_name("DIR");
+    command.add_flag(
+        "--spreadsheet-safe", options_.spreadsheetSafe,
+        "CSV for a spreadsheet: a cell beginning with = + - @, a tab or CR gets a ' before it, so "
+        "that it is not run as a formula");
   }
 
   int run(const CommandContext& context) override {
     options_.format = equalsIgnoringCase(format_, "vcard") ? ContactFormat::kVcard : ContactFormat::kCsv;
+    if (options_.spreadsheetSafe && (options_.format != ContactFormat::kCsv || !vdir_.empty()))
+      return context.badArgument("--spreadsheet-safe: only for CSV, which --vdir and --format vcard are not");
     const ContactFolder folder(context.folder);
     ExportOutcome outcome;
     if (vdir_.empty() && context.streams.outFd >= 0) {
@@ -51,8 +57,12 @@ class ExportCommand : public Subcommand {
     } else {
       // A relative folder is taken from the -C folder, as if started there.
       options_.vdir = context.folder == "." ? fs::path(vdir_) : fs::path(context.folder) / vdir_;
-      if (std::error_code error; !fs::is_directory(*options_.vdir, error)) {
-        return context.badArgument("--vdir: Directory does not exist: " + vdir_);
+      // Made as mkdir -p makes it: its parents too, with the umask's modes.
+      std::error_code error;
+      fs::create_directories(*options_.vdir, error);
+      if (error || !fs::is_directory(*options_.vdir, error)) {
+        return context.badArgument("--vdir: cannot make the folder " + vdir_ + ": " +
+                                   (error ? error.message() : "not a folder"));
       }
       outcome = exportToVdir(folder, options_);
       context.streams.out << "Exported " << outcome.records << " record" << (outcome.records == 1 ? "" : "s")

@@ -16,6 +16,7 @@
 #include "formats/card_digest.h"
 #include "formats/contact_csv.h"
 #include "formats/kept_card.h"
+#include "formats/spreadsheet_cells.h"
 #include "formats/vcard.h"
 #include "store/card_identities.h"
 #include "store/packed_texts.h"
@@ -157,10 +158,14 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
   openForExport(folder, cards, open, outcome);
   records::PeopleTable& table = open.table;
   std::string& text = output.text();
+  records::SpreadsheetSafeRow safe;
+  auto appendRow = [&](std::span<const std::string_view> cells) {
+    records::appendCsvRow(text, options.spreadsheetSafe ? safe.of(cells) : cells);
+  };
   if (!cards) {
     const std::array<std::string_view, 6> header{open.names[0], open.names[1], open.names[2],
                                                  open.names[3], open.names[4], open.names[5]};
-    records::appendCsvRow(text, header);
+    appendRow(header);
   }
   OutgoingFields outgoing;
   CardMaker maker(table, open.names, outcome);
@@ -171,7 +176,7 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
       if (cards) {
         if (!maker.append(text, record, values, uid)) return;
       } else {
-        records::appendCsvRow(text, values);
+        appendRow(values);
       }
       ++outcome.records;
       output.handOnWhenFull();
@@ -182,6 +187,85 @@ void writeRecords(const ContactFolder& folder, const ExportOptions& options, Exp
   }
   table.close();
 }
+
+// One export to a folder of cards: what the folder held as this program
+// wrote it, the cards written and the files removed through one writer.
+struct VdirRun {
+  explicit VdirRun(const std::filesystem::path& dir) : writer(dir) {}
+
+  // A card goes where it went before (a sync may have given it another
+  // name), else to the name of its UID; a file there is replaced only when
+  // it is as this program wrote it.
+  void write(const records::ContactFieldNames& names, const records::PeopleTable::WalkedRecord& record,
+             const records::CardIdentity* identity, const std::string& text, const std::string& uid) {
+    const auto known = then.find(uid);
+    ExpectedFile expected;
+    std::string file = vdirFileName(uid);
+    if (known != then.end()) {
+      file = known->second.file;
+      expected.bytesDigest = known->second.legacy() ? known->second.fileDigest : known->second.fileBytes;
+      if (!known->second.legacy()) expected.cardDigest = known->second.fileDigest;
+    }
+    records::ContactValues stored;
+    for (std::size_t f = 0; f < stored.size(); ++f) stored[f] = std::string(record.fields[f]);
+    records::SyncedCard card{uid,
+                             file,
+                             records::recordSyncDigest(names, stored, identity),
+                             records::cardDigestOf(text).value_or(""),
+                             records::contentDigest(text),
+                             stored};
+    written.push_back({writer.write(file, text, expected), std::move(card)});
+    uids.insert(uid);
+  }
+
+  // The files of records gone since this program wrote them, unless they
+  // were changed since.
+  void removeGone() {
+    for (const auto& [goneUid, synced] : then) {
+      if (uids.contains(goneUid)) continue;
+      ExpectedFile expected{true, synced.legacy() ? synced.fileDigest : synced.fileBytes,
+                            synced.legacy() ? "" : synced.fileDigest};
+      removals.emplace_back(writer.remove(synced.file, expected), goneUid);
+    }
+  }
+
+  // After the commit: the counts, and every file left with why.
+  void noteWhatWasDone(ExportOutcome& outcome) const {
+    outcome.filesWritten = writer.written();
+    outcome.filesRemoved = writer.removed();
+    for (const Written& one : written) {
+      if (!writer.done(one.ticket))
+        outcome.left.push_back(visibleText(one.card.file) + ": " + writer.whyLeft(one.ticket));
+    }
+    for (const auto& [ticket, goneUid] : removals) {
+      if (!writer.done(ticket)) {
+        ++outcome.filesLeft;
+        outcome.left.push_back(visibleText(writer.nameOf(ticket)) + ": of a deleted record, " +
+                               writer.whyLeft(ticket));
+      }
+    }
+  }
+
+  // What the folder now holds of this program's, kept in the data file;
+  // part of the transaction open.
+  void keep(records::SyncState& state, const std::string& key) const {
+    state.prepareForWriting();
+    for (const Written& one : written) {
+      if (writer.done(one.ticket)) state.keep(key, one.card);
+    }
+    for (const auto& [ticket, goneUid] : removals) state.forget(key, goneUid);
+  }
+
+  struct Written {
+    VdirWriter::Ticket ticket;
+    records::SyncedCard card;
+  };
+  VdirWriter writer;
+  std::map<std::string, records::SyncedCard> then;  // by UID
+  std::vector<Written> written;
+  std::vector<std::pair<VdirWriter::Ticket, std::string>> removals;  // ticket, uid
+  std::set<std::string> uids;
+};
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -217,78 +301,26 @@ ExportOutcome exportToVdir(const ContactFolder& folder, const ExportOptions& opt
     throw Failure(error::kPathFileAccess, std::string(records::kDataFileName) +
                                               " may not be written, and export --vdir keeps in it what it "
                                               "wrote to the folder: nothing was done");
-  VdirWriter writer(dir);
-  OutgoingFields outgoing;
+  VdirRun run(dir);
   CardMaker maker(table, open.names, outcome);
-  struct Written {
-    VdirWriter::Ticket ticket;
-    records::SyncedCard card;
-  };
-  std::vector<Written> written;
-  std::vector<std::pair<VdirWriter::Ticket, std::string>> removals;  // ticket, uid
-  std::set<std::string> uids;
-  std::string text, uid;
   try {
     records::SyncState& state = table.syncState();
-    std::map<std::string, records::SyncedCard> then;
-    state.forEachCardOf(key, [&](const records::SyncedCard& card) { then.emplace(card.uid, card); });
+    state.forEachCardOf(key, [&](const records::SyncedCard& card) { run.then.emplace(card.uid, card); });
+    OutgoingFields outgoing;
+    std::string text, uid;
     table.walkInOrder(options.sortField, true, [&](const records::PeopleTable::WalkedRecord& record) {
       text.clear();
       maker.forgetKept();
       if (!maker.append(text, record, outgoing.of(record, outcome.replaced), uid)) return;
-      // A card goes where it went before (a sync may have given it another
-      // name), else to the name of its UID; a file there is replaced only
-      // when it is as this program wrote it.
-      const auto known = then.find(uid);
-      ExpectedFile expected;
-      std::string file = vdirFileName(uid);
-      if (known != then.end()) {
-        file = known->second.file;
-        expected.bytesDigest = known->second.legacy() ? known->second.fileDigest : known->second.fileBytes;
-        if (!known->second.legacy()) expected.cardDigest = known->second.fileDigest;
-      }
-      records::ContactValues stored;
-      for (std::size_t f = 0; f < stored.size(); ++f) stored[f] = std::string(record.fields[f]);
-      records::SyncedCard card{uid,
-                               file,
-                               records::recordSyncDigest(open.names, stored, maker.keptIdentity(record)),
-                               records::cardDigestOf(text).value_or(""),
-                               records::contentDigest(text),
-                               stored};
-      written.push_back({writer.write(file, text, expected), std::move(card)});
-      uids.insert(uid);
+      run.write(open.names, record, maker.keptIdentity(record), text, uid);
       ++outcome.records;
     });
-    // The files of records gone since this program wrote them, unless they
-    // were changed since.
-    std::vector<records::SyncedCard> gone;
-    for (const auto& [goneUid, synced] : then) {
-      if (uids.contains(goneUid)) continue;
-      ExpectedFile expected{true, synced.legacy() ? synced.fileDigest : synced.fileBytes,
-                            synced.legacy() ? "" : synced.fileDigest};
-      removals.emplace_back(writer.remove(synced.file, expected), goneUid);
-    }
-    writer.commit();
-    outcome.filesWritten = writer.written();
-    outcome.filesRemoved = writer.removed();
-    for (const Written& one : written) {
-      if (!writer.done(one.ticket))
-        outcome.left.push_back(visibleText(one.card.file) + ": " + writer.whyLeft(one.ticket));
-    }
-    for (const auto& [ticket, goneUid] : removals) {
-      if (!writer.done(ticket)) {
-        ++outcome.filesLeft;
-        outcome.left.push_back(visibleText(writer.nameOf(ticket)) + ": of a deleted record, " +
-                               writer.whyLeft(ticket));
-      }
-    }
+    run.removeGone();
+    run.writer.commit();
+    run.noteWhatWasDone(outcome);
     table.inOneTransaction([&] {
       maker.keepChanged();
-      state.prepareForWriting();
-      for (const Written& one : written) {
-        if (writer.done(one.ticket)) state.keep(key, one.card);
-      }
-      for (const auto& [ticket, goneUid] : removals) state.forget(key, goneUid);
+      run.keep(state, key);
     });
   } catch (const Failure& failure) {
     throw namingDataFile(failure);

@@ -22,6 +22,9 @@ struct ExportOptions {
   // When set: one vCard file per record in this folder, instead of the
   // standard output (see exportToVdir).
   std::optional<std::filesystem::path> vdir;
+  // CSV: a cell that begins like a formula goes out with ' before it
+  // (spreadsheet_cells.h).
+  bool spreadsheetSafe = false;
 };
 
 // What an export wrote: the count of records, and what it had to replace

@@ -16,8 +16,8 @@ namespace {
 
 const SubcommandEntry kSubcommands[] = {
     // name, summary, usage, make
-    {"export", "Write every record to standard output", "[--format csv|vcard] [--sort 1-6] [--vdir DIR]",
-     makeExportCommand},
+    {"export", "Write every record to standard output",
+     "[--format csv|vcard] [--sort 1-6] [--spreadsheet-safe] [--vdir DIR]", makeExportCommand},
     {"import", "Append the records of a CSV or vCard (2.1, 3.0, 4.0) file, all or none",
      "FILE [--format csv|vcard] [--dry-run] [--verbose]", makeImportCommand},
     {"check", "Check KIVORAN.MDB with its text order: ok, or the problems", "[--repair]", makeCheckCommand},

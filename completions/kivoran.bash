@@ -23,7 +23,7 @@ _kivoran_command() {
 # The options of a sub-command (none: of kivoran itself).
 _kivoran_options() {
   case $1 in
-    export) echo "--format --sort --vdir -C -h --help" ;;
+    export) echo "--format --sort --spreadsheet-safe --vdir -C -h --help" ;;
     import) echo "--dry-run --format --verbose -C -h --help" ;;
     check) echo "--repair -C -h --help" ;;
     sync) echo "--prefer --allow-deletions --dry-run -C -h --help" ;;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "store/data_file_failure.h"
 
 namespace kivoran {
 
@@ -13,7 +14,7 @@ ui::Handler FormModule::reporting(ui::Handler command) {
     try {
       command(args);
     } catch (const Failure& failure) {
-      ui_.messageBox(std::string("Error: ") + failure.what(), ui::MessageBoxStyle::OkOnly, "Error!");
+      ui_.messageBox("Error: " + records::userText(failure), ui::MessageBoxStyle::OkOnly, "Error!");
     } catch (const std::bad_alloc&) {
       ui_.messageBox("Error: " + standardText(error::kOutOfMemory), ui::MessageBoxStyle::OkOnly, "Error!");
     }

@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "forms/card_marks.h"
 #include "forms/names_form.h"
+#include "store/data_file_failure.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
 #include "ui/toolkit/list_source.h"
@@ -161,7 +162,7 @@ void Kivlist::buildSearchIndex() {
       ui_.refresh();
     });
   } catch (const Failure& failure) {
-    ui_.messageBox(std::string("Error: ") + failure.what() +
+    ui_.messageBox("Error: " + records::userText(failure) +
                        "\r\rThe list finds the records without the search index, more slowly.",
                    MessageBoxStyle::OkOnly, "Error!");
   }

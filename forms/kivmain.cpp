@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "forms/kivmain.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "base/failure.h"
 #include "forms/about_form.h"
 #include "forms/docs_form.h"
@@ -12,6 +16,7 @@
 #include "forms/printouts.h"
 #include "forms/setup_form.h"
 #include "services/help_file.h"
+#include "store/data_file_failure.h"
 
 namespace kivoran {
 
@@ -126,12 +131,13 @@ void Kivmain::showRecordList() {
     ui_.showModal(KivlistForm::kForm);
   } catch (const Failure& failure) {
     ui_.unload(KivlistForm::kForm);
-    ui_.messageBox(std::string("Error: ") + failure.what(), MessageBoxStyle::OkOnly, "Error!");
+    ui_.messageBox("Error: " + records::userText(failure), MessageBoxStyle::OkOnly, "Error!");
   }
 }
 
 void Kivmain::showHelp(int topic) {
-  if (locateHelpFile(state_.helpFile)) {
+  const std::vector<std::filesystem::path> folders = helpFileFolders();
+  if (locateHelpFile(state_.helpFile, folders)) {
     state_.helpTopic = topic;
     // An open viewer is opened afresh, so that the topic it shows is the
     // one its Print prints. A help file that is there but cannot be read
@@ -146,7 +152,10 @@ void Kivmain::showHelp(int topic) {
     }
     return;
   }
-  ui_.messageBox(state_.helpFile + " not found", MessageBoxStyle::OkOnly, "Error!");
+  // The places looked in follow, so that a user can put the file there.
+  std::string looked = state_.helpFile + " not found\r\rLooked in:";
+  for (const std::filesystem::path& folder : folders) looked += "\r" + folder.string();
+  ui_.messageBox(looked, MessageBoxStyle::OkOnly, "Error!");
   ui_.unload(DocsForm::kForm);
 }
 

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/file_lookup.h"
 #include "forms/kivsrch_form.h"
+#include "store/data_file_failure.h"
 
 namespace kivoran {
 
@@ -110,7 +111,7 @@ void Names::load() {
     if (!state_.people.first()) state_.people.insert(records::PeopleRecord{});
     ShowFirstRecord();
   } catch (const Failure& failure) {
-    ui_.messageBox(std::string("Error: ") + failure.what(), MessageBoxStyle::OkOnly);
+    ui_.messageBox("Error: " + records::userText(failure), MessageBoxStyle::OkOnly);
     ui_.unload(kForm);
     ui_.endProgram(1);
   }

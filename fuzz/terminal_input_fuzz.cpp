@@ -172,11 +172,16 @@ void checkPastedRead(std::string_view bytes, const std::vector<Event>& events, c
   require(events.size() <= 1);
   for (const Event& event : events) require(std::holds_alternative<PasteEvent>(event));
   if (!std::ranges::all_of(bytes, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) return;
+  // Line breaks become spaces, one a run, so spaces are left out of the comparison.
+  auto withoutSpaces = [](std::u32string s) {
+    std::erase(s, U' ');
+    return s;
+  };
   std::u32string text;
   for (char b : bytes)
     if (isTextCharacter(static_cast<unsigned char>(b))) text += static_cast<char32_t>(b);
   const std::u32string pasted = events.empty() ? U"" : std::get<PasteEvent>(events[0]).text;
-  require(pasted.ends_with(text) && pasted.size() <= text.size() + 4);
+  require(withoutSpaces(pasted).ends_with(withoutSpaces(text)) && pasted.size() <= bytes.size() + 5);
 }
 
 void checkRead(Run& run, std::string_view bytes) {

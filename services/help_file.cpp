@@ -11,27 +11,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The data folder of the installed program: where the install puts it as
-// seen from the program's own folder (../share/kivoran), so that an install
-// under any prefix, or one moved elsewhere whole, finds its copy.
-std::optional<fs::path> installedDataFolder() {
-#ifdef KIVORAN_DATA_DIR_FROM_PROGRAM
+// The program's own folder, or nothing where the system does not say.
+std::optional<fs::path> programFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error || program.empty()) return std::nullopt;
-  return (program.parent_path() / KIVORAN_DATA_DIR_FROM_PROGRAM).lexically_normal();
-#else
-  return std::nullopt;
-#endif
+  return program.parent_path();
 }
 
 }  // namespace
 
-std::optional<fs::path> locateHelpFile(std::string_view name) {
-  if (auto here = findFileIgnoringCase(name)) return here;
-  if (auto folder = installedDataFolder())
-    if (auto installed = findFileIgnoringCase(name, *folder)) return installed;
+std::vector<fs::path> helpFileFolders() {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  folders.push_back(error ? fs::path(".") : here);
+  if (const std::optional<fs::path> program = programFolder()) {
+    // Where the install puts it as seen from the program's own folder
+    // (../share/kivoran), so that an install under any prefix, or one moved
+    // elsewhere whole, finds its copy.
+#ifdef KIVORAN_DATA_DIR_FROM_PROGRAM
+    folders.push_back((*program / KIVORAN_DATA_DIR_FROM_PROGRAM).lexically_normal());
+#endif
+    folders.push_back(*program);
+  }
+  return folders;
+}
+
+std::optional<fs::path> locateHelpFile(std::string_view name, const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders)
+    if (auto found = findFileIgnoringCase(name, folder)) return found;
   return std::nullopt;
+}
+
+std::optional<fs::path> locateHelpFile(std::string_view name) {
+  return locateHelpFile(name, helpFileFolders());
 }
 
 }  // namespace kivoran

@@ -21,6 +21,7 @@
 #include "commands/export_contacts.h"
 #include "commands/export_output.h"
 #include "formats/contact_fields.h"
+#include "store/data_file_failure.h"
 #include "store/people_record.h"
 #include "store/people_table.h"
 #include "support/case_name.h"
@@ -187,6 +188,20 @@ TEST(ExportCommand, WritesAHeaderOfTheFieldNamesAndOneCrLfRowPerRecord) {
   EXPECT_EQ(exportOf(folder, {"--format", "vcard", "--sort", "2"}), cards);
 }
 
+// A cell a spreadsheet would run goes out behind a ', field names too, only
+// when asked: by default a phone number keeps its "+".
+TEST(ExportCommand, SpreadsheetSafeGuardsTheCellsThatBeginLikeAFormula) {
+  TempFolder folder;
+  folder.write("KIVORAN.CFG", "\"=Name\",\"Phone\",\"Notes\",\"City\",\"@Company\",\"E-mail\",\"LPT1\"\r\n");
+  makeTable(folder.path(), {{"=HYPERLINK(\"x\")", "+49 30 1234", "-2+3", "@SUM(A1)", "a=b", "'quoted"}});
+  EXPECT_EQ(exportOf(folder, {"--spreadsheet-safe"}),
+            "'=Name,Phone,Notes,City,'@Company,E-mail\r\n"
+            "\"'=HYPERLINK(\"\"x\"\")\",'+49 30 1234,'-2+3,'@SUM(A1),a=b,'quoted\r\n");
+  EXPECT_EQ(exportOf(folder),
+            "=Name,Phone,Notes,City,@Company,E-mail\r\n"
+            "\"=HYPERLINK(\"\"x\"\")\",+49 30 1234,-2+3,@SUM(A1),a=b,'quoted\r\n");
+}
+
 TEST(ExportCommand, SortsByTheTextOrderOfTheFieldChosenEqualValuesInTheOrderAdded) {
   TempFolder folder;
   makeTable(folder.path(), {{"1", "smith", "", "", "", ""},
@@ -211,7 +226,7 @@ TEST(ExportCommand, FailsWithStatusOneWithoutADataFileOrWhileTheFileStaysLocked)
   testing::LockedDataFile form(folder / "KIVORAN.MDB");
   std::ostringstream out;
   EXPECT_THAT([&] { exportContacts(ContactFolder(folder.path(), 50ms), {}, out); },
-              ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
+              ThrowsFailure(error::kDatabase, ::testing::StrEq(std::string(records::kDataFileInUse))));
   EXPECT_EQ(out.str(), "") << "half an export was written";
 }
 

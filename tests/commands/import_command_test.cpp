@@ -20,6 +20,7 @@
 #include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
+#include "store/data_file_failure.h"
 #include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
@@ -756,7 +757,7 @@ TEST(ImportCommand, ALockHeldPastTheTimeOutFailsCleanlyAndWritesNothing) {
   {
     testing::LockedDataFile form(folder.folder / "KIVORAN.MDB");
     EXPECT_THAT([&] { importFile(impatient, folder); },
-                ThrowsFailure(error::kDatabase, ::testing::StrEq("KIVORAN.MDB: database is locked")));
+                ThrowsFailure(error::kDatabase, ::testing::StrEq(std::string(records::kDataFileInUse))));
   }
   EXPECT_EQ(recordsIn(folder.folder.path()), threeRecords());
 }

@@ -4,6 +4,7 @@
 // other file left alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,20 @@ class VdirExport : public ::testing::Test {
   TempFolder folder_;
   fs::path vdir_ = folder_ / "cards";
 };
+
+// A folder that is not there is made as mkdir -p makes it: its parents
+// too, each with the modes the umask leaves.
+TEST_F(VdirExport, MakesTheFolderAndItsParentsWithTheUmask) {
+  const fs::path deep = folder_ / "new" / "cards";
+  const mode_t before = ::umask(027);
+  const testing::CommandRun run =
+      runKivoran({"-C", folder_.path().string(), "export", "--vdir", deep.string()});
+  ::umask(before);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(vdirCardFiles(deep).size(), 3u);
+  for (const fs::path& made : {folder_ / "new", deep})
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms(0750)) << made;
+}
 
 TEST_F(VdirExport, WritesACardPerRecordAndNothingWhenNothingChanged) {
   testing::CommandRun run = exportToVdir();

@@ -44,7 +44,7 @@ check "export" kivoran e
 check "--help|--version|-C|-h" kivoran -
 check "" kivoran --version ""
 # The options of each sub-command and their values.
-check "--format|--help|--sort|--vdir" kivoran export --
+check "--format|--help|--sort|--spreadsheet-safe|--vdir" kivoran export --
 check "--allow-deletions|--dry-run|--help|--prefer" kivoran sync --
 check "local|remote" kivoran sync --prefer ""
 check "csv|vcard" kivoran export --format ""

@@ -49,7 +49,7 @@ check() {
 check "kivoran " "add-email|birthdays|check|duplicates|export|import|query|sync"
 check "kivoran -" "--help|--version|-C|-h"
 # The options of each sub-command and their values, = or a blank between.
-check "kivoran export -" "--format|--help|--sort|--vdir|-C|-h"
+check "kivoran export -" "--format|--help|--sort|--spreadsheet-safe|--vdir|-C|-h"
 check "kivoran export --format v" "vcard"
 check "kivoran export --format=" "csv|vcard"
 check "kivoran export --sort " "1|2|3|4|5|6"

@@ -2,7 +2,9 @@
 # The help viewer on the real program: installed into a prefix of its own
 # and started in an empty folder, it shows topic 1 from the installed help
 # file; then, with the help file in the folder, the blank invoice is printed
-# into LPT1 after its question and compared byte for byte with topic 6.
+# into LPT1 after its question and compared byte for byte with topic 6;
+# the program of the build tree finds the copy beside it from any folder,
+# and a program with no copy anywhere names the places it looked in.
 # Usage: bash help_e2e.sh <path-to-kivoran>
 . "$(dirname "$0")/lib.sh"
 
@@ -79,3 +81,34 @@ e2e_wait_gone "Information"
 exit_program
 e2e_check_restored
 e2e_pass "Exit closes the viewer; Alt+X ends with status 0"
+
+rm "$E2E_WORK_DIR/KIVORAN.HLP"
+e2e_restart "$1"
+e2e_answer_box "$SETTINGS_NOTICE"
+e2e_pass_start_screen
+e2e_send M-h
+e2e_wait_for "General"
+e2e_send Enter
+e2e_wait_for "KIVORAN - A CONTACT CARD FILE"
+e2e_send_esc
+e2e_wait_gone "Information"
+exit_program
+e2e_pass "the program of the build tree, started elsewhere, shows the help file beside it"
+
+mkdir "$E2E_DIR/alone"
+cp "$1" "$E2E_DIR/alone/kivoran"
+e2e_restart "$E2E_DIR/alone/kivoran"
+e2e_answer_box "$SETTINGS_NOTICE"
+e2e_pass_start_screen
+e2e_send M-h
+e2e_wait_for "General"
+e2e_send Enter
+e2e_wait_for "KIVORAN.HLP not found"
+e2e_wait_for "Looked in:"
+e2e_wait_for "$E2E_WORK_DIR"
+e2e_wait_for "$E2E_DIR/alone"
+e2e_send Enter
+e2e_wait_gone "Looked in:"
+exit_program
+e2e_check_restored
+e2e_pass "with no help file anywhere, the message names the places looked in"

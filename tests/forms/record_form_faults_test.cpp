@@ -195,7 +195,9 @@ TEST_F(RecordFormFaults, ASaveOnALockedFileReportsItAndKeepsTheEdit) {
         EXPECT_EQ(stored(), (std::vector<std::string>{"Adams", "Zed"})) << "Zed went over Baker";
       });
   EXPECT_TRUE(h.run().scriptRanOut) << t().dump();
-  EXPECT_NE(errorBox.find("Error: database is locked"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("Error: KIVORAN.MDB is in use by another"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("try again in a moment"), std::string::npos) << errorBox;
+  EXPECT_EQ(errorBox.find("database is locked"), std::string::npos) << errorBox;
   EXPECT_NE(errorBox.find("Error!"), std::string::npos) << errorBox;
 }
 
@@ -204,7 +206,7 @@ TEST_F(RecordFormFaults, AddDeleteAndMovesOnALockedFileReportAndGoOn) {
   std::unique_ptr<LockedDataFile> lock;
   int errors = 0;
   auto countError = [&] {
-    if (t().shows("Error: database is locked")) ++errors;
+    if (t().shows("Error: KIVORAN.MDB is in use by another")) ++errors;
   };
   startWith({"Adams", "Baker"})
       .then([&] { lock = std::make_unique<LockedDataFile>(h.folder().path() / "KIVORAN.MDB"); })
@@ -268,7 +270,7 @@ TEST_F(RecordFormFaults, ALargePasteGoesIntoTheFirstBoxAndSavesNothing) {
   });
   EXPECT_TRUE(h.run().scriptRanOut);
   EXPECT_EQ(box.size(), ui::kLongestTypedText);
-  EXPECT_EQ(box.substr(0, 2 * line.size()), line + line) << "the line breaks left out";
+  EXPECT_EQ(box.substr(0, 2 * line.size() + 1), line + " " + line) << "each line break one space";
   EXPECT_EQ(trimmed(box.substr(box.size() - 35)), "Adams") << "pasted at the caret, before the name";
   EXPECT_EQ(t().tones().size(), 1u) << "one beep: the box took what it could";
 }

@@ -348,7 +348,8 @@ TEST_F(RecordSearch, ASearchOnALockedFileIsReportedAndTheDialogStaysForAnotherTr
       .press(Key::Enter)
       .then([&] {
         errorBox = t().dump();
-        EXPECT_NE(messageBoxTitleAbove("Error: database is locked").find("Error!"), std::string::npos)
+        EXPECT_NE(messageBoxTitleAbove("Error: KIVORAN.MDB is in use by another").find("Error!"),
+                  std::string::npos)
             << errorBox;
       })
       .press(Key::Enter)
@@ -366,7 +367,7 @@ TEST_F(RecordSearch, ASearchOnALockedFileIsReportedAndTheDialogStaysForAnotherTr
       .press(alt('n'))
       .then([&] { EXPECT_EQ(shownName(), "Clark"); });
   runToTheEnd();
-  EXPECT_NE(errorBox.find("Error: database is locked"), std::string::npos) << errorBox;
+  EXPECT_NE(errorBox.find("try again in a moment"), std::string::npos) << errorBox;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // Start-up, the start screen, the help entries and Exit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/program_harness.h"
 
 namespace kivoran {
@@ -99,6 +101,8 @@ TEST(Help, EveryEntryReportsAMissingHelpFileAndKeepsTheTopic) {
     t.press(Key::Enter).then([&, entry] {
       EXPECT_TRUE(t.shows("KIVORAN.HLP not found")) << "entry " << entry << "\n" << t.dump();
       EXPECT_TRUE(t.shows("Error!"));
+      EXPECT_TRUE(t.shows("Looked in:")) << t.dump();
+      EXPECT_TRUE(t.shows(std::filesystem::current_path().string())) << "the current folder\n" << t.dump();
     });
     t.press(Key::Enter);
   }

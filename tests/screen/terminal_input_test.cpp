@@ -129,13 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"SequencesAndReportsInsideAreText",
              {{"\x1b[200~a\x1bOA\r\x1b[<0;2;2Mb\x1b[201~c", 0}},
-             "paste[aOA[<0;2;2Mb] c"},
+             "paste[aOA [<0;2;2Mb] c"},
         Case{"AnEscInsideIsNoAlt", {{"\x1b[200~abc\x1bxdef\x1b[201~\x1bx", 0}}, "paste[abcxdef] Alt+x"},
-        Case{"LineBreaksAndControlCharactersAreLeftOut",
-             {{"\x1b[200~a\rb\nc\r\nd\te\x10\x7f\xc2\x85"
+        Case{"ControlCharactersAreLeftOut",
+             {{"\x1b[200~d\te\x10\x7f\xc2\x85"
                "f\x1b[201~",
                0}},
-             "paste[abcdef]"},
+             "paste[def]"},
+        // Pasted lines keep a space between them, never an Enter.
+        Case{"ALineBreakIsOneSpace", {{"\x1b[200~a\rb\nc\r\nd\x1b[201~", 0}}, "paste[a b c d]"},
+        Case{"ARunOfLineBreaksIsOneSpace", {{"\x1b[200~ab\r\n\r\n\n\tcd\x1b[201~", 0}}, "paste[ab cd]"},
+        Case{"LineBreaksAtItsEndsAreNothing", {{"\x1b[200~\r\nab\r\n\x1b[201~x", 0}}, "paste[ab] x"},
+        Case{"ALineBreakBetweenReadsIsOneSpace",
+             {{"\x1b[200~ab\r", 0}, {"\ncd\x1b[201~", 10}},
+             "paste[ab] +paste[ cd]"},
+        Case{"ALineBreakEndingOnePasteIsNothingInTheNext",
+             {{"\x1b[200~ab\r\x1b[201~\x1b[200~cd\x1b[201~", 0}},
+             "paste[ab] paste[cd]"},
         Case{"AnEscBracketThatIsNoEndMarkerIsText",
              {{"\x1b[200~\x1b[20x\x1b[2\x1b[201~", 0}},
              "paste[[20x[2]"},
@@ -170,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         // busy: they go on with the paste, line breaks and all.
         Case{"BytesReadLateContinueIt",
              {{"\x1b[200~ab", 0}, {"c\rd", 5000}, {"\x1b[201~x", 9000}},
-             "paste[ab] +paste[cd] x"},
+             "paste[ab] +paste[c d] x"},
         // The limit counts from the last byte, and only a wait runs it out.
         Case{"EndsASecondAfterItsLastByte",
              {{"\x1b[200~a", 0}, {"b", 900}, {"", 1899}, {"", 1900}, {"c\r", 1901}},
@@ -185,11 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A mebibyte pasted with a line break every 64 characters, read 4 KiB at a
 // time as the backend reads it, some reads late as behind a busy program:
-// all of it text, none of it a key, its line breaks left out.
+// all of it text, none of it a key, each line break one space.
 TEST(TerminalInput, AMebibytePasteIsTextOnly) {
   std::string lines;
   std::u32string text;
   for (int line = 0; lines.size() < (1u << 20); ++line) {
+    if (line > 0) text += U' ';
     for (int i = 0; i < 63; ++i) {
       const char c = static_cast<char>('a' + (line + i) % 26);
       lines += c;

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr int kTopicCount = 6;
 constexpr int kInvoiceTopic = 6;
-constexpr std::size_t kViewerWidth = 69;   // the help viewer's text box
+// The help viewer's text box is 69 columns wide: its two border columns
+// and its scroll bar leave 66 for the text.
+constexpr std::size_t kViewerWidth = 66;
 constexpr std::size_t kInvoiceWidth = 78;  // fits a printed line of 80
 
 const fs::path kHelpFile = fs::path(KIVORAN_SOURCE_DIR) / "KIVORAN.HLP";

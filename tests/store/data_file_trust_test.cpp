@@ -100,6 +100,13 @@ TEST_P(PlantedSql, StopsTheOpenAndLeavesTheFileAsItWas) {
   EXPECT_EQ(folder_.read("KIVORAN.MDB"), before);
 }
 
+// The file's name once: the engine's text names it already.
+TEST_P(PlantedSql, ASubcommandNamesTheFileOnce) {
+  testing::CommandRun run = runKivoran({"-C", folder_.path().string(), "export"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kivoran: " + std::string(GetParam().expected) + "\n");
+}
+
 TEST_P(PlantedSql, NeverRunsOnAHandleThatLetItIn) {
   PeopleTable table;
   table.open(file_, {.foreignObjectsAllowed = true});

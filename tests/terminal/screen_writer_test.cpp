@@ -39,6 +39,7 @@ TerminalCodes readableCodes(ColourMode mode = ColourMode::Full) {
   codes.resetAttributes = "<sgr0>";
   codes.bold = "<bold>";
   codes.reverse = "<rev>";
+  codes.underline = "<smul>";
   codes.hideCursor = "<civis>";
   codes.showCursor = "<cnorm>";
   codes.alternateCharsetOn = "<smacs>";
@@ -174,6 +175,38 @@ TEST_F(ScreenWriterTest, ColourModes) {
     Drawn drawn = drawnOnce(screen, readableCodes(c.mode), 1, 80);
     screen.put(0, 5, U'W', attribute(kBlue, kWhite));
     screen.put(0, 6, U'g', attribute(kBlue, kLightGrey));
+    EXPECT_EQ(drawn.writer.update(screen, 1, 80), c.expected) << c.name;
+  }
+}
+
+// Where colour told them apart: an access character ("r" of "Grey", red in
+// colour) and a window's frame ("|", grey like the window).
+TEST_F(ScreenWriterTest, RolesShowOnlyWithoutColours) {
+  struct Case {
+    const char* name;
+    ColourMode mode;
+    bool underline;  // the terminal has it
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"full: colours only", ColourMode::Full, true, "<0,5><f0><b7>|G<f4>r<f0>ey"},
+      {"monochrome: the access character underlined, the frame plain", ColourMode::Monochrome, true,
+       "<0,5><sgr0>|<rev>G<smul>r<sgr0><rev>ey"},
+      {"monochrome without underline: the access character bold", ColourMode::Monochrome, false,
+       "<0,5><sgr0>|<rev>G<bold>r<sgr0><rev>ey"},
+  };
+  for (const Case& c : cases) {
+    TerminalCodes codes = readableCodes(c.mode);
+    if (!c.underline) codes.underline.clear();
+    CellScreen screen = blueScreen(1);
+    Drawn drawn = drawnOnce(screen, codes, 1, 80);
+    screen.put(0, 5, U'|', kForm);
+    screen.setRole(0, 5, kWindowFrame);
+    screen.put(0, 6, U'G', kForm);
+    screen.put(0, 7, U'r', attribute(kLightGrey, kRed));
+    screen.setRole(0, 7, kAccessCharacter);
+    screen.put(0, 8, U'e', kForm);
+    screen.put(0, 9, U'y', kForm);
     EXPECT_EQ(drawn.writer.update(screen, 1, 80), c.expected) << c.name;
   }
 }

@@ -207,7 +207,7 @@ TEST_F(Fixture, ChangeFollowsEachEditThatChangedTheText) {
       .then([&] { ui.setText("Panel", "Box", "set"); })
       .press(Key::End);
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(log, (std::vector<std::string>{"[a]", "[ab]", "[b]", "[]", "[cd]"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"[a]", "[ab]", "[b]", "[]", "[c d]"}));
 }
 
 // A paste is typed into the focused box through its KeyPress, without
@@ -220,8 +220,8 @@ TEST_F(Fixture, APasteIsTextForTheFocusedBoxAndNeverAKey) {
               {"Box", EventKind::KeyPress, [&](EventArgs& a) { pressed += static_cast<char>(a.charCode); }}});
   t.send(pasted("G o\r\x1bs\tx"))
       .then([&] {
-        EXPECT_EQ(ui.text("Panel", "Box"), "G osx");
-        EXPECT_EQ(pressed, "G osx");
+        EXPECT_EQ(ui.text("Panel", "Box"), "G o sx");
+        EXPECT_EQ(pressed, "G o sx");
         EXPECT_EQ(keyDowns, 0);
         EXPECT_TRUE(log.empty()) << "no Enter clicked Go, no Alt+S clicked Stop";
       })

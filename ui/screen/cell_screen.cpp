@@ -47,6 +47,11 @@ void CellScreen::setAttr(int row, int column, std::uint8_t attr) {
   cells_[index(row, column)].attr = attr;
 }
 
+void CellScreen::setRole(int row, int column, CellRole role) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= kColumns) return;
+  cells_[index(row, column)].role = role;
+}
+
 std::string CellScreen::rowText(int row) const {
   std::u32string text;
   for (int c = 0; c < kColumns; ++c) {

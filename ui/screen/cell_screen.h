@@ -43,9 +43,18 @@ constexpr int foregroundOf(std::uint8_t attr) { return attr & 15; }
 // the character.
 inline constexpr char32_t kWideRightHalf = 0;
 
+// What a cell is drawn for, where colour alone tells it: a terminal without
+// colours shows it another way (monochrome_look.h).
+enum CellRole : std::uint8_t {
+  kPlainCell = 0,
+  kAccessCharacter = 1,  // the access character of a caption
+  kWindowFrame = 2,      // the frame of a form or a menu
+};
+
 struct Cell {
   char32_t ch = U' ';
   std::uint8_t attr = attribute(kBlack, kLightGrey);
+  std::uint8_t role = kPlainCell;  // a CellRole
   // Combining marks drawn on ch (an accent typed after its letter); 0 ends.
   std::array<char32_t, 2> marks{};
   bool operator==(const Cell&) const = default;
@@ -97,6 +106,7 @@ class CellScreen {
   void fill(Rect area, char32_t ch, std::uint8_t attr);  // clipped
   void addMark(int row, int column, char32_t mark);      // a third mark is dropped
   void setAttr(int row, int column, std::uint8_t attr);  // clipped
+  void setRole(int row, int column, CellRole role);      // clipped
   void setCursor(int row, int column) { cursor_ = {row, column, true}; }
   void hideCursor() { cursor_.visible = false; }
 

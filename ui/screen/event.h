@@ -73,8 +73,9 @@ struct TerminateEvent {
   bool operator==(const TerminateEvent&) const = default;
 };
 
-// Text the user pasted (the terminal's bracketed paste), its line breaks and
-// other control characters left out: text only, never keys. A long paste
+// Text the user pasted (the terminal's bracketed paste), each run of line
+// breaks between text one space, other control characters left out: text
+// only, never keys. A long paste
 // comes in parts, one per read; `continued` marks every part after the first.
 struct PasteEvent {
   std::u32string text;

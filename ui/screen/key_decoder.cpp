@@ -70,88 +70,100 @@ void Utf8Input::decodePending(std::u32string& out) {
   }
 }
 
+namespace {
+
+// The keys of Esc O and a letter (application mode) and of Esc [ and a
+// letter; Shift+Tab only after "[".
+struct LetterKey {
+  char32_t final;
+  Key key;
+  bool bracketOnly = false;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {U'A', Key::Up},
+    {U'B', Key::Down},
+    {U'C', Key::Right},
+    {U'D', Key::Left},
+    {U'H', Key::Home},
+    {U'F', Key::End},
+    {U'P', Key::F1},
+    {U'Q', Key::F2},
+    {U'R', Key::F3},
+    {U'S', Key::F4},
+    {U'Z', Key::BackTab, true},
+};
+
+// The keys of Esc [ number ~.
+struct NumberKey {
+  int number;
+  Key key;
+};
+constexpr NumberKey kNumberKeys[] = {
+    {1, Key::Home}, {7, Key::Home},   {2, Key::Insert},   {3, Key::Delete}, {4, Key::End},
+    {8, Key::End},  {5, Key::PageUp}, {6, Key::PageDown}, {11, Key::F1},    {12, Key::F2},
+    {13, Key::F3},  {14, Key::F4},    {15, Key::F5},      {17, Key::F6},    {18, Key::F7},
+    {19, Key::F8},  {20, Key::F9},    {21, Key::F10},     {23, Key::F11},   {24, Key::F12},
+};
+
+std::optional<Key> letterKey(char32_t final, bool afterBracket) {
+  for (const LetterKey& k : kLetterKeys)
+    if (k.final == final && (afterBracket || !k.bracketOnly)) return k.key;
+  return std::nullopt;
+}
+
+std::optional<Key> numberKey(int number) {
+  for (const NumberKey& k : kNumberKeys)
+    if (k.number == number) return k.key;
+  return std::nullopt;
+}
+
+struct Parameters {
+  int number = 0, modifier = 1;
+};
+
+// The parameters between Esc [ and the final character: the number (1
+// where there is none) and the modifier, 1 plus Shift 1, Alt 2, Ctrl 4.
+std::optional<Parameters> parametersOf(std::u32string_view between) {
+  Parameters p;
+  int field = 0;
+  bool any = false;
+  for (char32_t ch : between) {
+    if (ch == U';') {
+      if (++field > 1) return std::nullopt;
+      p.modifier = 0;
+      continue;
+    }
+    int& value = field == 0 ? p.number : p.modifier;
+    value = value * 10 + static_cast<int>(ch - U'0');
+    if (value > 99) return std::nullopt;
+    any = any || field == 0;
+  }
+  if (!any) p.number = 1;
+  return p;
+}
+
+}  // namespace
+
 std::optional<KeyEvent> keyOfSequence(std::u32string_view sequence) {
   if (sequence.size() < 2) return std::nullopt;
   const char32_t final = sequence.back();
   // Esc O and a letter: the cursor keys and F1 to F4 in application mode.
   if (sequence[0] == U'O') {
     if (sequence.size() != 2) return std::nullopt;
-    switch (final) {
-      case U'A': return key(Key::Up);
-      case U'B': return key(Key::Down);
-      case U'C': return key(Key::Right);
-      case U'D': return key(Key::Left);
-      case U'H': return key(Key::Home);
-      case U'F': return key(Key::End);
-      case U'P': return key(Key::F1);
-      case U'Q': return key(Key::F2);
-      case U'R': return key(Key::F3);
-      case U'S': return key(Key::F4);
-      default: return std::nullopt;
-    }
+    const std::optional<Key> k = letterKey(final, false);
+    return k ? std::optional(key(*k)) : std::nullopt;
   }
   if (sequence[0] != U'[') return std::nullopt;
-  // Esc [ number ; modifier final: the number (1 where there is none) and
-  // the modifier, 1 plus Shift 1, Alt 2, Ctrl 4.
-  int number = 0, modifier = 1, field = 0;
-  bool any = false;
-  for (char32_t ch : sequence.substr(1, sequence.size() - 2)) {
-    if (ch == U';') {
-      if (++field > 1) return std::nullopt;
-      modifier = 0;
-      continue;
-    }
-    int& value = field == 0 ? number : modifier;
-    value = value * 10 + static_cast<int>(ch - U'0');
-    if (value > 99) return std::nullopt;
-    any = any || field == 0;
-  }
-  if (!any) number = 1;
-  std::optional<KeyEvent> k;
+  const std::optional<Parameters> p = parametersOf(sequence.substr(1, sequence.size() - 2));
+  if (!p) return std::nullopt;
+  std::optional<Key> k;
   if (final == U'~') {
-    switch (number) {
-      case 1:
-      case 7: k = key(Key::Home); break;
-      case 2: k = key(Key::Insert); break;
-      case 3: k = key(Key::Delete); break;
-      case 4:
-      case 8: k = key(Key::End); break;
-      case 5: k = key(Key::PageUp); break;
-      case 6: k = key(Key::PageDown); break;
-      case 11:
-      case 12:
-      case 13:
-      case 14:
-      case 15: k = key(static_cast<Key>(static_cast<int>(Key::F1) + number - 11)); break;
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-      case 21: k = key(static_cast<Key>(static_cast<int>(Key::F6) + number - 17)); break;
-      case 23: k = key(Key::F11); break;
-      case 24: k = key(Key::F12); break;
-      default: return std::nullopt;
-    }
-  } else if (number == 1) {
-    switch (final) {
-      case U'A': k = key(Key::Up); break;
-      case U'B': k = key(Key::Down); break;
-      case U'C': k = key(Key::Right); break;
-      case U'D': k = key(Key::Left); break;
-      case U'H': k = key(Key::Home); break;
-      case U'F': k = key(Key::End); break;
-      case U'P': k = key(Key::F1); break;
-      case U'Q': k = key(Key::F2); break;
-      case U'R': k = key(Key::F3); break;
-      case U'S': k = key(Key::F4); break;
-      case U'Z': k = key(Key::BackTab); break;
-      default: return std::nullopt;
-    }
-  } else {
-    return std::nullopt;
+    k = numberKey(p->number);
+  } else if (p->number == 1) {
+    k = letterKey(final, true);
   }
-  if (modifier < 1 || modifier > 8) return std::nullopt;
-  return withModifierNumber(k->key, modifier);
+  if (!k || p->modifier < 1 || p->modifier > 8) return std::nullopt;
+  return withModifierNumber(*k, p->modifier);
 }
 
 KeyEvent withModifierNumber(Key k, int modifier) {

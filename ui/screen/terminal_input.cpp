@@ -118,6 +118,8 @@ void TerminalInput::feedByte(char byte, std::int64_t nowMs, std::vector<Event>& 
       utf8_.reset();
       pasting_ = true;
       pasteBegun_ = false;
+      pasteHasText_ = false;
+      lineBreakPending_ = false;
       return;
     case Match::kPasteEnd: held_.clear(); return;  // the end of a paste already ended
     case Match::kNone: break;
@@ -219,10 +221,25 @@ std::size_t TerminalInput::takePasted(std::string_view bytes, std::vector<Event>
 void TerminalInput::addPasted(std::string_view bytes) {
   const std::size_t from = pasted_.size();
   utf8_.feed(bytes, pasted_);
-  // Line breaks, Tab and the other control characters are no text.
-  const auto kept = std::remove_if(pasted_.begin() + static_cast<std::ptrdiff_t>(from), pasted_.end(),
-                                   [](char32_t ch) { return !isTextCharacter(ch); });
-  pasted_.erase(kept, pasted_.end());
+  // A line break, or a run of them, between two pieces of text is one
+  // space, so that pasted lines do not run into each other; one before the
+  // first text or after the last is nothing. Tab and the other control
+  // characters are no text.
+  auto kept = pasted_.begin() + static_cast<std::ptrdiff_t>(from);
+  std::u32string spaced;
+  for (auto at = kept; at != pasted_.end(); ++at) {
+    const char32_t ch = *at;
+    if (ch == kCr || ch == kLf) {
+      lineBreakPending_ = pasteHasText_;
+      continue;
+    }
+    if (!isTextCharacter(ch)) continue;
+    if (lineBreakPending_) spaced += U' ';
+    spaced += ch;
+    lineBreakPending_ = false;
+    pasteHasText_ = true;
+  }
+  pasted_.replace(kept, pasted_.end(), spaced);
 }
 
 // What is held of the paste goes out as its last part; a piece of an end

@@ -90,10 +90,12 @@ class TerminalInput {
   std::int64_t heldLast_ = 0;   // when the last held byte came
 
   bool pasting_ = false;
-  bool pasteBegun_ = false;     // a part of this paste went out
-  std::string pasteMarker_;     // what may begin the end marker, held at the end of a read
-  std::u32string pasted_;       // this read's text
-  std::int64_t pasteLast_ = 0;  // when the paste's last byte came
+  bool pasteBegun_ = false;        // a part of this paste went out
+  bool pasteHasText_ = false;      // this paste has had a text character
+  bool lineBreakPending_ = false;  // a line break after text, a space if text follows
+  std::string pasteMarker_;        // what may begin the end marker, held at the end of a read
+  std::u32string pasted_;          // this read's text
+  std::int64_t pasteLast_ = 0;     // when the paste's last byte came
 };
 
 // The event of a mouse report (the bytes after Esc [), on the cell it names:

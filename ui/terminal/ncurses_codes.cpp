@@ -112,9 +112,10 @@ TerminalCodes terminalCodes(bool utf8, bool colours) {
   codes.backgroundColourErase = flag("bce");
 
   codes.resetAttributes = text("sgr0");
-  if (!codes.resetAttributes.empty()) {  // without a way back, no bold or reverse
+  if (!codes.resetAttributes.empty()) {  // without a way back, no bold, reverse or underline
     codes.bold = text("bold");
     codes.reverse = text("rev");
+    codes.underline = text("smul");
   }
   if (colours) chooseColours(codes);  // else Monochrome, as a new TerminalCodes has it
 

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -34,6 +36,7 @@
 #include "ui/terminal/ncurses_keys.h"
 #include "ui/terminal/screen_writer.h"
 #include "ui/terminal/signals.h"
+#include "ui/terminal/terminal_families.h"
 
 // Last, for setupterm(): it names every terminal capability as a macro, one of them "tone".
 #include <term.h>
@@ -141,19 +144,49 @@ void sleepForTicks(double ticks) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// Why the terminal named by TERM cannot show the screen, or "" when it can.
+// The terminal description curses is to use: TERM's, or the one that
+// stands in for it (terminal_families.h), with the note that says so; or
+// why no description can show the screen.
+struct TerminalChoice {
+  std::string type;
+  std::string note;      // for standard error, when a stand-in is used
+  std::string unusable;  // "" when the type can be used
+};
+
+enum class Description : std::uint8_t { kMissing, kUnaddressable, kUsable };
+
 // Asks the terminal database before newterm(), which leaks when it fails.
-std::string unusableTerminalReason() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return "TERM is not set";
+Description describe(const std::string& type) {
   int databaseError = 0;
-  if (setupterm(term, STDOUT_FILENO, &databaseError) != OK) {
-    return std::string("the terminal type \"") + term + "\" is not known";
-  }
-  bool addressable = capability("cup") != nullptr;
+  if (setupterm(type.c_str(), STDOUT_FILENO, &databaseError) != OK)
+    return databaseError == 1 ? Description::kUnaddressable : Description::kMissing;  // 1: hard copy
+  const bool addressable = capability("cup") != nullptr;
   del_curterm(cur_term);
-  if (!addressable) return std::string("the terminal type \"") + term + "\" cannot place the cursor";
-  return {};
+  return addressable ? Description::kUsable : Description::kUnaddressable;
+}
+
+TerminalChoice chooseTerminalType() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return {{}, {}, "TERM is not set"};
+  TerminalChoice choice{term, {}, {}};
+  const std::string named = "the terminal type \"" + choice.type + "\"";
+  switch (describe(choice.type)) {
+    case Description::kUsable: return choice;
+    case Description::kUnaddressable: choice.unusable = named + " cannot place the cursor"; return choice;
+    case Description::kMissing: break;
+  }
+  const std::optional<TerminalFamily> family = xtermLikeFamily(choice.type);
+  const std::string standIn(kStandInTerminalType);
+  if (!family || describe(standIn) != Description::kUsable) {
+    choice.unusable = named + " is not known: its description is not installed (on Debian, the package " +
+                      std::string(family ? family->package : kMostTerminalsPackage) +
+                      " holds those of most terminals)";
+    return choice;
+  }
+  choice.type = standIn;
+  choice.note = "kivoran: " + named + " is not installed (on Debian, the package " +
+                std::string(family->package) + " has it): drawing as " + standIn + "\n";
+  return choice;
 }
 
 }  // namespace
@@ -338,8 +371,10 @@ NcursesTerminal::NcursesTerminal() {
     throw;
   }
 
-  std::string unusable = unusableTerminalReason();
-  state->cursesScreen = unusable.empty() ? newterm(nullptr, stdout, stdin) : nullptr;
+  const TerminalChoice terminal = chooseTerminalType();
+  std::string unusable = terminal.unusable;
+  if (unusable.empty() && !terminal.note.empty()) std::fputs(terminal.note.c_str(), stderr);
+  state->cursesScreen = unusable.empty() ? newterm(terminal.type.c_str(), stdout, stdin) : nullptr;
   if (state->cursesScreen == nullptr) {
     terminal_signals::uninstall();
     gInstanceActive = false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "ui/screen/monochrome_look.h"
 
 namespace kivoran::ui {
 
@@ -66,8 +67,12 @@ std::string_view selectGraphicParameters(std::string_view sequence) {
 }  // namespace
 
 ScreenWriter::ScreenWriter(TerminalCodes codes) : codes_(std::move(codes)) {
-  for (int attr = 0; attr < 256; ++attr)
-    looks_[static_cast<std::size_t>(attr)] = lookOf(static_cast<std::uint8_t>(attr));
+  for (std::size_t role = 0; role < kRoles; ++role) {
+    for (int attr = 0; attr < 256; ++attr) {
+      const Cell cell{U'x', static_cast<std::uint8_t>(attr), static_cast<std::uint8_t>(role), {}};
+      looks_[lookIndex(cell)] = makeLook(cell);
+    }
+  }
   const std::string& pairs = codes_.alternateCharacters;
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     auto letter = static_cast<unsigned char>(pairs[i]);
@@ -76,8 +81,8 @@ ScreenWriter::ScreenWriter(TerminalCodes codes) : codes_(std::move(codes)) {
   if (codes_.alternateCharsetOn.empty()) alternateOf_.fill(0);
 }
 
-ScreenWriter::Look ScreenWriter::lookOf(std::uint8_t attr) const {
-  int foreground = foregroundOf(attr), background = backgroundOf(attr);
+ScreenWriter::Look ScreenWriter::makeLook(const Cell& cell) const {
+  int foreground = foregroundOf(cell.attr), background = backgroundOf(cell.attr);
   Look look;
   switch (codes_.colourMode) {
     case ColourMode::Full:
@@ -89,10 +94,15 @@ ScreenWriter::Look ScreenWriter::lookOf(std::uint8_t attr) const {
       look.background = static_cast<std::int8_t>(background & 7);
       look.bold = foreground >= 8 && !codes_.bold.empty();
       break;
-    case ColourMode::Monochrome:
-      look.reverse = background != kBlack && !codes_.reverse.empty();
-      look.bold = foreground >= 8 && !codes_.bold.empty();
+    case ColourMode::Monochrome: {
+      const MonochromeLook mono = monochromeLook(cell);
+      look.reverse = mono.reverse && !codes_.reverse.empty();
+      look.bold = mono.bold && !codes_.bold.empty();
+      // Without underline, an access character is told by bold.
+      look.underline = mono.underline && !codes_.underline.empty();
+      if (mono.underline && codes_.underline.empty()) look.bold = !codes_.bold.empty();
       break;
+    }
   }
   return look;
 }
@@ -101,16 +111,16 @@ ScreenWriter::Look ScreenWriter::lookOf(std::uint8_t attr) const {
 bool ScreenWriter::sameLook(const Cell& a, const Cell& b) const {
   if (a.ch != b.ch || a.marks[0] != b.marks[0] || a.marks[1] != b.marks[1]) return false;
   if (a.ch == kWideRightHalf) return true;  // drawn with the cell to its left
-  const Look& x = looks_[a.attr];
-  const Look& y = looks_[b.attr];
-  if (isBlank(a)) return x.background == y.background && x.reverse == y.reverse;
+  const Look& x = lookOf(a);
+  const Look& y = lookOf(b);
+  if (isBlank(a)) return x.background == y.background && x.reverse == y.reverse && x.underline == y.underline;
   return x == y;
 }
 
 // Erased cells take the background colour only where the terminal says so,
-// and never reverse video.
+// and never reverse video or underline.
 bool ScreenWriter::canErase(const Look& look) const {
-  return !look.reverse && (look.background < 0 || codes_.backgroundColourErase);
+  return !look.reverse && !look.underline && (look.background < 0 || codes_.backgroundColourErase);
 }
 
 Cell ScreenWriter::wanted(const CellScreen& screen, int row, int column) const {
@@ -172,24 +182,23 @@ void ScreenWriter::resetPen() {
 // those need no drawing.
 void ScreenWriter::clearAll(const CellScreen& screen) {
   resetPen();
-  std::array<int, 256> blanks{};
+  std::array<int, 256 * kRoles> blanks{};
   for (int row = 0; row < lines_; ++row) {
     for (int column = 0; column < columns_; ++column) {
       Cell cell = wanted(screen, row, column);
-      if (isBlank(cell)) ++blanks[cell.attr];
+      if (isBlank(cell)) ++blanks[lookIndex(cell)];
     }
   }
   Cell fill = kUnknownCell;
   int most = 0;
-  for (int attr = 0; attr < 256; ++attr) {
-    const Look& look = looks_[static_cast<std::size_t>(attr)];
-    if (blanks[static_cast<std::size_t>(attr)] > most && canErase(look)) {
-      most = blanks[static_cast<std::size_t>(attr)];
-      fill = Cell{U' ', static_cast<std::uint8_t>(attr), {}};
+  for (std::size_t index = 0; index < blanks.size(); ++index) {
+    if (blanks[index] > most && canErase(looks_[index])) {
+      most = blanks[index];
+      fill = Cell{U' ', static_cast<std::uint8_t>(index % 256), static_cast<std::uint8_t>(index / 256), {}};
     }
   }
   if (codes_.clearScreen.empty()) fill = kUnknownCell;
-  if (fill.ch == U' ') setLook(looks_[fill.attr], true);
+  if (fill.ch == U' ') setLook(lookOf(fill), true);
   out_ += codes_.clearScreen;  // which also puts the cursor home
   cursorRow_ = cursorColumn_ = 0;
   shown_.assign(static_cast<std::size_t>(lines_) * static_cast<std::size_t>(columns_), fill);
@@ -202,7 +211,8 @@ void ScreenWriter::clearAll(const CellScreen& screen) {
 namespace {
 
 bool identical(const Cell& a, const Cell& b) {
-  return ((a.ch ^ b.ch) | (a.attr ^ b.attr) | (a.marks[0] ^ b.marks[0]) | (a.marks[1] ^ b.marks[1])) == 0;
+  return ((a.ch ^ b.ch) | (a.attr ^ b.attr) | (a.role ^ b.role) | (a.marks[0] ^ b.marks[0]) |
+          (a.marks[1] ^ b.marks[1])) == 0;
 }
 
 }  // namespace
@@ -307,7 +317,7 @@ void ScreenWriter::drawSpan(int row, int from, int to) {
   int column = from;
   while (column < to) {
     const Cell& cell = row_[static_cast<std::size_t>(column)];
-    if (isBlank(cell) && canErase(looks_[cell.attr])) {
+    if (isBlank(cell) && canErase(lookOf(cell))) {
       int length = blankRunLength(column, to);
       if (length > 1 && eraseRun(row, column, length, to)) {
         column += length;
@@ -347,7 +357,7 @@ bool ScreenWriter::eraseRun(int row, int column, int length, int spanEnd) {
   }
   if (erase.empty() || erase.size() >= static_cast<std::size_t>(length)) return false;
   moveTo(row, column);
-  setLook(looks_[blank.attr], true);
+  setLook(lookOf(blank), true);
   if (toLineEnd) {
     out_ += codes_.eraseToEndOfLine;
   } else {
@@ -368,7 +378,7 @@ void ScreenWriter::drawCell(int row, int column, bool wide) {
   moveTo(row, column);
   Cell drawn = cell;
   if (drawn.ch == kWideRightHalf) drawn.ch = U' ';  // a right half without its character
-  setLook(looks_[drawn.attr], isBlank(drawn));
+  setLook(lookOf(drawn), isBlank(drawn));
   if (bottomRight && codes_.lastCellScrolls) out_ += codes_.automaticMarginsOff;
   appendCharacter(drawn, cells);
   if (bottomRight && codes_.lastCellScrolls) out_ += codes_.automaticMarginsOn;
@@ -457,9 +467,12 @@ void ScreenWriter::setLook(const Look& wantedLook, bool blankOnly) {
     look.bold = pen_.bold;
   }
   if (penKnown_ && pen_ == look) return;
-  if (!penKnown_ || (pen_.bold && !look.bold) || (pen_.reverse && !look.reverse)) resetPen();
+  if (!penKnown_ || (pen_.bold && !look.bold) || (pen_.reverse && !look.reverse) ||
+      (pen_.underline && !look.underline))
+    resetPen();
   if (look.bold && !pen_.bold) out_ += codes_.bold;
   if (look.reverse && !pen_.reverse) out_ += codes_.reverse;
+  if (look.underline && !pen_.underline) out_ += codes_.underline;
   std::string_view foreground, background;
   if (look.foreground >= 0 && look.foreground != pen_.foreground) {
     foreground = codes_.foreground[static_cast<std::size_t>(look.foreground)];

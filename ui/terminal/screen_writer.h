@@ -29,7 +29,7 @@ namespace kivoran::ui {
 enum class ColourMode : std::uint8_t {
   Full,        // 16 distinct foregrounds and backgrounds (256 colours or 16 slots)
   Eight,       // bright foregrounds as their dark twins in bold; bright backgrounds as dark ones
-  Monochrome,  // backgrounds other than black as reverse video, bright foregrounds as bold
+  Monochrome,  // as monochromeLook has it: reverse, bold and underline
 };
 
 // A terminal's control sequences, padding removed. Empty strings and
@@ -44,7 +44,7 @@ struct TerminalCodes {
   ColourMode colourMode = ColourMode::Monochrome;
   // The sequences that set each PC colour (Full: all 16; Eight: 0-7).
   std::array<std::string, 16> foreground, background;
-  std::string resetAttributes, bold, reverse;
+  std::string resetAttributes, bold, reverse, underline;
 
   std::string hideCursor, showCursor;
 
@@ -87,12 +87,16 @@ class ScreenWriter {
  private:
   struct Look {
     std::int8_t foreground = -1, background = -1;  // PC colour, -1 the terminal's own
-    bool bold = false, reverse = false;
+    bool bold = false, reverse = false, underline = false;
     bool operator==(const Look&) const = default;
   };
+  // A cell's look by its attribute and role: lookIndex(cell) into looks_.
+  static constexpr std::size_t kRoles = 4;
+  static std::size_t lookIndex(const Cell& cell) { return cell.attr + 256 * (cell.role % kRoles); }
+  const Look& lookOf(const Cell& cell) const { return looks_[lookIndex(cell)]; }
   enum class Tristate : std::int8_t { Unknown = -1, Off = 0, On = 1 };
 
-  Look lookOf(std::uint8_t attr) const;
+  Look makeLook(const Cell& cell) const;
   bool sameLook(const Cell& a, const Cell& b) const;
   static bool isBlank(const Cell& cell) { return cell.ch == U' ' && cell.marks[0] == 0; }
   bool canErase(const Look& look) const;
@@ -118,7 +122,7 @@ class ScreenWriter {
   void resetPen();
 
   TerminalCodes codes_;
-  std::array<Look, 256> looks_{};
+  std::array<Look, 256 * kRoles> looks_{};
   std::array<char, 128> alternateOf_{};  // by VT100 letter; 0 where the terminal has none
 
   // What the terminal shows: lines_ x columns_ cells, valid while known_.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "ui/screen/monochrome_look.h"
+
 namespace kivoran::ui {
 
 HeadlessTerminal& HeadlessTerminal::press(KeyEvent key) {
@@ -106,6 +108,15 @@ std::string HeadlessTerminal::dump() const {
   std::string out;
   for (int r = 0; r < screen_.rows(); ++r) out += screen_.rowText(r) + "\n";
   return out;
+}
+
+std::string HeadlessTerminal::monochromeRow(int r) const {
+  std::string row;
+  for (int c = 0; c < screen_.columns(); ++c) {
+    const MonochromeLook look = monochromeLook(screen_.at(r, c));
+    row += static_cast<char>('0' + (look.reverse ? 1 : 0) + (look.bold ? 2 : 0) + (look.underline ? 4 : 0));
+  }
+  return row;
 }
 
 }  // namespace kivoran::ui

@@ -58,6 +58,9 @@ class HeadlessTerminal : public Terminal {
   const Cursor& cursor() const { return screen_.cursor(); }
   bool shows(std::string_view text) const;  // some row holds the text
   std::string dump() const;                 // every row, for failure messages
+  // How a terminal without colours shows a row (monochrome_look.h), a
+  // digit a cell: the sum of 1 reverse, 2 bold and 4 underline; 0 plain.
+  std::string monochromeRow(int r) const;
   const std::vector<Tone>& tones() const { return tones_; }
   int waits() const { return waits_; }
 

@@ -86,10 +86,27 @@ void Canvas::writeAccess(int row, int column, const AccessText& caption, std::ui
   highlightAccess(row, column, caption, attr, width);
 }
 
+void Canvas::markFrame(Rect r) {
+  auto mark = [&](int row, int column) {
+    if (clip_.contains(row, column)) screen_.setRole(row, column, kWindowFrame);
+  };
+  for (int column = r.left; column < r.right(); ++column) {
+    mark(r.top, column);
+    mark(r.bottom() - 1, column);
+  }
+  for (int row = r.top + 1; row < r.bottom() - 1; ++row) {
+    mark(row, r.left);
+    mark(row, r.right() - 1);
+  }
+}
+
 void Canvas::highlightAccess(int row, int column, const AccessText& t, std::uint8_t attr, int width) {
   if (t.accessAt < 0) return;
   const int at = textCells(std::u32string_view(t.text).substr(0, static_cast<std::size_t>(t.accessAt)));
-  if (at < width && clip_.contains(row, column + at)) screen_.setAttr(row, column + at, withAccess(attr));
+  if (at >= width || !clip_.contains(row, column + at)) return;
+  screen_.setAttr(row, column + at, withAccess(attr));
+  // A dimmed one is not marked: it does nothing.
+  if (foregroundOf(attr) != kDarkGrey) screen_.setRole(row, column + at, kAccessCharacter);
 }
 
 int scrollThumbRow(Rect area, std::size_t first, std::size_t total) {

@@ -31,6 +31,8 @@ class Canvas {
             int skip = 0);
   // Writes a caption with its access character highlighted.
   void writeAccess(int row, int column, const AccessText& caption, std::uint8_t attr, int width);
+  // Marks the cells of the rectangle's edge as a window's frame (CellRole).
+  void markFrame(Rect r);
   // Colours the access character of a caption written at row, column.
   void highlightAccess(int row, int column, const AccessText& text, std::uint8_t attr, int width);
   // A vertical scroll bar in `column` beside the rows of `area`: arrows at

@@ -186,73 +186,81 @@ MenuNavigator::Outcome MenuNavigator::key(std::span<const MenuItem> menu, const 
 }
 
 MenuNavigator::Outcome MenuNavigator::barKey(std::span<const MenuItem> menu, const KeyEvent& key) {
-  const auto titles = visibleChildren(menu, -1);
-  const auto list = visibleChildren(menu, title_);
-  const bool inSub = subEntry_ >= 0;
-  auto moveTitle = [&](int direction) { selectTitle(menu, step(titles, title_, direction), dropped_); };
-  if (key.alt && key.key == Key::Char) {
-    // Alt with a title's letter switches to it, or chooses a bar command.
-    if (int t = byAccessKey(menu, titles, key.ch); t >= 0) {
-      if (visibleChildren(menu, t).empty()) return {Action::Choose, t};
-      selectTitle(menu, t, true);
-    }
-    return {};
-  }
+  if (key.alt && key.key == Key::Char) return barAltLetter(menu, key.ch);
   switch (key.key) {
     case Key::Esc:
-      if (!inSub) return {Action::Close};
+      if (subEntry_ < 0) return {Action::Close};
       subEntry_ = -1;
-      break;
+      return {};
     case Key::F10: return {Action::Close};
     case Key::Left:
-      if (inSub) {
-        subEntry_ = -1;
-      } else {
-        moveTitle(-1);
-      }
-      break;
-    case Key::Right:
-      if (dropped_ && !inSub && entry_ >= 0 && !visibleChildren(menu, entry_).empty()) {
-        subEntry_ = visibleChildren(menu, entry_).front();
-      } else {
-        moveTitle(+1);
-      }
-      break;
+    case Key::Right: barSideways(menu, key.key == Key::Right ? +1 : -1); return {};
     case Key::Up:
-    case Key::Down: {
-      int direction = key.key == Key::Down ? +1 : -1;
-      if (!dropped_) {
-        if (!list.empty()) selectTitle(menu, title_, true);
-      } else if (inSub) {
-        subEntry_ = step(visibleChildren(menu, entry_), subEntry_, direction);
-      } else {
-        entry_ = step(list, entry_, direction);
-      }
-      break;
-    }
-    case Key::Enter:
-      // A title without entries is a command on the bar.
-      if (list.empty()) return {Action::Choose, title_};
-      if (!dropped_) {
-        selectTitle(menu, title_, true);
-        break;
-      }
-      return activate(menu, inSub ? subEntry_ : entry_, inSub);
-    case Key::Char: {
-      if (key.ctrl) break;
-      if (!dropped_) {
-        // A title selected with F10: its letter opens it.
-        int t = byAccessKey(menu, titles, key.ch);
-        if (t >= 0 && visibleChildren(menu, t).empty()) return {Action::Choose, t};
-        if (t >= 0) selectTitle(menu, t, true);
-        break;
-      }
-      int e = byAccessKey(menu, inSub ? visibleChildren(menu, entry_) : list, key.ch);
-      if (e >= 0) return activate(menu, e, inSub);
-      break;
-    }
-    default: break;
+    case Key::Down: barUpOrDown(menu, key.key == Key::Down ? +1 : -1); return {};
+    case Key::Enter: return barEnter(menu);
+    case Key::Char: return key.ctrl ? Outcome{} : barLetter(menu, key.ch);
+    default: return {};
   }
+}
+
+// Alt with a title's letter switches to it, or chooses a bar command.
+MenuNavigator::Outcome MenuNavigator::barAltLetter(std::span<const MenuItem> menu, char32_t letter) {
+  if (int t = byAccessKey(menu, visibleChildren(menu, -1), letter); t >= 0) {
+    if (visibleChildren(menu, t).empty()) return {Action::Choose, t};
+    selectTitle(menu, t, true);
+  }
+  return {};
+}
+
+// Left leaves a submenu, else goes to the title before; Right opens the
+// entry's submenu, else goes to the title after.
+void MenuNavigator::barSideways(std::span<const MenuItem> menu, int direction) {
+  const bool inSub = subEntry_ >= 0;
+  if (direction < 0 && inSub) {
+    subEntry_ = -1;
+    return;
+  }
+  if (direction > 0 && dropped_ && !inSub && entry_ >= 0 && !visibleChildren(menu, entry_).empty()) {
+    subEntry_ = visibleChildren(menu, entry_).front();
+    return;
+  }
+  selectTitle(menu, step(visibleChildren(menu, -1), title_, direction), dropped_);
+}
+
+// Up and Down open the title's list, or move in it or in the submenu.
+void MenuNavigator::barUpOrDown(std::span<const MenuItem> menu, int direction) {
+  const auto list = visibleChildren(menu, title_);
+  if (!dropped_) {
+    if (!list.empty()) selectTitle(menu, title_, true);
+  } else if (subEntry_ >= 0) {
+    subEntry_ = step(visibleChildren(menu, entry_), subEntry_, direction);
+  } else {
+    entry_ = step(list, entry_, direction);
+  }
+}
+
+MenuNavigator::Outcome MenuNavigator::barEnter(std::span<const MenuItem> menu) {
+  // A title without entries is a command on the bar.
+  if (visibleChildren(menu, title_).empty()) return {Action::Choose, title_};
+  if (!dropped_) {
+    selectTitle(menu, title_, true);
+    return {};
+  }
+  const bool inSub = subEntry_ >= 0;
+  return activate(menu, inSub ? subEntry_ : entry_, inSub);
+}
+
+MenuNavigator::Outcome MenuNavigator::barLetter(std::span<const MenuItem> menu, char32_t letter) {
+  if (!dropped_) {
+    // A title selected with F10: its letter opens it.
+    int t = byAccessKey(menu, visibleChildren(menu, -1), letter);
+    if (t >= 0 && visibleChildren(menu, t).empty()) return {Action::Choose, t};
+    if (t >= 0) selectTitle(menu, t, true);
+    return {};
+  }
+  const bool inSub = subEntry_ >= 0;
+  int e = byAccessKey(menu, inSub ? visibleChildren(menu, entry_) : visibleChildren(menu, title_), letter);
+  if (e >= 0) return activate(menu, e, inSub);
   return {};
 }
 

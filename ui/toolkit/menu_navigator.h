@@ -87,7 +87,13 @@ class MenuNavigator {
   // click): open its submenu, choose it, or beep when it is dimmed.
   Outcome activate(std::span<const MenuItem> menu, int entry, bool inSubmenu);
   void selectTitle(std::span<const MenuItem> menu, int title, bool dropped);
+  // A key while the bar menu is open, each kind of key in a function of its own.
   Outcome barKey(std::span<const MenuItem> menu, const KeyEvent& key);
+  Outcome barAltLetter(std::span<const MenuItem> menu, char32_t letter);
+  void barSideways(std::span<const MenuItem> menu, int direction);
+  void barUpOrDown(std::span<const MenuItem> menu, int direction);
+  Outcome barEnter(std::span<const MenuItem> menu);
+  Outcome barLetter(std::span<const MenuItem> menu, char32_t letter);
 
   bool popUp_ = false;
   int popUpRow_ = 0, popUpColumn_ = 0;

@@ -55,7 +55,10 @@ void Painter::form(const Form& f) {
     return;
   }
   canvas_.fill(outer, U' ', attr);
-  if (f.framed()) frame(f, outer);
+  if (f.framed()) {
+    frame(f, outer);
+    canvas_.markFrame(outer);
+  }
   Rect client = windows_.clientScreenRect(f);
   // Frames first: they are drawn behind the controls that lie inside them.
   for (bool frames : {true, false})
@@ -133,6 +136,7 @@ void Painter::menuBox(std::span<const MenuItem> menu, const std::vector<int>& en
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   canvas_.fill(r, U' ', attr);
   canvas_.box(r, attr, false);
+  canvas_.markFrame(r);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MenuItem& m = menu[static_cast<std::size_t>(entries[i])];
     int row = r.top + 1 + static_cast<int>(i);
@@ -174,6 +178,7 @@ void Painter::controlMenu(const OpenMenu& m) {
   std::uint8_t attr = attribute(kLightGrey, kBlack);
   canvas_.fill(r, U' ', attr);
   canvas_.box(r, attr, false);
+  canvas_.markFrame(r);
   auto entries = visibleChildren(m.items, nav.title());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MenuItem& item = m.items[static_cast<std::size_t>(entries[i])];
