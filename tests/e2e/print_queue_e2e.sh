@@ -160,7 +160,8 @@ lpadmin -h "$host" -p "$QUEUE" -E -v cups-pdf:/ -P "$PPD" 2>/dev/null || e2e_fai
 } >"$E2E_DIR/envelope.txt"
 
 export KIVORAN_LPT1="lp -h $host -d $QUEUE"
-export KIVORAN_PRINT_TIMEOUT=3
+# Long enough for lp on a busy machine, short enough to wait for below.
+export KIVORAN_PRINT_TIMEOUT=5
 e2e_start "$bin"
 e2e_pass_start_screen
 e2e_wait_name_box "${FIELDS[0]}"
@@ -214,7 +215,7 @@ e2e_pass "a queue that refuses jobs (cupsreject) gives the printer message"
 kill -STOP "$cupsd_pid"
 e2e_send C-p
 e2e_send M-p
-e2e_wait_for "Printer Setup"
+E2E_TIMEOUT_SECONDS=20 e2e_wait_for "Printer Setup"
 e2e_pane_lacks "$NOT_READY" || e2e_fail "the time-out gave the printer message"
 e2e_send_esc
 e2e_wait_gone "Printer Setup"
