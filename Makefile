@@ -7,7 +7,8 @@
 # for SYNC_ROUNDS rounds (the same SEED), `make fuzz` builds the
 # fuzz targets with clang and runs each for FUZZ_SECONDS. `make install`
 # installs into DESTDIR/PREFIX and `make uninstall` removes what it put there;
-# `make deb` builds the Debian package in build-deb/ and checks it.
+# `make deb` builds the Debian package in build-deb/ and checks it, and
+# `make autopkgtest` runs the package's own tests (debian/tests) on it.
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
@@ -24,7 +25,8 @@ CRASH_POINTS ?= 1000
 SYNC_ROUNDS ?= 3000
 POWER_CUT_ROUNDS ?= 10
 
-.PHONY: all build run test crashtest bench fuzz install uninstall deb deps fuzz-deps deb-deps clean format-check
+.PHONY: all build run test crashtest bench fuzz install uninstall deb autopkgtest deps fuzz-deps deb-deps clean \
+        format-check
 
 all: build
 
@@ -105,6 +107,16 @@ uninstall:
 # build dependencies but installs none.
 deb: deb-deps
 	scripts/build-deb.sh $(DEB_DIR)
+
+# The tests of debian/tests on the package just built, installed on this
+# machine as a distribution's test run installs it (root, or sudo);
+# removed again afterwards unless it was installed before.
+autopkgtest: deb
+	@sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	installed=$$(dpkg-query -W -f='$${Status}' kivoran 2>/dev/null | grep -c "install ok installed"); \
+	status=0; $$sudo autopkgtest $(DEB_DIR)/kivoran_*.deb . -- null || status=$$?; \
+	[ "$$installed" -eq 1 ] || $$sudo dpkg -r kivoran >/dev/null; \
+	exit $$status
 
 clean:
 	rm -rf $(RELEASE_DIR) $(TEST_DIR) $(FUZZ_DIR) $(INSTALL_BUILD_DIR) $(DEB_DIR)

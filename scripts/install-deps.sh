@@ -5,23 +5,27 @@
 #
 #   scripts/install-deps.sh         building, running and testing
 #   scripts/install-deps.sh fuzz    clang and libFuzzer, for `make fuzz` only
-#   scripts/install-deps.sh deb     the Debian packaging tools, for `make deb` only
+#   scripts/install-deps.sh deb     the Debian packaging tools, for `make deb`
+#                                   and `make autopkgtest` only
 #
 # mandoc checks the manual page and zsh runs the zsh completion's test;
 # python3-vobject reads the cards of the end-to-end test of the peers with
 # the system's python; mutt runs the mail lines of the manual page in theirs.
+# xandikos is the second CardDAV server of the sync stories;
+# printer-driver-cups-pdf (with cups) is the print queue of the printing
+# story, whose pages poppler-utils renders and measures.
 set -euo pipefail
 
 case "${1:-build}" in
   build)
     packages=(g++ cmake ninja-build pkg-config libncurses-dev libsqlite3-dev
               libicu-dev libcsv-dev libcli11-dev libgtest-dev libbenchmark-dev tmux
-              mandoc zsh khard vdirsyncer radicale curl python3-vobject clang-format
-              mutt) ;;
+              mandoc zsh khard vdirsyncer radicale xandikos curl python3-vobject clang-format
+              cups printer-driver-cups-pdf poppler-utils mutt) ;;
   fuzz)
     packages=(clang libclang-rt-dev) ;;
   deb)
-    packages=(debhelper dpkg-dev lintian) ;;
+    packages=(debhelper dpkg-dev lintian autopkgtest) ;;
   *)
     echo "usage: install-deps.sh [build|fuzz|deb]" >&2
     exit 2 ;;

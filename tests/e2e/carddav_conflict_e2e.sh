@@ -3,6 +3,7 @@
 # manual page's (carddav_lib.sh), against a real CardDAV server and the
 # real vdirsyncer: neither edit is lost. The same field is a conflict that
 # changes nothing until --prefer settles it; different properties merge.
+# The server is Radicale unless CARDDAV_SERVER names another.
 # Usage: bash carddav_conflict_e2e.sh <path-to-kivoran>
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/carddav_lib.sh"

@@ -3,7 +3,8 @@
 # the cycle the manual page gives (carddav_lib.sh). Whole stories: cards up
 # to the server, a phone's change down to the record and back with its
 # second phone number kept, deletions both ways, quiet rounds, and a killed
-# sync.
+# sync. The server is Radicale unless CARDDAV_SERVER names another
+# (carddav_lib.sh).
 # Usage: bash carddav_e2e.sh <path-to-kivoran>
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/carddav_lib.sh"
@@ -67,8 +68,8 @@ for _ in $(seq 1 10); do
   grep -q '0 cards to the folder, 0 cards from it, 0 removed there, 0 deleted here' "$E2E_DIR/sync.out" ||
     e2e_fail "a quiet cycle did something: $(cat "$E2E_DIR/sync.out")"
 done
-changed=$(find "$E2E_DIR/store" "$E2E_DIR/vdir" -type f -newer "$stamp" | grep -v '/\.Radicale\.' | wc -l)
-[ "$changed" -eq 0 ] || e2e_fail "quiet cycles wrote $changed files: $(find "$E2E_DIR/store" "$E2E_DIR/vdir" -type f -newer "$stamp")"
+changed=$(server_writes_since "$stamp"; find "$E2E_DIR/vdir" -type f -newer "$stamp")
+[ -z "$changed" ] || e2e_fail "quiet cycles wrote: $changed"
 [ "$(server_cards | wc -l)" -eq 1 ] || e2e_fail "quiet cycles doubled a card: $(server_cards)"
 e2e_pass "ten cycles with nothing changed write nothing and double nothing"
 

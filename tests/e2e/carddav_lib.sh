@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What the CardDAV stories share: a Radicale server on 127.0.0.1 (a free
+# What the CardDAV stories share: a CardDAV server on 127.0.0.1 (a free
 # port, storage in the test's folder, no authentication), stopped by its
 # pid in every outcome, an empty address book on it, and the vdirsyncer
 # pair "cards" of the card file's vdir with it as the manual page gives it
@@ -7,26 +7,35 @@
 # both sides). Each cycle is the manual page's: vdirsyncer sync, kivoran
 # sync, vdirsyncer sync.
 #
+# The server is CARDDAV_SERVER: radicale (unless set) or xandikos, which
+# keeps each card as a file in a Git repository and makes its own ETags; a
+# story runs unchanged against either.
+#
 #   . "$(dirname "$0")/lib.sh"
 #   . "$(dirname "$0")/carddav_lib.sh"
 #   carddav_start "$1"       # $bin, $work (the card file's folder), the server
 #   radicale_start           # the server alone: $base, stopped at exit
-#   radicale_mkcol URL       # an empty address book at URL; its HTTP status
+#   dav_mkcol URL            # an empty address book at URL; its HTTP status
 #   cycle                    # one whole cycle; kivoran sync must exit 0
 #   cycle 3                  # the same, kivoran sync must exit 3
 #   phone_edit NAME AWK      # a phone's change of NAME's card on the server
+#   server_writes_since FILE # the server's stored files newer than FILE
+
+CARDDAV_SERVER=${CARDDAV_SERVER:-radicale}
+# What the server logs.
+server_log=""
 
 carddav_start() {
-  bin=$(realpath "$1") || exit 1
-  local tool
-  for tool in radicale vdirsyncer curl; do
-    command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh installs it)"
-  done
-  radicale_start
+  e2e_binary "$1"
+  command -v vdirsyncer >/dev/null || e2e_fail "vdirsyncer is missing (scripts/install-deps.sh installs it)"
+  case $CARDDAV_SERVER in
+    radicale) radicale_start ;;
+    xandikos) xandikos_start ;;
+    *) e2e_fail "no CardDAV server \"$CARDDAV_SERVER\": radicale or xandikos" ;;
+  esac
   work=$E2E_WORK_DIR
-  collection="$base/user/contacts/"
   local code
-  code=$(radicale_mkcol "$collection")
+  code=$(dav_mkcol "$collection")
   [ "$code" = 201 ] || e2e_fail "the address book could not be made on the server: HTTP $code"
 
   mkdir "$E2E_DIR/vdir" "$E2E_DIR/check" "$E2E_DIR/status"
@@ -66,41 +75,60 @@ CONF
 
 # Radicale on 127.0.0.1 at a free port, its storage in the test's folder,
 # without authentication; what it logs is in radicale.log. It is stopped by
-# its pid when the script ends, in every outcome.
+# its pid when the script ends, in every outcome. $collection is the
+# address book's URL, made by carddav_start.
 radicale_start() {
   command -v radicale >/dev/null || e2e_fail "radicale is missing (scripts/install-deps.sh installs it)"
-  command -v curl >/dev/null || e2e_fail "curl is missing (scripts/install-deps.sh installs it)"
   e2e_prepare
-  radicale_pid=""
-  trap 'stop_radicale; e2e_cleanup' EXIT
-
   local port
-  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
-    e2e_fail "no free port"
+  port=$(e2e_free_port) || exit 1
   base="http://127.0.0.1:$port"
+  collection="$base/user/contacts/"
+  server_log=$E2E_DIR/radicale.log
   radicale --storage-filesystem-folder="$E2E_DIR/store" --server-hosts="127.0.0.1:$port" --auth-type=none \
-    --logging-level=warning >"$E2E_DIR/radicale.log" 2>&1 &
-  radicale_pid=$!
+    --logging-level=warning >"$server_log" 2>&1 &
+  e2e_server $!
+  dav_wait_listening $!
+}
+
+# Xandikos the same way: its storage (a Git repository per collection) in
+# the test's folder, the principal /user/ made at the start, the address
+# book where its own defaults put one; what it logs is in xandikos.log.
+xandikos_start() {
+  command -v xandikos >/dev/null || e2e_fail "xandikos is missing (scripts/install-deps.sh installs it)"
+  e2e_prepare
+  local port
+  port=$(e2e_free_port) || exit 1
+  base="http://127.0.0.1:$port"
+  collection="$base/user/contacts/addressbook/"
+  server_log=$E2E_DIR/xandikos.log
+  xandikos -d "$E2E_DIR/store" -l 127.0.0.1 -p "$port" --autocreate >"$server_log" 2>&1 &
+  e2e_server $!
+  dav_wait_listening $!
+}
+
+# Until the server at $base answers; it must not end meanwhile.
+dav_wait_listening() {
+  command -v curl >/dev/null || e2e_fail "curl is missing (scripts/install-deps.sh installs it)"
   for _ in $(seq 1 100); do
-    curl -s -o /dev/null "$base/" && break
-    kill -0 "$radicale_pid" 2>/dev/null || e2e_fail "radicale ended: $(cat "$E2E_DIR/radicale.log")"
+    curl -s -o /dev/null "$base/" && return 0
+    kill -0 "$1" 2>/dev/null || e2e_fail "$CARDDAV_SERVER ended: $(cat "$server_log")"
     sleep 0.1
   done
+  e2e_fail "$CARDDAV_SERVER did not answer at $base: $(cat "$server_log")"
+}
+
+# The files the server stored since the file given was touched: none for
+# what only reads. Radicale's lock and cache files do not count.
+server_writes_since() {
+  find "$E2E_DIR/store" -type f -newer "$1" | grep -v '/\.Radicale\.'
 }
 
 # Makes an empty address book at the URL given and prints the HTTP status.
-radicale_mkcol() {
+dav_mkcol() {
   curl -s -o /dev/null -w '%{http_code}' -u user:pass -X MKCOL -H 'Content-Type: application/xml' \
     --data '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop><resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
     "$1"
-}
-
-stop_radicale() {
-  if [ -n "$radicale_pid" ]; then
-    kill "$radicale_pid" 2>/dev/null
-    wait "$radicale_pid" 2>/dev/null
-    radicale_pid=""
-  fi
 }
 
 # vdirsyncer, which must succeed; what it said is in vdirsyncer.out, and
@@ -201,7 +229,7 @@ phone_edit() {
   cmp -s "$E2E_DIR/phone.vcf" "$E2E_DIR/phone2.vcf" && e2e_fail "the phone's change of $name changed nothing"
   code=$(curl -s -o /dev/null -w '%{http_code}' -u user:pass -X PUT -H 'Content-Type: text/vcard' \
     --data-binary @"$E2E_DIR/phone2.vcf" "$base$href")
-  case $code in 20?) ;; *) e2e_fail "PUT of the phone's change failed: HTTP $code: $(cat -A "$E2E_DIR/phone2.vcf") $(tail -3 "$E2E_DIR/radicale.log")" ;; esac
+  case $code in 20?) ;; *) e2e_fail "PUT of the phone's change failed: HTTP $code: $(cat -A "$E2E_DIR/phone2.vcf") $(tail -3 "$server_log")" ;; esac
 }
 
 # On the real card file: the record shown after the keys given (none for

@@ -5,15 +5,13 @@
 # starts with), and the import run again gives the file's records, with the
 # hidden file the killed one was building gone.
 # Usage: bash import_kill_e2e.sh <path-to-kivoran> [kill points] [seed]
+. "$(dirname "$0")/lib.sh"
 set -u
-bin=$(realpath "$1") || exit 1
+e2e_binary "$1"
 points=${2:-8}
 RANDOM=${3:-$$}
-dir=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-kill.XXXXXX") || exit 1
-trap 'rm -rf "$dir"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+e2e_temp_dir
+dir=$E2E_DIR
 
 rows=25000
 awk -v rows=$rows 'BEGIN { print "Name,Phone"; for (i = 0; i < rows; i++) printf "Person %06d,%d\r\n", (i * 7919) % 100000, i }' \
@@ -30,10 +28,10 @@ blank_records() { "$bin" -C "$1" export | grep -c $'^,,,,,\r$'; }
 
 # One import that runs to its end, to know how long one takes.
 new_folder "$dir/timed"
-started=$(now_ms)
-"$bin" -C "$dir/timed" import "$dir/in.csv" >/dev/null || fail "an import without a kill failed"
-duration=$(($(now_ms) - started))
-[ "$(record_count "$dir/timed")" -eq $rows ] || fail "an import without a kill did not give $rows records"
+started=$(e2e_now_ms)
+"$bin" -C "$dir/timed" import "$dir/in.csv" >/dev/null || e2e_fail "an import without a kill failed"
+duration=$(($(e2e_now_ms) - started))
+[ "$(record_count "$dir/timed")" -eq $rows ] || e2e_fail "an import without a kill did not give $rows records"
 
 complete=0
 for point in $(seq 1 "$points"); do
@@ -47,18 +45,18 @@ for point in $(seq 1 "$points"); do
   kill -KILL $pid 2>/dev/null
   wait $pid 2>/dev/null
   if [ -e "$folder/KIVORAN.MDB" ]; then
-    [ "$("$bin" -C "$folder" check)" = "ok" ] || fail "kill $point at $delay ms: the data file is not sound"
+    [ "$("$bin" -C "$folder" check)" = "ok" ] || e2e_fail "kill $point at $delay ms: the data file is not sound"
     found=$(record_count "$folder")
-    [ "$found" -eq $rows ] || fail "kill $point at $delay ms: a data file of $found records, not $rows"
-    [ "$(blank_records "$folder")" -eq 0 ] || fail "kill $point at $delay ms: the data file holds a blank record"
+    [ "$found" -eq $rows ] || e2e_fail "kill $point at $delay ms: a data file of $found records, not $rows"
+    [ "$(blank_records "$folder")" -eq 0 ] || e2e_fail "kill $point at $delay ms: the data file holds a blank record"
     complete=$((complete + 1))
   else
-    "$bin" -C "$folder" import "$dir/in.csv" >/dev/null || fail "kill $point at $delay ms: the import run again failed"
+    "$bin" -C "$folder" import "$dir/in.csv" >/dev/null || e2e_fail "kill $point at $delay ms: the import run again failed"
     found=$(record_count "$folder")
-    [ "$found" -eq $rows ] || fail "kill $point at $delay ms: the import run again gave $found records, not $rows"
+    [ "$found" -eq $rows ] || e2e_fail "kill $point at $delay ms: the import run again gave $found records, not $rows"
     left=$(ls -A "$folder" | grep -v -x -e KIVORAN.CFG -e KIVORAN.MDB)
-    [ -z "$left" ] || fail "kill $point at $delay ms: left beside the data file: $left"
+    [ -z "$left" ] || e2e_fail "kill $point at $delay ms: left beside the data file: $left"
   fi
   rm -rf "$folder"
 done
-echo "PASS: $points kills of a first import ($duration ms each): $complete had finished, the others left no data file"
+e2e_pass "$points kills of a first import ($duration ms each): $complete had finished, the others left no data file"

@@ -12,6 +12,13 @@
 #   e2e_send_esc                   # Esc alone (not e2e_send Escape: see there)
 #   e2e_wait_status                # the program's exit status, once it ended
 #   e2e_check_restored             # the shell's screen and tty modes are back
+#
+# For scripts without the pane, and for the servers a story talks to:
+#   e2e_temp_dir                   # $E2E_DIR and $E2E_WORK_DIR alone, no tmux
+#   e2e_binary "$1"                # $bin: the program under test, an absolute path
+#   e2e_free_port                  # a TCP port free on 127.0.0.1 just now
+#   e2e_server PID                 # stopped by its pid at exit, in every outcome
+#   e2e_skip REASON                # exit 77: the machine cannot run the story
 
 E2E_TIMEOUT_SECONDS=${E2E_TIMEOUT_SECONDS:-10}
 E2E_POLL_SECONDS=0.05
@@ -21,10 +28,12 @@ E2E_AFTER_MARKER="e2e-shell-after-program"
 E2E_DIR=""
 E2E_WORK_DIR=""
 E2E_SOCKET=""
+E2E_SERVER_PIDS=()
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
+  e2e_stop_servers
   if [ -n "$E2E_SOCKET" ]; then
     local socket_path
     socket_path=$(e2e_tmux display-message -p '#{socket_path}' 2>/dev/null)
@@ -56,6 +65,41 @@ e2e_fail() {
 }
 
 e2e_pass() { echo "PASS: $*"; }
+
+# What the machine lacks to run the story; CTest counts 77 as skipped.
+e2e_skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+e2e_binary() {
+  bin=$(realpath "$1" 2>/dev/null) && [ -x "$bin" ] || { echo "FAIL: no program to test at '$1'" >&2; exit 1; }
+}
+
+# A port nothing listens on at 127.0.0.1 now, chosen by the kernel.
+e2e_free_port() {
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' ||
+    e2e_fail "no free port on 127.0.0.1"
+}
+
+# A server the script started in the background, to be stopped at exit.
+e2e_server() { E2E_SERVER_PIDS+=("$1"); }
+
+# Each server gets SIGCONT (a story may have stopped it) and SIGTERM, then
+# SIGKILL if it is still there 5 s later, and is reaped.
+e2e_stop_servers() {
+  local pid killer
+  for pid in "${E2E_SERVER_PIDS[@]}"; do
+    kill -CONT "$pid" 2>/dev/null
+    kill -TERM "$pid" 2>/dev/null || continue
+    (sleep 5 && kill -KILL "$pid" 2>/dev/null) &
+    killer=$!
+    wait "$pid" 2>/dev/null
+    kill "$killer" 2>/dev/null
+    wait "$killer" 2>/dev/null
+  done
+  E2E_SERVER_PIDS=()
+}
 
 e2e_send() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
 
@@ -128,20 +172,27 @@ e2e_check_restored() {
 # terminfo.
 e2e_terminal_type() { echo xterm-256color; }
 
+# The temporary folder and its empty $E2E_WORK_DIR, removed at exit with
+# the servers and the pane.
+e2e_temp_dir() {
+  [ -z "$E2E_DIR" ] || return 0
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp -d failed" >&2; exit 1; }
+  E2E_WORK_DIR=$E2E_DIR/work
+  mkdir "$E2E_WORK_DIR"
+  trap e2e_cleanup EXIT
+  trap 'exit 1' INT TERM HUP
+}
+
 # Make the temporary folder; the program will run in $E2E_WORK_DIR, which a
 # script may fill (a settings file, a data file) before e2e_start.
 e2e_prepare() {
-  [ -z "$E2E_DIR" ] || return 0
+  [ -z "$E2E_SOCKET" ] || return 0
   command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed; the end-to-end tests need it" >&2; exit 1; }
   unset TMUX
   # The program's colours as the tests expect them, whatever the user's NO_COLOR.
   unset NO_COLOR
-  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivoran-e2e.XXXXXX") || { echo "FAIL: mktemp -d failed" >&2; exit 1; }
-  E2E_WORK_DIR=$E2E_DIR/work
-  mkdir "$E2E_WORK_DIR"
+  e2e_temp_dir
   E2E_SOCKET="kivoran-e2e-$$-$RANDOM$RANDOM"
-  trap e2e_cleanup EXIT
-  trap 'exit 1' INT TERM HUP
 }
 
 # Start the program at the given path in the pane. The shell around it notes

@@ -121,7 +121,7 @@ check_cards() {
   # Radicale stores each card in an address book of this fixture and way.
   local book code i=0
   book="/user/$(printf '%s' "$name-$way" | tr -c 'A-Za-z0-9.-' '-')/"
-  code=$(radicale_mkcol "$base$book")
+  code=$(dav_mkcol "$base$book")
   [ "$code" = 201 ] || e2e_fail "the address book for $name ($way) could not be made: HTTP $code"
   for f in "${files[@]}"; do
     i=$((i + 1))
