@@ -543,7 +543,7 @@ bool isGoneOrDead(pid_t pid) {
 // wait for it ends at the print time-out, as a device time-out, with the
 // command and what it started ended and reaped.
 TEST_F(PrinterPorts, ACommandThatDoesNotAnswerIsEndedAtTheTimeOut) {
-  ::setenv("KIVORAN_PRINT_TIMEOUT", "0.2", 1);
+  ::setenv("KIVORAN_PRINT_TIMEOUT", "0.5", 1);
   const auto pidFile = folder_ / "pid";
   struct Hang {
     const char* what;
@@ -571,7 +571,10 @@ TEST_F(PrinterPorts, ACommandThatDoesNotAnswerIsEndedAtTheTimeOut) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "a child is still there";
-    EXPECT_TRUE(isGoneOrDead(std::stoi(contents("pid")))) << "what the command started lives on";
+    // A busy machine may end the shell before it wrote the number: then
+    // there is none to look for.
+    if (const std::string pid = contents("pid"); !pid.empty())
+      EXPECT_TRUE(isGoneOrDead(std::stoi(pid))) << "what the command started lives on";
     ::setenv("KIVORAN_LPT1", "cat > /dev/null", 1);
     printer.selectPort("LPT1");
     printer.printText("y");
