@@ -328,7 +328,12 @@ void setInputModes() {
 NcursesTerminal::NcursesTerminal() {
   if (gInstanceActive.exchange(true))
     throw Failure(error::kDeviceUnavailable, "The terminal is in use already");
-  std::setlocale(LC_ALL, "");
+  // Of the user's locale only the character set (curses' wide characters,
+  // wcwidth) and the language of the system's error texts (strerror, in
+  // failure messages) are read; the other categories would only cost their
+  // files at every start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   auto state = std::make_unique<State>();
   terminal_signals::saveShellModes(isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO);
   try {
