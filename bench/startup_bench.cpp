@@ -13,9 +13,9 @@
 // the last byte of its first screen, the list of cards with the first one.
 // Without abook installed the program's figures stand alone.
 //
-// The floor is a program that only prints the start screen's prompt and,
-// after Enter, a screen's worth of bytes (this benchmark, started with
-// --echo): the pseudo-terminal, fork and exec, which no program goes below.
+// The floor is the shell printing the start screen's prompt and, after
+// Enter, a screen's worth of bytes: the pseudo-terminal, fork, exec and
+// the C library's start, which no program goes below.
 //
 // A screen is over when the terminal has been quiet for kQuietMs after its
 // marker text showed; times are taken to the last byte read, so the quiet
@@ -25,7 +25,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,22 +285,12 @@ Times measureAbook(const fs::path& abook, std::int64_t records, int rounds) {
 
 // ---------------------------------------------------------------------------
 
-// The --echo program: raw mode, the start screen's prompt, then after a read
-// the record form's marker and a screen's worth of bytes, until the end.
-int echoStartScreen() {
-  termios modes{};
-  tcgetattr(STDIN_FILENO, &modes);
-  cfmakeraw(&modes);
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  const std::string prompt = std::string(kStartScreenShown) + "\r\n";
-  const std::string screen = std::string(kRecordFormShown) + std::string(2000, 'x');
-  if (write(STDOUT_FILENO, prompt.data(), prompt.size()) < 0) return 1;
-  char buffer[4096];
-  if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return 0;
-  if (write(STDOUT_FILENO, screen.data(), screen.size()) < 0) return 1;
-  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-  }
-  return 0;
+// The floor's script: the start screen's prompt, then after a line the
+// record form's marker and a screen's worth of bytes; then it waits to be
+// ended.
+std::string floorScript() {
+  return "printf '" + std::string(kStartScreenShown) + "\\r\\n'; read line; printf '" +
+         std::string(kRecordFormShown) + std::string(2000, 'x') + "'; exec cat >/dev/null";
 }
 
 struct Row {
@@ -331,9 +320,8 @@ void print(const std::vector<Row>& rows, const Times& floor, int rounds, bool ha
       std::printf(" %11s %11s %8s %8s\n", "-", "-", "-", "-");
     }
   }
-  std::printf(
-      "\nThe floor (a program that only prints the two screens' bytes): min %.2f ms, median %.2f ms.\n",
-      floor.minMs, floor.medianMs);
+  std::printf("\nThe floor (the shell printing the two screens' bytes): min %.2f ms, median %.2f ms.\n",
+              floor.minMs, floor.medianMs);
   const Row& large = rows.back();
   if (!haveAbook) {
     std::printf("abook is not installed (scripts/install-deps.sh bench): the program's figures alone.\n");
@@ -348,7 +336,6 @@ void print(const std::vector<Row>& rows, const Times& floor, int rounds, bool ha
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--echo") return echoStartScreen();
   // Absolute: the program is started in a folder of its own.
   const fs::path program = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(KIVORAN_PROGRAM));
   const int rounds = std::clamp(argc > 2 ? std::atoi(argv[2]) : kDefaultRounds, 1, 1000);
@@ -358,9 +345,13 @@ int main(int argc, char** argv) {
   }
   try {
     const std::optional<fs::path> abook = abookProgram();
-    const fs::path self = fs::canonical("/proc/self/exe");
-    const Times floor = launchRounds(
-        {self, {"--echo"}, fs::temp_directory_path(), kStartScreenShown, kEnter, kRecordFormShown}, rounds);
+    const Times floor = launchRounds({"/bin/sh",
+                                      {"-c", floorScript()},
+                                      fs::temp_directory_path(),
+                                      kStartScreenShown,
+                                      kEnter,
+                                      kRecordFormShown},
+                                     rounds);
     std::vector<Row> rows;
     for (std::int64_t records : kSizes) {
       Row row;
