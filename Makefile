@@ -25,7 +25,8 @@ CRASH_POINTS ?= 1000
 SYNC_ROUNDS ?= 3000
 POWER_CUT_ROUNDS ?= 10
 
-.PHONY: all build run test crashtest bench fuzz install uninstall deb autopkgtest deps fuzz-deps deb-deps clean \
+.PHONY: all build run test crashtest bench fuzz install uninstall deb autopkgtest deps fuzz-deps deb-deps \
+        bench-deps clean \
         format-check
 
 all: build
@@ -39,6 +40,9 @@ fuzz-deps:
 # After deps, never beside it: two package installs at once would collide.
 deb-deps: deps
 	@scripts/install-deps.sh deb
+
+bench-deps: deps
+	@scripts/install-deps.sh bench
 
 $(RELEASE_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -71,14 +75,16 @@ crashtest: deps $(TEST_DIR)/build.ninja
 	$(TEST_DIR)/tests/kivoran_sync_model_test --rounds $(SYNC_ROUNDS) $(if $(SEED),--seed $(SEED))
 
 # KIVORAN_SYNC_BENCH_MILLION=1 adds a sync of a million cards (a million
-# files in the temporary folder).
-bench: build
+# files in the temporary folder). The start-up benchmark times abook beside
+# the program: bench-deps installs it.
+bench: bench-deps build
 	$(RELEASE_DIR)/bench/kivoran_bench
 	$(RELEASE_DIR)/bench/kivoran_key_latency_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_exchange_bench
 	$(RELEASE_DIR)/bench/kivoran_paste_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_sync_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_query_bench $(RELEASE_DIR)/kivoran
+	$(RELEASE_DIR)/bench/kivoran_startup_bench $(RELEASE_DIR)/kivoran
 
 # Only the layers the targets use are built, with clang and libFuzzer's
 # coverage; the g++ trees never need clang.

@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh fuzz    clang and libFuzzer, for `make fuzz` only
 #   scripts/install-deps.sh deb     the Debian packaging tools, for `make deb`
 #                                   and `make autopkgtest` only
+#   scripts/install-deps.sh bench   abook, which `make bench` times beside the program
 #
 # mandoc checks the manual page and zsh runs the zsh completion's test;
 # python3-vobject reads the cards of the end-to-end test of the peers with
@@ -26,8 +27,10 @@ case "${1:-build}" in
     packages=(clang libclang-rt-dev) ;;
   deb)
     packages=(debhelper dpkg-dev lintian autopkgtest) ;;
+  bench)
+    packages=(abook) ;;
   *)
-    echo "usage: install-deps.sh [build|fuzz|deb]" >&2
+    echo "usage: install-deps.sh [build|fuzz|deb|bench]" >&2
     exit 2 ;;
 esac
 

@@ -32,8 +32,8 @@
 #include "base/failure.h"
 #include "ui/screen/key_decoder.h"
 #include "ui/screen/terminal_input.h"
+#include "ui/terminal/description_keys.h"
 #include "ui/terminal/ncurses_codes.h"
-#include "ui/terminal/ncurses_keys.h"
 #include "ui/terminal/screen_writer.h"
 #include "ui/terminal/signals.h"
 #include "ui/terminal/terminal_families.h"
@@ -52,43 +52,6 @@ const char* capability(const char* name) {
 }
 
 std::atomic<bool> gInstanceActive{false};
-
-// ---------------------------------------------------------------------------
-// The keys of the terminal's description.
-
-// Every key sequence of the description that means one of our keys: those
-// of the key codes curses knows, and the modified cursor keys (Ctrl+Up and
-// the like), which are extended capabilities (kUP5, kLFT3 ...) without codes
-// of their own.
-std::vector<KeySequence> descriptionKeySequences() {
-  std::vector<KeySequence> sequences;
-  for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
-    const std::optional<KeyEvent> k = keyOfCursesCode(code);
-    if (!k) continue;
-    for (int count = 0;; ++count) {
-      char* bytes = keybound(code, count);
-      if (bytes == nullptr) break;
-      sequences.push_back({bytes, *k});
-      std::free(bytes);
-    }
-  }
-  struct Named {
-    const char* capability;
-    Key key;
-  };
-  static constexpr Named kNames[] = {{"kUP", Key::Up},      {"kDN", Key::Down},      {"kLFT", Key::Left},
-                                     {"kRIT", Key::Right},  {"kHOM", Key::Home},     {"kEND", Key::End},
-                                     {"kPRV", Key::PageUp}, {"kNXT", Key::PageDown}, {"kDC", Key::Delete},
-                                     {"kIC", Key::Insert}};
-  for (const Named& named : kNames) {
-    for (int modifier = 2; modifier <= 8; ++modifier) {
-      std::string name = named.capability + (modifier == 2 ? std::string() : std::to_string(modifier));
-      if (const char* bytes = capability(name.c_str()))
-        sequences.push_back({bytes, withModifierNumber(named.key, modifier)});
-    }
-  }
-  return sequences;
-}
 
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -361,7 +324,12 @@ void setInputModes() {
 NcursesTerminal::NcursesTerminal() {
   if (gInstanceActive.exchange(true))
     throw Failure(error::kDeviceUnavailable, "The terminal is in use already");
-  std::setlocale(LC_ALL, "");
+  // Of the user's locale only the character set (curses' wide characters,
+  // wcwidth) and the language of the system's error texts (strerror, in
+  // failure messages) are read; the other categories would only cost their
+  // files at every start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   auto state = std::make_unique<State>();
   terminal_signals::saveShellModes(isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO);
   try {
