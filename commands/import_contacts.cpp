@@ -18,7 +18,7 @@
 #include "base/utf8.h"
 #include "base/visible_text.h"
 #include "commands/import_matching.h"
-#include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 #include "store/people_record.h"
 #include "store/people_table.h"
 

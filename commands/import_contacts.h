@@ -21,7 +21,7 @@
 #include "commands/import_matching.h"
 #include "formats/contact_csv.h"
 #include "formats/contact_fields.h"
-#include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 
 namespace kivoran::commands {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "formats/contact_fields.h"
-#include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 #include "store/import_scratch.h"
 #include "store/people_table.h"
 

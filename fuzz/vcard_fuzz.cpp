@@ -20,7 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/vcard.h"
+#include "formats/contact_card_writer.h"
+#include "formats/vcard_contacts.h"
 #include "fuzz/pieces.h"
 
 namespace {

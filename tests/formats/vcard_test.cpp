@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "formats/contact_card_writer.h"
 #include "formats/contact_fields.h"
+#include "formats/vcard_contacts.h"
 #include "support/escaped_bytes.h"
 
 namespace kivoran::records {
