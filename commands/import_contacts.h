@@ -19,8 +19,8 @@
 #include "commands/contact_folder.h"
 #include "commands/contact_format.h"
 #include "commands/import_matching.h"
-#include "formats/contact_csv.h"
 #include "formats/contact_fields.h"
+#include "formats/csv_contact_reader.h"
 #include "formats/vcard_contacts.h"
 
 namespace kivoran::commands {

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "formats/contact_csv.h"
+#include "formats/csv_contact_reader.h"
+#include "formats/csv_rows.h"
 #include "fuzz/pieces.h"
 
 namespace {

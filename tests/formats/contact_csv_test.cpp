@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/contact_csv.h"
+#include "formats/csv_contact_reader.h"
+#include "formats/csv_rows.h"
 
 #include <gtest/gtest.h>
 
