@@ -18,6 +18,8 @@
 #include "base/utf8.h"
 #include "base/visible_text.h"
 #include "commands/import_matching.h"
+#include "formats/csv_contact_reader.h"
+#include "formats/vcard.h"
 #include "formats/vcard_contacts.h"
 #include "store/people_record.h"
 #include "store/people_table.h"
@@ -257,9 +259,9 @@ void ImportReader::start(ContactFormat format) {
   if (format == ContactFormat::kVcard) {
     // A file cut short by the program that wrote it loses its last card's
     // END, not the card: it is taken, and named.
-    vcard_ = std::make_unique<records::VcardContactReader>(names_, detailsKept_, true);
+    reader_ = std::make_unique<records::VcardContactReader>(names_, detailsKept_, true);
   } else {
-    csv_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
+    reader_ = std::make_unique<records::CsvContactReader>(names_, detailsKept_);
   }
   const std::string held = std::exchange(start_, {});
   feedText(held);
@@ -283,10 +285,8 @@ void ImportReader::feed(std::string_view bytes) {
 }
 
 void ImportReader::feedText(std::string_view text) {
-  if (csv_) {
-    csv_->feed(text);
-  } else if (vcard_) {
-    vcard_->feed(text);
+  if (reader_) {
+    reader_->feed(text);
   } else {
     start_.append(text);
     const std::optional<bool> vcard = records::looksLikeVcard(start_, false);
@@ -307,36 +307,23 @@ void ImportReader::finish() {
     feedText(text);
   }
   if (!format_) start(*records::looksLikeVcard(start_, true) ? ContactFormat::kVcard : ContactFormat::kCsv);
-  if (csv_) csv_->finish();
-  if (vcard_) vcard_->finish();
+  reader_->finish();
 }
 
 // The one place records leave the reader, whatever their format: a record
 // with every field empty is no contact.
-void ImportReader::keep(records::ContactValues values, std::optional<records::CardSource> source,
-                        std::string uid, int place) {
-  if (std::all_of(values.begin(), values.end(), [](const std::string& value) { return value.empty(); })) {
-    if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(place);
+void ImportReader::keep(ImportedRecord record) {
+  if (std::all_of(record.values.begin(), record.values.end(),
+                  [](const std::string& value) { return value.empty(); })) {
+    if (blankRecords_++ < detailsKept_) blankRecordPlaces_.push_back(record.line);
     return;
   }
-  records_.push_back({std::move(values), std::move(source), std::move(uid), place});
+  records_.push_back(std::move(record));
 }
 
 std::vector<ImportedRecord> ImportReader::takeRecords() {
-  if (csv_) {
-    for (records::CsvRecord& record : csv_->takeLinedRecords())
-      keep(std::move(record.values), std::nullopt, std::move(record.uid), record.line);
-  }
-  if (vcard_) {
-    std::vector<ContactValues> values = vcard_->takeRecords();
-    std::vector<records::CardSource> sources = vcard_->takeSources();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      // The line a card began on stands for it.
-      std::optional<records::CardSource> source =
-          i < sources.size() ? std::optional(std::move(sources[i])) : std::nullopt;
-      const int place = source ? source->card.line : ++cards_;
-      keep(std::move(values[i]), std::move(source), "", place);
-    }
+  if (reader_) {
+    for (ImportedRecord& record : reader_->takeReadRecords()) keep(std::move(record));
   }
   std::vector<ImportedRecord> records = std::exchange(records_, {});
   recordsOut_ += records.size();
@@ -352,32 +339,10 @@ ImportReport ImportReader::report() const {
   report.records = recordsOut_;
   report.blankRecords = blankRecords_;
   report.blankRecordPlaces = blankRecordPlaces_;
-  if (csv_) {
-    const records::CsvContacts& contacts = csv_->contacts();
-    report.cutValues = contacts.cutValues;
-    report.cuts = contacts.cuts;
-    report.headerMatched = contacts.headerMatched;
-    report.anyColumnTaken = contacts.anyColumnTaken;
-    report.delimiter = contacts.delimiter;
-    report.leftOutColumns = contacts.leftOutColumns;
-    report.replacedBytes = contacts.replacedBytes;
-  }
-  if (vcard_) {
-    const records::VcardContacts& contacts = vcard_->contacts();
-    report.cutValues = contacts.cutValues;
-    report.cuts = contacts.cuts;
-    report.unplacedValues = contacts.unplacedValues;
-    report.unplaced = contacts.unplaced;
-    report.replacedBytes = contacts.replacedBytes;
-    report.cardsWithoutEnd = contacts.cardsWithoutEnd;
-    report.cardsWithNestedCards = contacts.cardsWithNestedCards;
-    report.framingProperties = contacts.framingProperties;
-    report.framingPropertyCount = contacts.framingPropertyCount;
-    report.nestedCardCount = contacts.nestedCardCount;
-    report.anyFieldNamedAfterAProperty =
-        std::any_of(names_.begin(), names_.end(),
-                    [](const std::string& name) { return records::propertyForFieldName(name).has_value(); });
-  }
+  if (reader_) static_cast<records::ContactLosses&>(report) = reader_->losses();
+  report.anyFieldNamedAfterAProperty = std::any_of(names_.begin(), names_.end(), [](const std::string& name) {
+    return records::propertyForFieldName(name).has_value();
+  });
   return report;
 }
 

@@ -20,8 +20,7 @@
 #include "commands/contact_format.h"
 #include "commands/import_matching.h"
 #include "formats/contact_fields.h"
-#include "formats/csv_contact_reader.h"
-#include "formats/vcard_contacts.h"
+#include "formats/contact_reader.h"
 
 namespace kivoran::commands {
 
@@ -31,29 +30,15 @@ inline constexpr std::size_t kSummaryDetails = 20;
 
 // What a file to import held: the format, the records read, and what the
 // summary tells of them.
-struct ImportReport {
+struct ImportReport : records::ContactLosses {
   ContactFormat format = ContactFormat::kCsv;
-  bool utf16 = false;                               // decoded from UTF-16
-  records::ContactFieldNames fieldNames;            // the fields it was read into
-  std::size_t records = 0;                          // read, blank ones skipped
-  int cutValues = 0;                                // values longer than a field, cut to fit
-  std::vector<records::CutValue> cuts;              // the first of them, where the reader names them
-  std::size_t blankRecords = 0;                     // rows or cards of no value a field takes: skipped
-  std::vector<int> blankRecordPlaces;               // the first of them: the lines they begin on
-  int unplacedValues = 0;                           // vCard: values that found no field
-  std::vector<records::UnplacedProperty> unplaced;  // vCard: of which properties
-  bool anyFieldNamedAfterAProperty = false;         // vCard: some field takes a property
-  std::vector<int> cardsWithoutEnd;                 // vCard: lines of a last card the file ends in
-  std::vector<int> cardsWithNestedCards;            // vCard: lines of cards holding a nested card
-  std::size_t nestedCardCount = 0;                  // vCard: of which this many
-  std::vector<std::pair<int, std::string>> framingProperties;  // vCard: lines no card could hold
-  std::size_t framingPropertyCount = 0;                        // vCard: of which this many
-  bool headerMatched = false;                                  // CSV: the first row is a header
-  bool anyColumnTaken = false;                                 // CSV: some field takes a column
-  char delimiter = ',';                                        // CSV
-  std::vector<records::LeftOutColumn> leftOutColumns;          // CSV
-  std::size_t replacedBytes = 0;                               // not UTF-8 in a UTF-8 file: read as U+FFFD
-  std::size_t replacedUtf16Units = 0;                          // not UTF-16 in a UTF-16 file: read as U+FFFD
+  bool utf16 = false;                        // decoded from UTF-16
+  records::ContactFieldNames fieldNames;     // the fields it was read into
+  std::size_t records = 0;                   // read, blank ones skipped
+  std::size_t blankRecords = 0;              // rows or cards of no value a field takes: skipped
+  std::vector<int> blankRecordPlaces;        // the first of them: the lines they begin on
+  bool anyFieldNamedAfterAProperty = false;  // vCard: some field takes a property
+  std::size_t replacedUtf16Units = 0;        // not UTF-16 in a UTF-16 file: read as U+FFFD
 };
 
 // Reads a file to import as its bytes come. A file that begins with a
@@ -83,8 +68,7 @@ class ImportReader {
  private:
   void feedText(std::string_view text);
   void start(ContactFormat format);
-  void keep(records::ContactValues values, std::optional<records::CardSource> source, std::string uid,
-            int place);
+  void keep(ImportedRecord record);
 
   records::ContactFieldNames names_;
   std::size_t detailsKept_;
@@ -93,11 +77,9 @@ class ImportReader {
   std::optional<records::Utf16Decoder> utf16_;
   std::string start_;  // the text held while the format is not known
   std::optional<ContactFormat> format_;
-  std::unique_ptr<records::CsvContactReader> csv_;
-  std::unique_ptr<records::VcardContactReader> vcard_;
-  std::vector<ImportedRecord> records_;  // ready to be handed out
+  std::unique_ptr<records::ContactReader> reader_;  // once the format is known
+  std::vector<ImportedRecord> records_;             // ready to be handed out
   std::size_t recordsOut_ = 0;
-  int cards_ = 0;  // vCard: cards read
   std::size_t blankRecords_ = 0;
   std::vector<int> blankRecordPlaces_;
 };

@@ -60,6 +60,14 @@ std::vector<ContactValues> CsvContactReader::takeRecords() {
 
 std::vector<CsvRecord> CsvContactReader::takeLinedRecords() { return std::exchange(pending_, {}); }
 
+std::vector<ReadRecord> CsvContactReader::takeReadRecords() {
+  std::vector<ReadRecord> records;
+  records.reserve(pending_.size());
+  for (CsvRecord& record : std::exchange(pending_, {}))
+    records.push_back({std::move(record.values), std::nullopt, std::move(record.uid), record.line});
+  return records;
+}
+
 void CsvContactReader::addRows(std::vector<CsvRow> rows) {
   for (CsvRow& row : rows) {
     widest_ = std::max(widest_, row.cells.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/contact_fields.h"
+#include "formats/contact_reader.h"
 #include "formats/csv_rows.h"
 
 namespace kivoran::records {
@@ -18,19 +19,6 @@ namespace kivoran::records {
 namespace csv {
 struct ColumnPlan;
 }
-
-// A column with values that found no field, or one no field takes at all:
-// its number (from 1), its header (empty when the file has none) and the
-// count of its values that found no field (a cell of several values, Google's
-// " ::: ", gives its field the first). Bookkeeping columns and nameless ones
-// that hold nothing are left out.
-struct LeftOutColumn {
-  int number = 0;
-  std::string header;
-  std::size_t values = 0;
-
-  bool operator==(const LeftOutColumn&) const = default;
-};
 
 // One record and the line (from 1) on which its row began.
 struct CsvRecord {
@@ -43,21 +31,9 @@ struct CsvRecord {
   bool operator==(const CsvRecord&) const = default;
 };
 
-struct CsvContacts {
+// The records of a CSV file and what they do not show.
+struct CsvContacts : ContactLosses {
   std::vector<ContactValues> records;
-  // Whether the first row is a header: one of its cells names a field, or a
-  // column the table of names knows (isKnownColumn), or the six cells are
-  // the six names (as written for six empty names). When it is not, the
-  // first six columns are fields 1 to 6 in order and the first row is data.
-  bool headerMatched = false;
-  // Whether some field takes a column of the header (always, without one).
-  bool anyColumnTaken = false;
-  char delimiter = ',';
-  // Once finished, in the order of the columns.
-  std::vector<LeftOutColumn> leftOutColumns;
-  int cutValues = 0;              // values longer than a field, cut to fit
-  std::vector<CutValue> cuts;     // the first of them, as many as the reader was told to keep
-  std::size_t replacedBytes = 0;  // bytes that were not UTF-8, read as U+FFFD
 };
 
 // The records of a CSV file, as its bytes come, cells apart at the delimiter
@@ -83,24 +59,27 @@ struct CsvContacts {
 // A cell of several values (" ::: ") gives its first; blank values, and
 // placeholders (isPlaceholderValue), are none. Every value is shaped by
 // shapeFieldValue. Throws FormatError as CsvRowReader does.
-class CsvContactReader {
+class CsvContactReader : public ContactReader {
  public:
   // Keeps the first cutsKept cut values to name.
   explicit CsvContactReader(const ContactFieldNames& names,
                             std::size_t cutsKept = std::numeric_limits<std::size_t>::max());
-  ~CsvContactReader();
+  ~CsvContactReader() override;
   CsvContactReader(const CsvContactReader&) = delete;
   CsvContactReader& operator=(const CsvContactReader&) = delete;
 
-  void feed(std::string_view bytes);
-  void finish();
+  void feed(std::string_view bytes) override;
+  void finish() override;
   // The records complete so far, in order, each handed out once.
   std::vector<ContactValues> takeRecords();
   // The same with the line each began on.
   std::vector<CsvRecord> takeLinedRecords();
+  // The same as records of either format: with the UID, no card.
+  std::vector<ReadRecord> takeReadRecords() override;
   // All but the records: the counts so far, and once finished the columns
   // left out, which only the widest row tells.
   const CsvContacts& contacts() const { return contacts_; }
+  const ContactLosses& losses() const override { return contacts_; }
 
  private:
   void addRows(std::vector<CsvRow> rows);

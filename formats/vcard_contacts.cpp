@@ -315,11 +315,22 @@ void VcardContactReader::finish() {
 }
 
 std::vector<ContactValues> VcardContactReader::takeRecords() {
-  taken_ = std::exchange(contacts_.sources, {});
+  contacts_.sources.clear();
   return std::exchange(contacts_.records, {});
 }
 
-std::vector<CardSource> VcardContactReader::takeSources() { return std::exchange(taken_, {}); }
+std::vector<ReadRecord> VcardContactReader::takeReadRecords() {
+  std::vector<ReadRecord> records;
+  std::vector<CardSource> sources = std::exchange(contacts_.sources, {});
+  std::vector<ContactValues> values = std::exchange(contacts_.records, {});
+  records.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    // The line a card began on stands for it.
+    const int line = sources[i].card.line;
+    records.push_back({std::move(values[i]), std::move(sources[i]), "", line});
+  }
+  return records;
+}
 
 void VcardContactReader::addCards() {
   for (const VcardCard& card : cards_.takeCards()) {

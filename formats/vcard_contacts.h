@@ -11,42 +11,16 @@
 #include <vector>
 
 #include "formats/contact_fields.h"
+#include "formats/contact_reader.h"
 #include "formats/vcard.h"
 #include "formats/vcard_fields.h"
 
 namespace kivoran::records {
 
-// Where a record read from a card came from: the card's UID (empty when it
-// has none), the card itself, and for each field the index in the card's
-// properties of the one it took its value from (-1 for none).
-struct CardSource {
-  std::string uid;
-  VcardCard card;
-  std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
-};
-
-// A property whose values found no field, and how many of them did not.
-struct UnplacedProperty {
-  std::string name;  // with its group left out: TITLE, X-ABLABEL
-  std::size_t values = 0;
-  bool operator==(const UnplacedProperty&) const = default;
-};
-
-struct VcardContacts {
+// The records of cards and what they do not show.
+struct VcardContacts : ContactLosses {
   std::vector<ContactValues> records;
-  std::vector<CardSource> sources;         // one per record, in the same order
-  int cutValues = 0;                       // values longer than a field, cut to fit
-  std::vector<CutValue> cuts;              // the first of them, the line of their card
-  int unplacedValues = 0;                  // values that found no field
-  std::vector<UnplacedProperty> unplaced;  // by property, in the order first met
-  std::size_t replacedBytes = 0;           // bytes that were not UTF-8, read as U+FFFD
-  std::vector<int> cardsWithoutEnd;        // the lines of cards the file ended in
-  std::vector<int> cardsWithNestedCards;   // the first lines of cards that held a nested card, left out
-  std::size_t nestedCardCount = 0;         // and how many there were
-  // Properties no line could hold (framesACard), left out of the cards
-  // kept: the line of their card and their name, the first of them.
-  std::vector<std::pair<int, std::string>> framingProperties;
-  std::size_t framingPropertyCount = 0;
+  std::vector<CardSource> sources;  // one per record, in the same order
 };
 
 // The records of a set of cards, one per card. In each card:
@@ -69,7 +43,7 @@ VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vecto
 
 // The records of a file's cards as its bytes come, one per card, as
 // contactsFromCards makes them.
-class VcardContactReader {
+class VcardContactReader : public ContactReader {
  public:
   // Keeps the first detailsKept cut values, and unplaced property names, to
   // name; with lastEndMayBeMissing, takes a last card the file ends in
@@ -77,19 +51,19 @@ class VcardContactReader {
   explicit VcardContactReader(const ContactFieldNames& names,
                               std::size_t detailsKept = std::numeric_limits<std::size_t>::max(),
                               bool lastEndMayBeMissing = false);
-  ~VcardContactReader();
+  ~VcardContactReader() override;
   VcardContactReader(const VcardContactReader&) = delete;
   VcardContactReader& operator=(const VcardContactReader&) = delete;
 
-  void feed(std::string_view bytes);
-  void finish();
+  void feed(std::string_view bytes) override;
+  void finish() override;
   // The records complete so far, in order, each handed out once.
   std::vector<ContactValues> takeRecords();
-  // Where the records handed out by the last takeRecords came from, in the
-  // same order.
-  std::vector<CardSource> takeSources();
+  // The same, each with its card and the line the card began on.
+  std::vector<ReadRecord> takeReadRecords() override;
   // All but the records: the counts so far.
   const VcardContacts& contacts() const { return contacts_; }
+  const ContactLosses& losses() const override { return contacts_; }
 
  private:
   void addCards();
@@ -97,7 +71,6 @@ class VcardContactReader {
   struct Filler;
   std::size_t detailsKept_;
   VcardReader cards_;
-  std::vector<CardSource> taken_;  // of the records last handed out
   std::unique_ptr<Filler> filler_;
   VcardContacts contacts_;
 };

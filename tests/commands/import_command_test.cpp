@@ -20,6 +20,7 @@
 #include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
+#include "formats/csv_rows.h"
 #include "store/people_table.h"
 #include "support/case_name.h"
 #include "support/contact_tables.h"
