@@ -185,16 +185,21 @@ std::string leftOutColumnLines(const ImportReport& report, bool verbose) {
   return text;
 }
 
-// The values of cards that found no field.
-std::string unplacedLines(const ImportReport& report, bool verbose) {
+// The values of cards that found no field: the card kept beside the record
+// holds them, and an export gives them back, so they are named as kept, not
+// lost.
+std::string unplacedLines(const ImportReport& report, bool dryRun) {
   if (report.unplacedValues == 0) return "";
-  std::vector<std::string> lostProperties;
+  std::string properties;
   for (const records::UnplacedProperty& property : report.unplaced)
-    lostProperties.push_back(shown(property.name, 35) + ": " + counted(property.values, "value", "values"));
+    properties +=
+        (properties.empty() ? "" : ", ") + shown(property.name, 35) + " " + std::to_string(property.values);
   std::string text =
       counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") + " found no field and " +
-      (report.unplacedValues == 1 ? "was" : "were") + " left out" +
-      (lostProperties.empty() ? ".\n" : ":\n" + listed(lostProperties, lostProperties.size(), verbose));
+      (dryRun                       ? "would be"
+       : report.unplacedValues == 1 ? "was"
+                                    : "were") +
+      " kept in the card, not shown on the form" + (properties.empty() ? "" : ": " + properties) + ".\n";
   if (!report.anyFieldNamedAfterAProperty) {
     text +=
         "No field is named after a vCard property: fields named Name, Phone, E-mail, Address, Notes\n"
@@ -247,7 +252,7 @@ std::string importSummary(const ImportOutcome& outcome, std::string_view source,
   if (outcome.freshUidCount > 0)
     text += freshUids(outcome, report.format == ContactFormat::kCsv, dryRun, verbose);
   return text + skippedLines(report) + cutLines(report, verbose) + leftOutColumnLines(report, verbose) +
-         unplacedLines(report, verbose) + framingLines(report, verbose) + encodingLines(report);
+         unplacedLines(report, dryRun) + framingLines(report, verbose) + encodingLines(report);
 }
 
 }  // namespace kivoran::commands
