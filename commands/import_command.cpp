@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
+#include "commands/import_summary.h"
 #include "commands/progress_line.h"
 #include "commands/subcommand.h"
 

@@ -22,19 +22,14 @@
 #include <vector>
 
 #include "formats/contact_fields.h"
-#include "formats/vcard.h"
+#include "formats/contact_reader.h"
 #include "store/import_scratch.h"
 #include "store/people_table.h"
 
 namespace kivoran::commands {
 
 // A record of a file to import, and, when it came as a card, where from.
-struct ImportedRecord {
-  records::ContactValues values;
-  std::optional<records::CardSource> source;
-  std::string uid;  // CSV: the cell of a column named UID
-  int line = 0;     // where its row or card began
-};
+using ImportedRecord = records::ReadRecord;
 
 // A card or row whose UID a card or row before it in the file had: it got
 // a fresh one, so that both people stay.

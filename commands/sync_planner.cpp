@@ -8,6 +8,7 @@
 #include "base/visible_text.h"
 #include "formats/card_digest.h"
 #include "formats/kept_card.h"
+#include "formats/vcard_contacts.h"
 #include "store/people_record.h"
 
 namespace kivoran::commands {

@@ -10,8 +10,8 @@
 
 #include "commands/sync_outcome.h"
 #include "commands/sync_plan.h"
+#include "formats/contact_card_writer.h"
 #include "formats/contact_fields.h"
-#include "formats/vcard.h"
 #include "store/sync_rule.h"
 #include "store/sync_scratch.h"
 

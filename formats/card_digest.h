@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/vcard.h"
+#include "formats/contact_card_writer.h"
 
 namespace kivoran::records {
 

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/contact_card_writer.h"
 #include "formats/vcard.h"
+#include "formats/vcard_fields.h"
 #include "store/card_identities.h"
 
 namespace kivoran::records {

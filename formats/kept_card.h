@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/contact_card_writer.h"
 #include "formats/contact_fields.h"
-#include "formats/vcard.h"
 #include "store/card_identities.h"
 
 namespace kivoran::records {

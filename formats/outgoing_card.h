@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "formats/vcard.h"
+#include "formats/vcard_fields.h"
 
 namespace kivoran::records {
 

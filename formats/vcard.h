@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Contacts as vCards: a reader for versions 2.1, 3.0 and 4.0, a writer of
-// 4.0, and the mapping between cards and the six fields of a record.
+// vCards: a reader for versions 2.1, 3.0 and 4.0 and a writer of 4.0.
+// The mapping between cards and the six fields of a record is in
+// vcard_contacts.h (cards to records) and contact_card_writer.h (records
+// to cards).
 //
 // Reading unfolds lines (a line end, CR LF, LF, CR or the CR CR LF some
 // phones write, followed by a space or a tab continues the line; version
@@ -20,13 +22,9 @@
 // Promises: pure functions of their arguments (the readers, of the bytes
 // fed); the only failure is FormatError, naming the line of the fault.
 // Never touches a file, the table or the settings.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,10 +128,6 @@ class VcardReader {
 // naming the line of its BEGIN).
 std::vector<VcardCard> readVcards(std::string_view bytes);
 
-// N as a name: "prefix given additional family suffix", the parts that
-// are there.
-std::string nameFromStructuredName(const VcardProperty& property);
-
 // Whether no line of a card could hold the property: a BEGIN, END or
 // VERSION inside a card (of a card nested in it, or a broken file), or a
 // name, group or parameter name that is no name.
@@ -153,178 +147,5 @@ void appendFoldedLine(std::string& out, std::string_view line);
 // ENCODING parameters are left out, the values being decoded UTF-8, but an
 // ENCODING of b or BASE64, whose value is still encoded.
 std::string writeVcard(const VcardCard& card);
-
-// The property that carries a field whose name matches no common property:
-// X-KIVORAN-FIELDn, with the field's name in the parameter X-NAME, as in
-// X-KIVORAN-FIELD3;X-NAME=Notes:text.
-inline constexpr std::string_view kOwnFieldProperty = "X-KIVORAN-FIELD";
-inline constexpr std::string_view kOwnFieldNameParameter = "X-NAME";
-// The parameter that ties a property to its field where two fields travel
-// as the same property: TEL;X-KIVORAN-FIELD=2:555.
-inline constexpr std::string_view kFieldParameter = "X-KIVORAN-FIELD";
-// The parameter that marks an FN this program made up for a card without a
-// name (every card needs one): FN;X-KIVORAN-MADE-UP=1:(no name). A reader
-// takes no field's value from it.
-inline constexpr std::string_view kMadeUpParameter = "X-KIVORAN-MADE-UP";
-
-// The card of one record. FN comes first: the first field whose name is a
-// name property, or field 1 when there is none (which then also travels as
-// its own field), so that every card has the name that 4.0 requires; when
-// it is empty, an FN marked as made up (kMadeUpParameter) of the company,
-// the e-mail address or "(no name)". Each
-// other field that is not empty follows in field order: as its property
-// (ADR as the street, ORG as the organization, BDAY as text unless it is a
-// date), or as X-KIVORAN-FIELDn. A property that another field travels as
-// too carries its field number in X-KIVORAN-FIELD. Trailing spaces are
-// dropped.
-VcardCard cardFromContact(const ContactFieldNames& names, const ContactValues& values);
-
-// cardFromContact for many records under the same names, which it looks up
-// once instead of for every record.
-class ContactCardWriter {
- public:
-  explicit ContactCardWriter(const ContactFieldNames& names);
-  VcardCard card(const ContactValues& values) const;
-  // The property field f (from 0) travels as, holding a value: as card()
-  // writes it, FN for the name field.
-  VcardProperty fieldProperty(std::size_t f, const std::string& value) const;
-  // The component of N or ADR field f (from 0) is, if it is one.
-  // Beside fields of the address's parts an Address field is its street.
-  std::optional<ContactComponent> partOf(std::size_t f) const {
-    if (addressParts_ && kinds_[f] && kinds_[f]->name == "ADR") return ContactComponent{"ADR", 2};
-    return parts_[f];
-  }
-  // writeVcard of card(values) with a UID after FN (the card of a record
-  // that never came as one), added to out without making the card first:
-  // the same bytes, each line from its field's line made once.
-  void appendCard(std::string& out, std::span<const std::string_view, 6> values, std::string_view uid) const;
-
- private:
-  // The property field f travels as in card(), holding value.
-  VcardProperty propertyOf(std::size_t f, const std::string& value) const;
-  // A field's content line around its value: prefix, the escaped value,
-  // suffix (ADR's empty components after the street). A BDAY's parameters
-  // depend on whether the value is a date: datePrefix is the line of one.
-  struct LineTemplate {
-    std::string prefix, suffix, datePrefix;
-    bool byDate = false;
-  };
-  LineTemplate templateOf(std::size_t f, bool name) const;
-
-  // The N and ADR that the fields of their parts (and an Address field
-  // beside them, as the street) travel in; each goes out when a part of it
-  // holds anything.
-  // Without fields of parts, both stay empty, and nothing is allocated.
-  struct Parts {
-    VcardProperty name{"", "N", {}, {}};
-    VcardProperty address{"", "ADR", {}, {}};
-    bool anyName = false, anyAddress = false;
-  };
-  Parts partsOf(std::span<const std::string_view, 6> values) const;
-  // FN's value where no field is the name and the fields of its parts make
-  // it.
-  std::optional<std::string> nameOfParts(const Parts& parts) const;
-  // FN's value where the name is empty: the company, else the e-mail
-  // address, else "(no name)"; it goes out marked as made up.
-  std::string madeUpName(std::span<const std::string_view, 6> values) const;
-
-  ContactFieldNames names_;
-  std::array<std::optional<ContactProperty>, 6> kinds_;
-  std::array<std::optional<ContactComponent>, 6> parts_;
-  bool nameParts_ = false, addressParts_ = false;
-  std::optional<std::size_t> nameField_;  // the first field that travels as FN
-  LineTemplate nameLine_;
-  std::array<LineTemplate, 6> fieldLines_;
-};
-
-// Where a record read from a card came from: the card's UID (empty when it
-// has none), the card itself, and for each field the index in the card's
-// properties of the one it took its value from (-1 for none).
-struct CardSource {
-  std::string uid;
-  VcardCard card;
-  std::array<int, 6> origins{-1, -1, -1, -1, -1, -1};
-};
-
-// A property whose values found no field, and how many of them did not.
-struct UnplacedProperty {
-  std::string name;  // with its group left out: TITLE, X-ABLABEL
-  std::size_t values = 0;
-  bool operator==(const UnplacedProperty&) const = default;
-};
-
-struct VcardContacts {
-  std::vector<ContactValues> records;
-  std::vector<CardSource> sources;         // one per record, in the same order
-  int cutValues = 0;                       // values longer than a field, cut to fit
-  std::vector<CutValue> cuts;              // the first of them, the line of their card
-  int unplacedValues = 0;                  // values that found no field
-  std::vector<UnplacedProperty> unplaced;  // by property, in the order first met
-  std::size_t replacedBytes = 0;           // bytes that were not UTF-8, read as U+FFFD
-  std::vector<int> cardsWithoutEnd;        // the lines of cards the file ended in
-  std::vector<int> cardsWithNestedCards;   // the first lines of cards that held a nested card, left out
-  std::size_t nestedCardCount = 0;         // and how many there were
-  // Properties no line could hold (framesACard), left out of the cards
-  // kept: the line of their card and their name, the first of them.
-  std::vector<std::pair<int, std::string>> framingProperties;
-  std::size_t framingPropertyCount = 0;
-};
-
-// The records of a set of cards, one per card. In each card:
-//  - an X-KIVORAN-FIELDn fills field n if its name has the key of the
-//    X-NAME given, else the first field still empty with that key, else
-//    field n if its name is no property name;
-//  - a property with X-KIVORAN-FIELD=n fills field n if that field travels
-//    as that property;
-//  - then each field whose name is a typed property (Mobile: TEL with type
-//    cell) takes the first such property not yet taken, then each other
-//    property-named field the first property of its name not yet taken;
-//  - N fills the name field only when the card has no FN (as "prefix given
-//    additional family suffix"); ADR and ORG join their components that are
-//    not empty with ", "; the "tel:" of a TEL;VALUE=uri is dropped.
-// Values are shaped by shapeFieldValue and empty ones skipped. A value that
-// finds no field is counted unless the record holds the same text already;
-// VERSION-like bookkeeping (PRODID, UID, REV, KIND, SOURCE, NAME, PROFILE,
-// CLIENTPIDMAP) and N beside an FN are never counted.
-VcardContacts contactsFromCards(const ContactFieldNames& names, const std::vector<VcardCard>& cards);
-
-// The records of a file's cards as its bytes come, one per card, as
-// contactsFromCards makes them.
-class VcardContactReader {
- public:
-  // Keeps the first detailsKept cut values, and unplaced property names, to
-  // name; with lastEndMayBeMissing, takes a last card the file ends in
-  // (VcardReader).
-  explicit VcardContactReader(const ContactFieldNames& names,
-                              std::size_t detailsKept = std::numeric_limits<std::size_t>::max(),
-                              bool lastEndMayBeMissing = false);
-  ~VcardContactReader();
-  VcardContactReader(const VcardContactReader&) = delete;
-  VcardContactReader& operator=(const VcardContactReader&) = delete;
-
-  void feed(std::string_view bytes);
-  void finish();
-  // The records complete so far, in order, each handed out once.
-  std::vector<ContactValues> takeRecords();
-  // Where the records handed out by the last takeRecords came from, in the
-  // same order.
-  std::vector<CardSource> takeSources();
-  // All but the records: the counts so far.
-  const VcardContacts& contacts() const { return contacts_; }
-
- private:
-  void addCards();
-
-  struct Filler;
-  std::size_t detailsKept_;
-  VcardReader cards_;
-  std::vector<CardSource> taken_;  // of the records last handed out
-  std::unique_ptr<Filler> filler_;
-  VcardContacts contacts_;
-};
-
-// Both steps at once: every record as a card, every card read as a record.
-std::string writeContactsVcard(const ContactFieldNames& names, const std::vector<ContactValues>& records);
-VcardContacts readContactsVcard(std::string_view bytes, const ContactFieldNames& names);
 
 }  // namespace kivoran::records

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "formats/contact_card_writer.h"
 #include "formats/vcard.h"
 #include "store/people_table.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "formats/card_digest.h"
+#include "formats/contact_card_writer.h"
 #include "formats/kept_card.h"
 #include "formats/uid_lines.h"
-#include "formats/vcard.h"
 #include "store/packed_texts.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "formats/contact_fields.h"
 #include "formats/kept_card.h"
 #include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 
 namespace {
 

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "formats/contact_csv.h"
-#include "fuzz/pieces.h"
+#include "formats/csv_contact_reader.h"
+#include "formats/csv_rows.h"
+#include "tests/support/feed_in_pieces.h"
 
 namespace {
 
@@ -47,16 +49,14 @@ std::vector<CsvRow> rowsInPieces(std::string_view bytes, std::string& error, con
   CsvRowReader reader = known ? CsvRowReader(known) : CsvRowReader();
   std::vector<CsvRow> rows;
   try {
-    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
-      reader.feed(piece);
-      for (CsvRow& row : reader.takeRows()) rows.push_back(std::move(row));
-    });
-    reader.finish();
+    kivoran::testing::feedInPieces(reader, bytes, kivoran::testing::PieceSizes::drawnFrom(bytes),
+                                   [&](CsvRowReader& fed) {
+                                     for (CsvRow& row : fed.takeRows()) rows.push_back(std::move(row));
+                                   });
   } catch (const FormatError& fault) {
     error = fault.what();
     return {};
   }
-  for (CsvRow& row : reader.takeRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -74,25 +74,20 @@ void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& name
   CsvContactReader reader(names, 3);
   std::vector<ContactValues> records;
   int line = 0;
-  const auto take = [&] {
-    for (CsvRecord& record : reader.takeLinedRecords()) {
+  const auto take = [&](CsvContactReader& fed) {
+    for (CsvRecord& record : fed.takeLinedRecords()) {
       require(record.line > line);
       line = record.line;
       records.push_back(std::move(record.values));
     }
   };
   try {
-    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
-      reader.feed(piece);
-      take();
-    });
-    reader.finish();
+    kivoran::testing::feedInPieces(reader, bytes, kivoran::testing::PieceSizes::drawnFrom(bytes), take);
   } catch (const FormatError& fault) {
     require(error == fault.what());
     return;
   }
   require(error.empty());
-  take();
   const CsvContacts& pieces = reader.contacts();
   require(records == whole.records);
   require(pieces.headerMatched == whole.headerMatched);

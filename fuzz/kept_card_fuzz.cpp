@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/contact_card_writer.h"
 #include "formats/contact_fields.h"
 #include "formats/kept_card.h"
-#include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 
 namespace {
 

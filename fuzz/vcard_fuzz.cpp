@@ -20,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/vcard.h"
-#include "fuzz/pieces.h"
+#include "formats/contact_card_writer.h"
+#include "formats/vcard_contacts.h"
+#include "tests/support/feed_in_pieces.h"
 
 namespace {
 
@@ -72,29 +73,22 @@ std::vector<VcardCard> cardsInPieces(std::string_view bytes, std::string& error)
   VcardReader reader;
   std::vector<VcardCard> cards;
   try {
-    kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
-      reader.feed(piece);
-      for (VcardCard& card : reader.takeCards()) cards.push_back(std::move(card));
-    });
-    reader.finish();
+    kivoran::testing::feedInPieces(reader, bytes, kivoran::testing::PieceSizes::drawnFrom(bytes),
+                                   [&](VcardReader& fed) {
+                                     for (VcardCard& card : fed.takeCards()) cards.push_back(std::move(card));
+                                   });
   } catch (const FormatError& fault) {
     error = fault.what();
     return {};
   }
-  for (VcardCard& card : reader.takeCards()) cards.push_back(std::move(card));
   return cards;
 }
 
 void checkContactsInPieces(std::string_view bytes, const ContactFieldNames& names) {
   const VcardContacts whole = readContactsVcard(bytes, names);
   VcardContactReader reader(names);
-  std::vector<ContactValues> records;
-  kivoran::fuzz::feedInPieces(bytes, [&](std::string_view piece) {
-    reader.feed(piece);
-    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  });
-  reader.finish();
-  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
+  const std::vector<ContactValues> records =
+      kivoran::testing::recordsFedInPieces(reader, bytes, kivoran::testing::PieceSizes::drawnFrom(bytes));
   require(records == whole.records);
   require(reader.contacts().cutValues == whole.cutValues);
   require(reader.contacts().unplacedValues == whole.unplacedValues);

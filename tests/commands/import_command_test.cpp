@@ -20,6 +20,7 @@
 #include "base/utf8.h"
 #include "commands/contact_folder.h"
 #include "commands/import_contacts.h"
+#include "formats/csv_rows.h"
 #include "store/data_file_failure.h"
 #include "store/people_table.h"
 #include "support/case_name.h"
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL:+1 555 0200\r\nEND:VCARD\r\n",
                    {{"Ann Lee", "+1 555 0200", "", "", "", ""},
                     {"Johnny Appleseed", "+1 555 0102", "+1 555 0101", "", "", ""}},
-                   {"Imported 2 records", "1 value found no field and was left out:\n  TEL: 1 value\n"}},
+                   {"Imported 2 records",
+                    "1 value found no field and was kept in the card, not shown on the form: TEL 1.\n"}},
         ImportCase{
             "vCard 4.0",
             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dr. Ana Núñez\r\nN:Núñez;Ana;;Dr.;\r\n"
@@ -423,8 +425,18 @@ TEST(ImportSummary, NamesTheLossesOfCardsByCardAndProperty) {
                                  "  line 1, \"Ann Lee\", E-mail: e-mail address cut: " +
                                  kLongEmail +
                                  "\n  line 11, \"Bob\", Notes\n"
-                                 "3 values found no field and were left out:\n"
-                                 "  TITLE: 2 values\n  ORG: 1 value\n"));
+                                 "3 values found no field and were kept in the card, not shown on the "
+                                 "form: TITLE 2, ORG 1.\n"));
+}
+
+// A dry run keeps nothing yet: the values no field takes would be kept.
+TEST(ImportSummary, ADryRunSaysTheValuesNoFieldTakesWouldBeKeptInTheCard) {
+  ImportFolder folder("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nBDAY:1985-04-12\r\nEND:VCARD\r\n");
+  const CommandRun run = folder.import({"--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(
+      run.out,
+      HasSubstr("1 value found no field and would be kept in the card, not shown on the form: BDAY 1.\n"));
 }
 
 // A file cut short loses its last card's END, not the card; a card nested

@@ -10,6 +10,7 @@
 #include "formats/card_values.h"
 #include "formats/kept_card.h"
 #include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 #include "support/case_name.h"
 
 namespace kivoran::records {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/contact_csv.h"
+#include "formats/csv_contact_reader.h"
+#include "formats/csv_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "support/escaped_bytes.h"
+#include "support/feed_in_pieces.h"
 
 namespace kivoran::records {
 
@@ -301,14 +304,7 @@ TEST_P(CsvContactsReader, ReadsTheRecords) {
 
   // Byte by byte, the records as they come.
   CsvContactReader reader(c.names);
-  std::vector<ContactValues> records;
-  for (const char byte : c.bytes) {
-    reader.feed(std::string_view(&byte, 1));
-    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  }
-  reader.finish();
-  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(testing::recordsFedInPieces(reader, c.bytes, testing::PieceSizes::fixed(1)), c.records);
   EXPECT_EQ(reader.contacts().headerMatched, c.headerMatched);
   EXPECT_EQ(reader.contacts().leftOutColumns, c.leftOut);
   EXPECT_EQ(reader.contacts().cutValues, c.cut);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/contact_card_writer.h"
 #include "formats/kept_card.h"
 #include "formats/name_parts.h"
 #include "formats/outgoing_card.h"
-#include "formats/vcard.h"
+#include "formats/vcard_contacts.h"
 #include "support/case_name.h"
 
 namespace kivoran::records {

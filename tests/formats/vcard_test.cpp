@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "formats/contact_card_writer.h"
 #include "formats/contact_fields.h"
+#include "formats/vcard_contacts.h"
 #include "support/escaped_bytes.h"
+#include "support/feed_in_pieces.h"
 
 namespace kivoran::records {
 
@@ -29,6 +32,8 @@ void PrintTo(const VcardProperty& property, std::ostream* os) {
 namespace {
 
 using testing::escapedBytes;
+using testing::PieceSizes;
+using testing::recordsFedInPieces;
 using namespace std::string_literals;
 
 const ContactFieldNames kNames = {"Name", "Phone", "Mobile", "E-mail", "Address", "Notes"};
@@ -57,14 +62,7 @@ TEST_P(VcardContactsReader, ReadsTheRecords) {
 
   // Byte by byte, the records as they come.
   VcardContactReader reader(c.names);
-  std::vector<ContactValues> records;
-  for (const char byte : c.bytes) {
-    reader.feed(std::string_view(&byte, 1));
-    for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  }
-  reader.finish();
-  for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(recordsFedInPieces(reader, c.bytes, PieceSizes::fixed(1)), c.records);
   EXPECT_EQ(reader.contacts().cutValues, c.cut);
   EXPECT_EQ(reader.contacts().unplacedValues, c.unplaced);
 }
@@ -133,14 +131,7 @@ TEST(VcardLineEnds, EveryKindEndsALineAndFoldsWithIt) {
       EXPECT_EQ(readContactsVcard(bytes, kNames).records, expected) << escapedBytes(bytes);
       // Byte by byte, as a stream brings them.
       VcardContactReader reader(kNames);
-      std::vector<ContactValues> records;
-      for (const char byte : bytes) {
-        reader.feed(std::string_view(&byte, 1));
-        for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-      }
-      reader.finish();
-      for (ContactValues& values : reader.takeRecords()) records.push_back(std::move(values));
-      EXPECT_EQ(records, expected) << escapedBytes(bytes);
+      EXPECT_EQ(recordsFedInPieces(reader, bytes, PieceSizes::fixed(1)), expected) << escapedBytes(bytes);
     }
   }
 }
