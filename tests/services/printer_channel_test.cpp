@@ -573,8 +573,9 @@ TEST_F(PrinterPorts, ACommandThatDoesNotAnswerIsEndedAtTheTimeOut) {
     EXPECT_EQ(errno, ECHILD) << "a child is still there";
     // A busy machine may end the shell before it wrote the number: then
     // there is none to look for.
-    if (const std::string pid = contents("pid"); !pid.empty())
+    if (const std::string pid = contents("pid"); !pid.empty()) {
       EXPECT_TRUE(isGoneOrDead(std::stoi(pid))) << "what the command started lives on";
+    }
     ::setenv("KIVORAN_LPT1", "cat > /dev/null", 1);
     printer.selectPort("LPT1");
     printer.printText("y");
