@@ -16,6 +16,7 @@
 // Failures throw Failure with number error::kDatabase.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,10 @@ class CardIdentities {
     absent_ = false;
   }
 
+  // Called with the record once its identity is kept (by keep or keepNew),
+  // in the same transaction: the search index takes in its card.
+  void onKept(std::function<void(std::int64_t record)> kept) { kept_ = std::move(kept); }
+
   // Keeps the identity of a record just added, in one statement: false,
   // keeping nothing, when another record has its UID already.
   bool keepNew(std::int64_t record, const CardIdentity& identity);
@@ -122,6 +127,7 @@ class CardIdentities {
   mutable bool exists_ = false;
   bool held_ = false;
   mutable bool absent_ = false;
+  std::function<void(std::int64_t)> kept_;
   mutable sqlite::Statement existsQuery_, of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
 };
 

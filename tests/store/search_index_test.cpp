@@ -29,6 +29,23 @@ struct MatchCase {
   bool expected;
 };
 
+// A number written with blanks, dashes, dots or brackets matches by its
+// digits alone, whichever way either side writes it.
+TEST(SearchRule, MatchesANumberByItsDigitsAlone) {
+  const SearchFields fields = {"Ann Lee", "+1 555 0100", "call (030) 12.34 after six", "", "", ""};
+  const std::vector<MatchCase> cases = {
+      {fields, "5550100", true},   {fields, "555-0100", true},
+      {fields, "+15550100", true}, {fields, "+1 555 0100", true},
+      {fields, "1-555", true},     {fields, "55", true},  // two digits: the start of a word, as written
+      {fields, "50", false},       {fields, "5550101", false},
+      {fields, "5550100x", false}, {fields, "(030)", true},  // inside a text, as written
+      {fields, "0301234", false},                            // a text with words is no number
+      {fields, "555+0100", false},                           // a + only in front
+  };
+  for (const MatchCase& c : cases)
+    EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected) << "\"" << c.text << "\"";
+}
+
 TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
   const SearchFields mueller = {"Jürgen Müller",  "+49 30 1234567", "Bäckerei",
                                 "jm@example.org", "São Paulo",      ""};
@@ -58,7 +75,8 @@ TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
       {{"東京タワー", "", "", "", "", ""}, "東京", true},
       {{"O'Brien", "", "", "", "", ""}, "o'b", true},
       {{"O'Brien", "", "", "", "", ""}, "br", false},
-      {{"Straße", "", "", "", "", ""}, "strasse", false},  // ß is a letter of its own in the order
+      {{"Straße", "", "", "", "", ""}, "strasse", true},  // ß folds to ss
+      {{"Bjørn Ørsted", "", "", "", "", ""}, "bjorn orsted", true},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected)
