@@ -7,7 +7,9 @@
 
 #include "base/failure.h"
 #include "base/utf8.h"
+#include "formats/card_search_values.h"
 #include "forms/names_form.h"
+#include "store/card_identities.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
 #include "ui/screen/cell_screen.h"
@@ -88,6 +90,26 @@ std::string countText(records::MatchingRecords& matches) {
          (total == 1 ? " record" : " records");
 }
 
+// The third column of a match: field 3, or, where the words looked for
+// matched none of the three fields shown, the value that matched (another
+// field, or a value of the record's kept card), so that a row shows why it
+// is there.
+std::string shownThird(records::PeopleTable& table, const records::PeopleTable::OrderedRow& record,
+                       const std::vector<std::string>& words) {
+  const records::PeopleTable::StoredFields& fields = record.fields;
+  if (words.empty() || records::recordMatches({fields[0], fields[1], fields[2], "", "", ""}, words))
+    return fields[2];
+  const std::vector<std::string> shown = {fields[0], fields[1], fields[2]};
+  std::vector<std::string> others = {fields[3], fields[4], fields[5]};
+  if (const std::optional<std::string> matched = records::matchedValue(shown, others, words)) return *matched;
+  records::CardIdentities& cards = table.cards();
+  if (const std::optional<records::CardIdentity> identity =
+          cards.exists() ? cards.of(record.id.value) : std::nullopt) {
+    for (std::string& value : records::cardSearchTexts(identity->card)) others.push_back(std::move(value));
+  }
+  return records::matchedValue(shown, others, words).value_or(fields[2]);
+}
+
 constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
 
 }  // namespace
@@ -100,7 +122,7 @@ class RecordListRows : public ListSource {
  public:
   RecordListRows(records::PeopleTable& table, std::shared_ptr<const records::RecordOrder> order,
                  std::string_view text)
-      : matches_(table, std::move(order), text) {}
+      : table_(table), matches_(table, std::move(order), text) {}
 
   RowCount rowCount() override {
     matches_.find(asked_ ? matches_.found() + kShownRows : kShownRows + 1);
@@ -109,12 +131,15 @@ class RecordListRows : public ListSource {
   }
   std::string rowText(std::size_t row) override {
     const records::PeopleTable::OrderedRow* record = matches_.at(row);
-    return record ? listLine(record->fields[0], record->fields[1], record->fields[2]) : std::string();
+    return record
+               ? listLine(record->fields[0], record->fields[1], shownThird(table_, *record, matches_.words()))
+               : std::string();
   }
 
   records::MatchingRecords& matches() { return matches_; }
 
  private:
+  records::PeopleTable& table_;
   records::MatchingRecords matches_;
   bool asked_ = false;
 };
