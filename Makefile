@@ -77,6 +77,7 @@ bench: build
 	$(RELEASE_DIR)/bench/kivoran_paste_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_sync_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_query_bench $(RELEASE_DIR)/kivoran
+	$(RELEASE_DIR)/bench/kivoran_search_index_size_bench
 
 # Only the layers the targets use are built, with clang and libFuzzer's
 # coverage; the g++ trees never need clang.
