@@ -85,6 +85,7 @@ bench: bench-deps build
 	$(RELEASE_DIR)/bench/kivoran_sync_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_query_bench $(RELEASE_DIR)/kivoran
 	$(RELEASE_DIR)/bench/kivoran_startup_bench $(RELEASE_DIR)/kivoran
+	$(RELEASE_DIR)/bench/kivoran_search_index_size_bench
 
 # Only the layers the targets use are built, with clang and libFuzzer's
 # coverage; the g++ trees never need clang.

@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "commands/subcommand.h"
+#include "formats/card_search_values.h"
 
 namespace kivoran::commands {
 
@@ -137,6 +138,7 @@ struct Described {
 
 int runCommandLine(int argc, const char* const* argv, const CommandStreams& streams, std::string_view version,
                    const StartForm& startForm) {
+  records::installCardSearch();
   CLI::App app("", "kivoran");
   std::string folder = ".";
   app.set_version_flag("--version", "kivoran " + std::string(version));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kivoran query TEXT: the records a text finds, by the rule of the record
-// list (search_index.h) over all six fields, in the order of field 1, for
+// list (search_index.h) over every value, in the order of field 1, for
 // a mail program's address completion: mutt's query_command, aerc's
 // address-book-cmd, or every field as tab-separated values.
 #include <CLI/CLI.hpp>
@@ -15,6 +15,7 @@
 #include "commands/contact_folder.h"
 #include "commands/contact_roles.h"
 #include "commands/progress_line.h"
+#include "commands/query_lines.h"
 #include "commands/subcommand.h"
 #include "formats/contact_fields.h"
 #include "formats/group_list.h"
@@ -113,7 +114,7 @@ class QueryCommand : public Subcommand {
   }
 
  private:
-  // address, name and phone of each match that has an address.
+  // A line of each address of each match (query_lines.h).
   std::size_t addresses(records::PeopleTable& table, const records::ContactFieldNames& names,
                         const std::string& text, std::string& lines, const CommandStreams& streams) {
     const std::optional<std::size_t> address = fieldOf(names, "EMAIL");
@@ -121,19 +122,17 @@ class QueryCommand : public Subcommand {
       streams.err << "kivoran: no field is named for e-mail addresses (E-mail, Email or Mail)\n";
       return 0;
     }
-    const std::size_t name = fieldOf(names, "FN").value_or(0);
-    const std::optional<std::size_t> phone = fieldOf(names, "TEL");
+    const MailColumns columns{*address, fieldOf(names, "FN").value_or(0), fieldOf(names, "TEL")};
     records::MatchingRecords found(table, 1, text);
     records::OutgoingCounts replaced;
     std::size_t count = 0;
     for (std::size_t i = 0, all = found.count(); i < all; ++i) {
       const records::PeopleTable::OrderedRow* row = found.at(i);
       if (!row || !inGroup(*row)) continue;
-      const std::string mail = records::outgoingText(row->fields[*address], replaced);
-      if (mail.empty()) continue;
-      lines += mail + '\t' + records::outgoingText(row->fields[name], replaced) + '\t' +
-               (phone ? records::outgoingText(row->fields[*phone], replaced) : std::string()) + '\n';
-      ++count;
+      for (const std::string& line : mailLines(table, *row, columns, found.words(), replaced)) {
+        lines += line;
+        ++count;
+      }
     }
     return count;
   }

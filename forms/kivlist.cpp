@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/failure.h"
+#include "formats/card_search_values.h"
 #include "forms/card_marks.h"
 #include "forms/names_form.h"
+#include "store/card_identities.h"
 #include "store/data_file_failure.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
@@ -72,6 +74,26 @@ std::string countText(records::MatchingRecords& matches) {
          (total == 1 ? " record" : " records");
 }
 
+// The third column of a match: field 3, or, where the words looked for
+// matched none of the three fields shown, the value that matched (another
+// field, or a value of the record's kept card), so that a row shows why it
+// is there.
+std::string shownThird(records::PeopleTable& table, const records::PeopleTable::OrderedRow& record,
+                       const std::vector<std::string>& words) {
+  const records::PeopleTable::StoredFields& fields = record.fields;
+  if (words.empty() || records::recordMatches({fields[0], fields[1], fields[2], "", "", ""}, words))
+    return fields[2];
+  const std::vector<std::string> shown = {fields[0], fields[1], fields[2]};
+  std::vector<std::string> others = {fields[3], fields[4], fields[5]};
+  if (const std::optional<std::string> matched = records::matchedValue(shown, others, words)) return *matched;
+  records::CardIdentities& cards = table.cards();
+  if (const std::optional<records::CardIdentity> identity =
+          cards.exists() ? cards.of(record.id.value) : std::nullopt) {
+    for (std::string& value : records::cardSearchTexts(identity->card)) others.push_back(std::move(value));
+  }
+  return records::matchedValue(shown, others, words).value_or(fields[2]);
+}
+
 constexpr const char* kDeletedMeanwhile = "This record was deleted by another program.";
 
 }  // namespace
@@ -84,7 +106,7 @@ class RecordListRows : public ListSource {
  public:
   RecordListRows(records::PeopleTable& table, std::shared_ptr<const records::RecordOrder> order,
                  std::string_view text, std::shared_ptr<CardMarks> marks)
-      : matches_(table, std::move(order), text), marks_(std::move(marks)) {}
+      : table_(table), matches_(table, std::move(order), text), marks_(std::move(marks)) {}
 
   RowCount rowCount() override {
     matches_.find(asked_ ? matches_.found() + kShownRows : kShownRows + 1);
@@ -94,7 +116,8 @@ class RecordListRows : public ListSource {
   std::string rowText(std::size_t row) override {
     const records::PeopleTable::OrderedRow* record = matches_.at(row);
     if (!record) return {};
-    std::string line = listLine(record->fields[0], record->fields[1], record->fields[2]);
+    std::string line =
+        listLine(record->fields[0], record->fields[1], shownThird(table_, *record, matches_.words()));
     if (marks_->holdsMore(record->id)) line += CardMarks::kMark;
     return line;
   }
@@ -102,6 +125,7 @@ class RecordListRows : public ListSource {
   records::MatchingRecords& matches() { return matches_; }
 
  private:
+  records::PeopleTable& table_;
   records::MatchingRecords matches_;
   std::shared_ptr<CardMarks> marks_;
   bool asked_ = false;

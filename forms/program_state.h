@@ -4,6 +4,7 @@
 // on the contact table and the one printer channel.
 #include <string>
 
+#include "formats/card_search_values.h"
 #include "services/printer_channel.h"
 #include "store/people_record.h"
 #include "store/people_table.h"
@@ -11,6 +12,9 @@
 namespace kivoran {
 
 struct ProgramState {
+  // The search index reads the kept cards through formats.
+  ProgramState() { records::installCardSearch(); }
+
   std::string printerPort;     // "LPT1", "LPT2" or "LPT3"; empty until the settings load
   std::string helpFile;        // "KIVORAN.HLP", set when the main form loads
   int helpTopic = 0;           // topic the help viewer shows and prints

@@ -144,6 +144,7 @@ void CardIdentities::keep(std::int64_t record, const CardIdentity& identity) {
   ResetOnExit reset(insert);
   bindIdentity(insert, record, identity);
   stepRow(insert);
+  if (kept_) kept_(record);
 }
 
 void CardIdentities::bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity) {
@@ -171,6 +172,7 @@ bool CardIdentities::keepNew(std::int64_t record, const CardIdentity& identity) 
   const int code = sqlite3_step(insert);
   if (code == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return false;
   if (code != SQLITE_DONE) check(code, db_);
+  if (kept_) kept_(record);
   return true;
 }
 

@@ -16,6 +16,7 @@
 // Failures throw Failure with number error::kDatabase.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class CardIdentities : public SideTable {
   // Removes the rows of records that no longer exist; returns how many.
   std::int64_t removeOrphans();
 
+  // Called with the record once its identity is kept (by keep or keepNew),
+  // in the same transaction: the search index takes in its card.
+  void onKept(std::function<void(std::int64_t record)> kept) { kept_ = std::move(kept); }
+
   // Keeps the identity of a record just added, in one statement: false,
   // keeping nothing, when another record has its UID already.
   bool keepNew(std::int64_t record, const CardIdentity& identity);
@@ -103,6 +108,7 @@ class CardIdentities : public SideTable {
  private:
   void bindIdentity(sqlite3_stmt* insert, std::int64_t record, const CardIdentity& identity);
 
+  std::function<void(std::int64_t)> kept_;
   mutable sqlite::Statement of_, recordOf_, recordOfSource_, keep_, keepNew_, forget_;
 };
 

@@ -196,13 +196,15 @@ void MatchingRecords::walkUntil(std::size_t found, bool bounded) {
   }
 }
 
+// The rule is tested on what the index holds of each record (its fields
+// and its card), or would hold where there is no index.
 void MatchingRecords::walkTo(std::size_t end) {
-  std::vector<RecordId> ids;
-  for (std::size_t p = walked_; p < end; ++p) ids.push_back(order_->at(p));
-  const std::map<std::int64_t, PeopleTable::OrderedRow> rows = byId(table_.rowsWithIds(ids));
+  std::vector<std::int64_t> ids;
+  for (std::size_t p = walked_; p < end; ++p) ids.push_back(order_->at(p).value);
+  const std::map<std::int64_t, std::string> texts = table_.search().textsOf(ids);
   for (; walked_ < end; ++walked_) {
-    const auto row = rows.find(order_->at(walked_).value);
-    if (row != rows.end() && recordMatches(row->second.fields, words_))
+    const auto text = texts.find(order_->at(walked_).value);
+    if (text != texts.end() && searchTextMatches(text->second, words_))
       positions_.push_back(static_cast<std::uint32_t>(walked_));
   }
   if (walked_ == order_->size()) counted_ = true;

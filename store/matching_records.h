@@ -25,7 +25,8 @@
 //   before the slices are done, take every match from the index at once
 //   (about 60 ms for a million).
 // - without the search index (a file that may not be written): the order
-//   is walked and the rule tested on every record walked, a slice of it
+//   is walked and the rule tested on every record walked (its fields and
+//   its card, as the index would hold them), a slice of it
 //   for a screenful (find) and the rest by countSome(); counting walks on
 //   to the end.
 //
@@ -104,6 +105,8 @@ class MatchingRecords {
   bool countSome();
   // How many records there are.
   std::size_t total();
+  // The words looked for, folded (searchWords).
+  const std::vector<std::string>& words() const { return words_; }
 
   // The record at position i of the matches (from 0); null past the end
   // and for a record deleted since. Valid until the next call. A screenful

@@ -292,8 +292,9 @@ class PeopleTable {
   // until the transaction ends. Transactions do not nest.
   void inOneTransaction(const std::function<void()>& work);
 
-  // Rebuilds the six indexes from the table's rows, in one transaction, in
-  // this version of the text order, and records that version in the file.
+  // Rebuilds the six indexes from the table's rows, and the search index
+  // where the file has one, in one transaction, in this version of the text
+  // order, and records that version in the file.
   void rebuildIndexes();
 
   // Lets the handle keep up to this many bytes of the data file in memory,

@@ -30,6 +30,7 @@ void PeopleTable::Impl::buildNewFile(PeopleTable& table, const fs::path& path,
   db = openConnection(path, busyTimeout, false);
   cards = std::make_unique<CardIdentities>(db.get());
   search = std::make_unique<SearchIndex>(db.get());
+  cards->onKept([index = search.get()](std::int64_t record) { index->refresh(record); });
   execute(db.get(), "BEGIN IMMEDIATE");
   holdSchema(true);
   buildingNewFile = true;

@@ -43,6 +43,8 @@ void PeopleTable::rebuildIndexes() {
   impl_->readAhead.clear();  // read in the order the indexes had
   inOneTransaction([&] {
     execute(db, "REINDEX " + quotedName(kPeopleTableName));
+    // The search index holds texts folded as the order folds them.
+    if (impl_->search->exists()) impl_->search->build();
     stampTextOrderVersion(db);
   });
 }

@@ -196,6 +196,7 @@ void PeopleTable::open(const fs::path& path, const OpenOptions& options) {
   impl_->db = std::move(db);
   impl_->cards = std::make_unique<CardIdentities>(impl_->db.get());
   impl_->search = std::make_unique<SearchIndex>(impl_->db.get());
+  impl_->cards->onKept([search = impl_->search.get()](std::int64_t record) { search->refresh(record); });
   impl_->syncState = std::make_unique<SyncState>(impl_->db.get());
   impl_->readOnly = readOnly;
   impl_->mainFile = mainFileOf(impl_->db.get());

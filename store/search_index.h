@@ -3,14 +3,19 @@
 // Finding records by any part of any field, as the text order sees them
 // (case and accents aside): an FTS5 table of the trigram tokenizer,
 // KivoranSearch, in the data file beside People, holding for each record
-// its six fields folded (foldForSearch) with the start of every word
-// marked. People and its indexes stay exactly as they are.
+// its six fields and every text value of its kept card (store/card_value_reader.h),
+// each folded (foldForSearch) with the start of every word marked; a value
+// that is a number written with blanks, dashes, dots, brackets or slashes
+// and perhaps a leading + (a phone number, a date) is held by its digits
+// alone too. People and its indexes stay exactly as they are.
 //
 // The rule, for each word of the text looked for (words are parted by
 // spaces; every word must match, in any field and any order): a word of
 // three characters or more matches anywhere inside a field; a word of one
 // or two characters matches the start of a word of a field (a trigram
-// cannot see it elsewhere, and one typing "mü" means Müller). The marks
+// cannot see it elsewhere, and one typing "mü" means Müller); a word that
+// is a number so written matches by its digits alone too ("555-0100" and
+// "+15550100" find "+1 555 0100"). The marks
 // make the short words trigrams too: two marks begin each field and follow
 // each space, so "mu" is looked for as mark + "mu", "m" as two marks + "m".
 //
@@ -24,6 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +47,27 @@ using SearchFields = std::array<std::string, 6>;
 // The words of a text looked for, each folded; empty ones dropped. Pure.
 std::vector<std::string> searchWords(std::string_view text);
 
-// What the index holds for a record. Pure.
-std::string searchTextOf(const SearchFields& fields);
+// The digits of a folded text that is a number written with blanks,
+// dashes, dots, brackets or slashes and perhaps a leading +; empty for any
+// other text. Pure.
+std::string phoneDigits(std::string_view text);
 
-// Whether a record's fields hold every word by the rule above: what the
-// index finds, told from the fields themselves. Pure.
+// What the index holds for a record: its fields, then the values of its
+// card that are not among them already. Pure.
+std::string searchTextOf(const SearchFields& fields, std::span<const std::string> cardValues = {});
+
+// Whether a text of the index holds every word by the rule above: what the
+// index finds, told from the text itself. Pure.
+bool searchTextMatches(std::string_view text, const std::vector<std::string>& words);
+// The same for a record of these fields and no card.
 bool recordMatches(const SearchFields& fields, const std::vector<std::string>& words);
+
+// What to show of a match beside the values shown of it: the first of the
+// others that holds a word none of the shown values holds; none when the
+// shown values hold every word. Pure.
+std::optional<std::string> matchedValue(std::span<const std::string> shown,
+                                        std::span<const std::string> others,
+                                        const std::vector<std::string>& words);
 
 // The FTS5 query of the words (empty for no words). Pure.
 std::string searchQueryOf(const std::vector<std::string>& words);
@@ -78,9 +101,18 @@ class SearchIndex : public SideTable {
   // is made again.
   void build(const std::function<void(std::size_t done, std::size_t total)>& onProgress = {});
 
-  // Keeping it in step: nothing when the table is not there.
+  // Keeping it in step: nothing when the table is not there. The record's
+  // kept card, if it has one, is read from KivoranCards.
   void add(std::int64_t record, const SearchFields& fields);
   void remove(std::int64_t record);
+  // After the record's card was kept anew: its text made again from People
+  // and the card.
+  void refresh(std::int64_t record);
+
+  // What the index holds of each of these records (or, without the table,
+  // would hold): by rowid, for those that exist. A query for up to 64 at a
+  // time.
+  std::map<std::int64_t, std::string> textsOf(const std::vector<std::int64_t>& records) const;
 
   // The records (rowids, ascending) that match every word, at most limit of
   // them. The table must exist.
@@ -101,7 +133,10 @@ class SearchIndex : public SideTable {
   std::vector<std::string> problems(const CompanionTally& tally) const;
 
  private:
-  mutable sqlite::Statement add_, remove_, matching_, matchingAfter_, count_;
+  bool hasCards() const;
+  std::vector<std::string> cardValuesOf(std::int64_t record) const;
+
+  mutable sqlite::Statement add_, remove_, matching_, matchingAfter_, count_, cardOf_, fieldsOf_;
 };
 
 }  // namespace kivoran::records

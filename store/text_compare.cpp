@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/ascii.h"
+#include "store/letter_folds.h"
 
 namespace kivoran::records {
 namespace {
@@ -56,25 +58,43 @@ UChar32 baseLetter(UChar32 c) {
   return base;
 }
 
-Weight computeWeight(char32_t codePoint) {
+// A character's weights: one, or two for a letter that folds to two
+// (letter_folds.h: ß as s and s), the first in the low bits and the second
+// letter, an ASCII one, above them.
+using Weights = std::uint32_t;
+constexpr unsigned kSecondLetterShift = 24;
+constexpr Weights kFirstWeightMask = (Weights{1} << kSecondLetterShift) - 1;
+
+Weight firstWeight(Weights weights) { return weights & kFirstWeightMask; }
+Weight secondWeight(Weights weights) {
+  const Weights second = weights >> kSecondLetterShift;
+  return second == 0 ? 0 : kAsciiWeights[second];
+}
+
+Weights computeWeights(char32_t codePoint) {
   const auto c = static_cast<UChar32>(codePoint);
-  if (!u_isalpha(c)) return static_cast<Weight>(codePoint);
-  return kLetterBase + static_cast<Weight>(u_foldCase(baseLetter(c), U_FOLD_CASE_DEFAULT));
+  if (!u_isalpha(c)) return static_cast<Weights>(codePoint);
+  const auto folded = static_cast<char32_t>(u_foldCase(baseLetter(c), U_FOLD_CASE_DEFAULT));
+  const std::string_view fold = letterFold(folded);
+  if (fold.empty()) return kLetterBase + static_cast<Weights>(folded);
+  Weights weights = kAsciiWeights[static_cast<unsigned char>(fold[0])];
+  if (fold.size() > 1) weights |= static_cast<Weights>(fold[1]) << kSecondLetterShift;
+  return weights;
 }
 
 // Weights of the Basic Multilingual Plane, filled in on first use of each
 // character; 0 means "not yet computed" (weights are stored plus one). The
 // entries are atomics so that concurrent comparisons stay well defined; every
 // writer stores the same value.
-std::atomic<Weight> bmpWeightCache[0x10000];
+std::atomic<Weights> bmpWeightCache[0x10000];
 
-Weight weightOf(char32_t codePoint) {
+Weights weightsOf(char32_t codePoint) {
   if (codePoint < 128) return kAsciiWeights[codePoint];
-  if (codePoint >= 0x10000) return computeWeight(codePoint);
-  std::atomic<Weight>& entry = bmpWeightCache[codePoint];
-  Weight cached = entry.load(std::memory_order_relaxed);
+  if (codePoint >= 0x10000) return computeWeights(codePoint);
+  std::atomic<Weights>& entry = bmpWeightCache[codePoint];
+  Weights cached = entry.load(std::memory_order_relaxed);
   if (cached == 0) {
-    cached = computeWeight(codePoint) + 1;
+    cached = computeWeights(codePoint) + 1;
     entry.store(cached, std::memory_order_relaxed);
   }
   return cached - 1;
@@ -99,6 +119,21 @@ std::size_t afterMarks(std::string_view text, std::size_t pos) {
 
 bool isLetterWeight(Weight weight) { return weight >= kLetterBase; }
 
+// The next weight of a text from pos on: the weight left over from a letter
+// that folds to two, or that of the character at pos, which pos passes
+// (with the marks after a letter).
+Weight nextWeight(std::string_view text, std::size_t& pos, Weight& leftOver) {
+  if (leftOver != 0) return std::exchange(leftOver, 0);
+  const Utf8Character c = decodeCharacter(text, pos);
+  pos += c.length;
+  const Weights weights = weightsOf(c.codePoint);
+  if (isLetterWeight(firstWeight(weights))) {
+    pos = afterMarks(text, pos);
+    leftOver = secondWeight(weights);
+  }
+  return firstWeight(weights);
+}
+
 }  // namespace
 
 int compareText(std::string_view a, std::string_view b) {
@@ -106,32 +141,29 @@ int compareText(std::string_view a, std::string_view b) {
   b = withoutTrailingSpaces(b);
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    const auto byteA = static_cast<unsigned char>(a[i]);
-    const auto byteB = static_cast<unsigned char>(b[j]);
+  Weight leftOverA = 0;
+  Weight leftOverB = 0;
+  while ((i < a.size() || leftOverA != 0) && (j < b.size() || leftOverB != 0)) {
     Weight weightA = 0;
     Weight weightB = 0;
-    if ((byteA | byteB) < 0x80) {
-      weightA = kAsciiWeights[byteA];
-      weightB = kAsciiWeights[byteB];
-      ++i;
-      ++j;
-    } else {
-      const Utf8Character characterA = decodeCharacter(a, i);
-      const Utf8Character characterB = decodeCharacter(b, j);
-      weightA = weightOf(characterA.codePoint);
-      weightB = weightOf(characterB.codePoint);
-      i += characterA.length;
-      j += characterB.length;
+    const bool plain = (leftOverA | leftOverB) == 0 &&
+                       (static_cast<unsigned char>(a[i]) | static_cast<unsigned char>(b[j])) < 0x80;
+    if (plain) {
+      weightA = kAsciiWeights[static_cast<unsigned char>(a[i++])];
+      weightB = kAsciiWeights[static_cast<unsigned char>(b[j++])];
+      if (weightA != weightB) return weightA < weightB ? -1 : 1;
+      if (isLetterWeight(weightA)) {
+        i = afterMarks(a, i);
+        j = afterMarks(b, j);
+      }
+      continue;
     }
+    weightA = nextWeight(a, i, leftOverA);
+    weightB = nextWeight(b, j, leftOverB);
     if (weightA != weightB) return weightA < weightB ? -1 : 1;
-    if (isLetterWeight(weightA)) {
-      i = afterMarks(a, i);
-      j = afterMarks(b, j);
-    }
   }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
+  if (i < a.size() || leftOverA != 0) return 1;
+  if (j < b.size() || leftOverB != 0) return -1;
   return 0;
 }
 
@@ -150,12 +182,14 @@ std::string foldForSearch(std::string_view text) {
     }
     const Utf8Character c = decodeCharacter(text, pos);
     pos += c.length;
-    const Weight weight = isUndecodedByte(c.codePoint) ? c.codePoint : weightOf(c.codePoint);
-    if (!isLetterWeight(weight)) {
+    const Weights weights = isUndecodedByte(c.codePoint) ? c.codePoint : weightsOf(c.codePoint);
+    if (!isLetterWeight(firstWeight(weights))) {
       appendUtf8(folded, c.codePoint);
       continue;
     }
-    appendUtf8(folded, static_cast<char32_t>(weight - kLetterBase));
+    appendUtf8(folded, static_cast<char32_t>(firstWeight(weights) - kLetterBase));
+    if (const Weight second = secondWeight(weights); second != 0)
+      folded += static_cast<char>(second - kLetterBase);
     pos = afterMarks(text, pos);
   }
   return folded;

@@ -4,11 +4,16 @@
 //
 //  - trailing spaces are ignored ("Smith   " equals "Smith");
 //  - a letter compares as its folded base letter (é as e, Ç as c); a letter
-//    without a base letter (Æ, Ø, ß) compares as its own folded code point;
+//    with a stroke, the dotless ı and the letters written as two compare as
+//    the letters of their fold (letter_folds.h: Ø as o, Ł as l, ı as i, ß as
+//    s and s, Æ as a and e, Þ as t and h); any other letter without a base
+//    letter compares as its own folded code point;
 //    combining marks after a letter belong to it ("e" + U+0301 is "é");
 //  - every non-letter sorts before every letter, non-letters by code point
 //    among themselves (space < digits < "[" and "{" < letters);
-//  - the first difference decides, and a prefix sorts first.
+//  - the first difference decides, and a prefix sorts first; the letters
+//    compared are those of the fold, so that a letter folding to two is two
+//    letters here ("Straße" equals "Strasse", "Æbelø" sorts as "Aebelo").
 //
 // Texts are UTF-8. A byte that does not begin a well-formed sequence counts as
 // one character of its own, so any byte string has a place in the order and
@@ -29,7 +34,8 @@ inline constexpr std::string_view kTextCollationName = "KIVORAN_TEXT";
 // The version of this order. A data file keeps the version its indexes were
 // built with (PRAGMA user_version); one of an older version has its indexes
 // rebuilt when it is opened. Version 2: combining marks belong to their letter.
-inline constexpr int kTextCollationVersion = 2;
+// Version 3: letters with strokes and letters written as two fold.
+inline constexpr int kTextCollationVersion = 3;
 
 // Negative, zero or positive as a sorts before, with or after b.
 int compareText(std::string_view a, std::string_view b);

@@ -76,18 +76,19 @@ TEST_P(QueryOutput, IsWhatTheMailProgramReads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, QueryOutput,
-    ::testing::Values(OutputCase{"mutt by default, muller finding Müller, no line without an address",
+    ::testing::Values(OutputCase{"mutt by default, muller finding Müller, no line without an address, "
+                                 "the notes that matched shown for Dora",
                                  {"muller"},
                                  0,
                                  "kivoran: 3 matches\n"
                                  "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
-                                 "dora@example.com\tDora \xEF\xBF\xBD\t\n"
+                                 "dora@example.com\tDora \xEF\xBF\xBD\tmuller\n"
                                  "anna@example.org\tAnna Muller\t\n"},
                       OutputCase{"aerc without the first line",
                                  {"--format", "aerc", "MÜLLER"},
                                  0,
                                  "hans@mueller.example\tMüller, Hans\t+49 30 1234\n"
-                                 "dora@example.com\tDora \xEF\xBF\xBD\t\n"
+                                 "dora@example.com\tDora \xEF\xBF\xBD\tmuller\n"
                                  "anna@example.org\tAnna Muller\t\n"},
                       OutputCase{"one match",
                                  {"hans", "mü"},
@@ -155,7 +156,7 @@ TEST_F(QueryCommand, BuildsTheIndexWhereItMayAndFindsTheSameWithout) {
   });
   EXPECT_EQ(child.status, 0) << child.out;
   EXPECT_EQ(child.out,
-            "hans@mueller.example\tMüller, Hans\t+49 30 1234\ndora@example.com\tDora \xEF\xBF\xBD\t\n"
+            "hans@mueller.example\tMüller, Hans\t+49 30 1234\ndora@example.com\tDora \xEF\xBF\xBD\tmuller\n"
             "anna@example.org\tAnna Muller\t\n");
   EXPECT_EQ(folder_.read("KIVORAN.MDB"), before);
 
@@ -167,6 +168,81 @@ TEST_F(QueryCommand, BuildsTheIndexWhereItMayAndFindsTheSameWithout) {
   table.open(folder_ / "KIVORAN.MDB");
   EXPECT_TRUE(table.search().exists());
   EXPECT_TRUE(table.search().problems().empty());
+}
+
+}  // namespace
+}  // namespace kivoran::commands
+
+namespace kivoran::commands {
+namespace {
+
+// Cards from a phone: more addresses, phones and notes than the six
+// fields hold, and an address longer than a field.
+constexpr std::string_view kPhoneCards =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Priya Raghunathan\r\n"
+    "EMAIL;TYPE=HOME:priya.raghunathan.venkataraman@longmail.example.org\r\n"
+    "EMAIL;TYPE=WORK:priya@acme.example\r\nTEL;TYPE=WORK:+1 555 0100\r\n"
+    "NOTE:met at the Łódź conference\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Schäfer\r\nEMAIL:anna@example.de\r\n"
+    "TEL;TYPE=HOME:+49 30 1234\r\nTEL;TYPE=CELL:+49 171 5550199\r\nTEL:+49 89 7771\r\n"
+    "BDAY:1985-04-12\r\nEND:VCARD\r\n";
+
+class QueryOfCards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("KIVORAN.CFG", kSettings);
+    folder_.write("phone.vcf", kPhoneCards);
+    testing::makeTable(folder_.path(), {});
+    const CommandRun run = runKivoran({"-C", dir(), "import", (folder_ / "phone.vcf").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  std::string dir() const { return folder_.path().string(); }
+  TempFolder folder_;
+};
+
+// Every address of a card, whole; found by any value of the card, a phone
+// number by its digits however written; the value that matched shown where
+// it is not among the line's own.
+TEST_F(QueryOfCards, GiveEveryAddressWholeAndFindEveryValue) {
+  const std::string priya =
+      "priya.raghunathan.venkataraman@longmail.example.org\tPriya Raghunathan\t+1 555 0100\n"
+      "priya@acme.example\tPriya Raghunathan\t+1 555 0100\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"priya", priya},
+      {"venkataraman", priya},
+      {"5550100", priya},
+      {"555-0100", priya},
+      {"+15550100", priya},
+      {"lodz",
+       "priya.raghunathan.venkataraman@longmail.example.org\tPriya Raghunathan\tmet at the Łódź conference\n"
+       "priya@acme.example\tPriya Raghunathan\tmet at the Łódź conference\n"},
+      {"897771", "anna@example.de\tAnna Schäfer\t+49 89 7771\n"},
+      {"schafer 171", "anna@example.de\tAnna Schäfer\t+49 171 5550199\n"},
+      {"19850412", "anna@example.de\tAnna Schäfer\t1985-04-12\n"},
+  };
+  for (const auto& [text, out] : cases) {
+    const CommandRun run = runKivoran({"-C", dir(), "query", "--format", "aerc", text});
+    EXPECT_EQ(run.out, out) << text;
+    EXPECT_EQ(run.status, 0) << text << run.err;
+  }
+}
+
+// An address changed on the form goes out as changed, in the place of the
+// one it came from; the card's other one stays.
+TEST_F(QueryOfCards, GiveAnAddressChangedOnTheFormInItsPlace) {
+  records::PeopleTable table;
+  table.open(folder_ / "KIVORAN.MDB");
+  table.selectOrder(2);
+  ASSERT_TRUE(table.seekEqual("Priya Raghunathan"));
+  records::PeopleRecord record;
+  table.read(record);
+  record.setField(3, "p.r@new.example");
+  table.updateCurrent(record);
+  table.close();
+  const CommandRun run = runKivoran({"-C", dir(), "query", "--format", "aerc", "priya"});
+  EXPECT_EQ(run.out,
+            "p.r@new.example\tPriya Raghunathan\t+1 555 0100\n"
+            "priya@acme.example\tPriya Raghunathan\t+1 555 0100\n");
 }
 
 }  // namespace

@@ -100,3 +100,32 @@ TEST(CollationVersion, ANewFileCarriesTheVersionAndIsNotRebuiltAgain) {
 
 }  // namespace
 }  // namespace kivoran::records
+
+namespace kivoran::records {
+namespace {
+
+// The search index holds texts folded by the order: an older file has it
+// made again with the indexes.
+TEST(CollationVersion, AnOlderFileHasItsSearchIndexMadeAgainWhenOpened) {
+  testing::TempFolder folder;
+  const auto path = folder / "KIVORAN.MDB";
+  makeFileOfAnOlderOrder(path, {"Łukasz Straße", "Zed"});
+  {
+    PeopleTable people;
+    people.open(path);
+    people.search().build();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE KivoranSearch SET text = 'as an older fold'; PRAGMA user_version = 2",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  PeopleTable people;
+  people.open(path);
+  EXPECT_EQ(people.search().matching(searchWords("lukasz strasse"), 10).size(), 1u);
+  EXPECT_TRUE(people.search().problems().empty());
+}
+
+}  // namespace
+}  // namespace kivoran::records

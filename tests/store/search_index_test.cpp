@@ -12,6 +12,9 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "formats/card_search_values.h"
+#include "store/card_identities.h"
+#include "store/matching_records.h"
 #include "store/people_table.h"
 #include "store/text_compare.h"
 #include "support/contact_tables.h"
@@ -28,6 +31,23 @@ struct MatchCase {
   std::string text;
   bool expected;
 };
+
+// A number written with blanks, dashes, dots or brackets matches by its
+// digits alone, whichever way either side writes it.
+TEST(SearchRule, MatchesANumberByItsDigitsAlone) {
+  const SearchFields fields = {"Ann Lee", "+1 555 0100", "call (030) 12.34 after six", "", "", ""};
+  const std::vector<MatchCase> cases = {
+      {fields, "5550100", true},   {fields, "555-0100", true},
+      {fields, "+15550100", true}, {fields, "+1 555 0100", true},
+      {fields, "1-555", true},     {fields, "55", true},  // two digits: the start of a word, as written
+      {fields, "50", false},       {fields, "5550101", false},
+      {fields, "5550100x", false}, {fields, "(030)", true},  // inside a text, as written
+      {fields, "0301234", false},                            // a text with words is no number
+      {fields, "555+0100", false},                           // a + only in front
+  };
+  for (const MatchCase& c : cases)
+    EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected) << "\"" << c.text << "\"";
+}
 
 TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
   const SearchFields mueller = {"Jürgen Müller",  "+49 30 1234567", "Bäckerei",
@@ -58,7 +78,8 @@ TEST(SearchRule, MatchesEveryWordInAnyFieldInAnyOrder) {
       {{"東京タワー", "", "", "", "", ""}, "東京", true},
       {{"O'Brien", "", "", "", "", ""}, "o'b", true},
       {{"O'Brien", "", "", "", "", ""}, "br", false},
-      {{"Straße", "", "", "", "", ""}, "strasse", false},  // ß is a letter of its own in the order
+      {{"Straße", "", "", "", "", ""}, "strasse", true},  // ß folds to ss
+      {{"Bjørn Ørsted", "", "", "", "", ""}, "bjorn orsted", true},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(recordMatches(c.fields, searchWords(c.text)), c.expected)
@@ -143,6 +164,46 @@ TEST_F(SearchIndexTest, IsKeptInStepWithEveryWrite) {
                Failure);
   EXPECT_EQ(found("bob"), std::vector<std::string>{"Bob Smith"});
   EXPECT_TRUE(table_.search().problems().empty());
+}
+
+// A record's kept card is searched through, every value of it, a number by
+// its digits too, from the moment the card is kept, through changes of the
+// record's fields, in a walk of the order as through the index, and check
+// finds the index in step.
+TEST_F(SearchIndexTest, HoldsEveryValueOfAKeptCard) {
+  installCardSearch();
+  ASSERT_TRUE(table_.seekEqual("Anna Muller"));
+  const RecordId anna = *table_.currentId();
+  CardIdentity identity;
+  identity.uid = "urn:uuid:anna";
+  identity.card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Muller\r\nTEL;TYPE=CELL:+49 171 5550199\r\n"
+      "NOTE:Łódź office\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJDREVG\r\nEND:VCARD\r\n";
+  table_.cards().keep(anna.value, identity);
+  const std::vector<std::string> anne = {"Anna Muller"};
+  for (const char* text : {"171", "5550199", "+491715550199", "lodz", "office hamb"})
+    EXPECT_EQ(found(text), anne) << text;
+  EXPECT_TRUE(found("qujd").empty()) << "a photo is no text";
+  PeopleRecord renamed;
+  table_.read(renamed);
+  renamed.setField(1, "Anna Weber");
+  table_.updateCurrent(renamed);
+  EXPECT_EQ(found("lodz"), std::vector<std::string>{"Anna Weber"});
+  EXPECT_TRUE(table_.search().problems().empty());
+  // Walking the order tests what the index holds, the card with it.
+  MatchingRecords walked(table_, 1, "lodz", MatchingLimits{.few = 0, .walkRows = 100});
+  EXPECT_EQ(walked.count(), 1u);
+  ASSERT_NE(walked.at(0), nullptr);
+  EXPECT_EQ(walked.at(0)->id, anna);
+  // Another program changes the card: check tells.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE KivoranCards SET card = replace(card, 'office', 'depot')", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_THAT(table_.search().problems(),
+              ::testing::ElementsAre(HasSubstr("differs from what the search index")));
 }
 
 // Another program's writes leave the index behind: check tells, and repair

@@ -77,14 +77,16 @@ TEST(TextCompare, OrdersPairs) {
       {"Smith ", "Smith", 0},
       {"Smith  x", "Smith x", -1},
       {"a\t", "a ", 1},
-      // letters without a base letter sort by their folded code point
+      // letters without a base letter sort by their folded code point, but
+      // those of letter_folds.h (letter_folds_test.cpp)
       {"Æ", "æ", 0},
       {"Ø", "ø", 0},
-      {"Æ", "z", 1},
+      {"Æ", "z", -1},
       {"Æ", "Ø", -1},
-      {"ß", "ss", 1},
-      {"ß", "Æ", -1},      // U+00DF before U+00E6
+      {"ß", "ss", 0},
+      {"ß", "Æ", 1},       // ss after ae
       {"\u1E9E", "ß", 0},  // capital sharp s folds to ß
+      {"\u0180", "z", 1},  // ƀ, a b with a stroke outside the table
       // other scripts
       {"Ω", "ω", 0},
       {"ά", "α", 0},
@@ -177,9 +179,9 @@ TEST(TextSearch, FindsAFoldedTextInsideAnother) {
       {"São Paulo", "sao", true},
       {"Zoe\xCC\x88 Smith", "zoe", true},  // a combining mark belongs to its letter
       {"Zoë", "zoe\xCC\x88", true},
-      {"Straße", "strasse", false},  // ß is a letter of its own in the order
+      {"Straße", "strasse", true},
       {"Straße", "STRAẞE", true},
-      {"Æsop", "aesop", false},
+      {"Æsop", "aesop", true},
       {"東京タワー", "京タ", true},
       {"O'Brien, Pat", "o'brien,", true},
       {"O'Brien", "obrien", false},  // punctuation counts
