@@ -188,19 +188,26 @@ std::string leftOutColumnLines(const ImportReport& report, bool verbose) {
 // The values of cards that found no field: the card kept beside the record
 // holds them, and an export gives them back, so they are named as kept, not
 // lost.
-std::string unplacedLines(const ImportReport& report, bool dryRun) {
+std::string keptValuesLine(const ImportReport& report, bool dryRun) {
   if (report.unplacedValues == 0) return "";
   std::string properties;
   for (const records::UnplacedProperty& property : report.unplaced)
     properties +=
         (properties.empty() ? "" : ", ") + shown(property.name, 35) + " " + std::to_string(property.values);
-  std::string text =
-      counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") + " found no field and " +
-      (dryRun                       ? "would be"
-       : report.unplacedValues == 1 ? "was"
-                                    : "were") +
-      " kept in the card, not shown on the form" + (properties.empty() ? "" : ": " + properties) + ".\n";
-  if (!report.anyFieldNamedAfterAProperty) {
+  return counted(static_cast<std::size_t>(report.unplacedValues), "value", "values") +
+         " found no field and " +
+         (dryRun                       ? "would be"
+          : report.unplacedValues == 1 ? "was"
+                                       : "were") +
+         " kept in the card, not shown on the form" + (properties.empty() ? "" : ": " + properties) + ".\n";
+}
+
+// Those values, and why the cards found no field when none is named for
+// them (a card that filled no field at all was skipped, and says so above).
+std::string unplacedLines(const ImportReport& report, bool dryRun) {
+  std::string text = keptValuesLine(report, dryRun);
+  if (report.format == ContactFormat::kVcard && !report.anyFieldNamedAfterAProperty &&
+      (report.unplacedValues > 0 || report.blankRecords > 0)) {
     text +=
         "No field is named after a vCard property: fields named Name, Phone, E-mail, Address, Notes\n"
         "(Configure on the menu) take a card's FN, TEL, EMAIL, ADR and NOTE.\n";

@@ -126,11 +126,14 @@ class RecordFiller {
     placeByProperty(candidates, true);
     placeByProperty(candidates, false);
     placeParts(card, candidates, "ADR");
+    // A card that fills no field gives no record, so nothing of it is kept.
+    const bool givesRecord =
+        std::any_of(values_.begin(), values_.end(), [](const std::string& value) { return !value.empty(); });
     for (const Candidate& candidate : candidates) {
       if (candidate.taken) {
         if (candidate.value.cut && candidate.field >= 0)
           noteCut(card, candidate.field, fieldTextOf(*candidate.property), contacts);
-      } else if (!holds(candidate.value.text) && !isNameOfParts(candidate)) {
+      } else if (givesRecord && !holds(candidate.value.text) && !isNameOfParts(candidate)) {
         noteUnplaced(candidate.property->name, contacts);
       }
     }

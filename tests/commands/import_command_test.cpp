@@ -859,6 +859,8 @@ TEST(ImportCommand, ReadsStandardInputForADash) {
   EXPECT_THAT(run.out, HasSubstr("Skipped 1 card that would give a record with every field empty: line 1."));
   EXPECT_THAT(run.out, HasSubstr("No field is named after a vCard property"))
       << "the default names take nothing from a card, and the summary should say why";
+  EXPECT_THAT(run.out, ::testing::Not(HasSubstr("kept in the card")))
+      << "Ann's card was skipped: nothing of it is kept";
 }
 
 // ---------------------------------------------------------------- a dry run tells what the run does

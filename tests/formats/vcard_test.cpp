@@ -198,11 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "FN:Assistant\r\nTEL:999\r\nEND:VCARD\r\nTEL:111\r\nEND:VCARD\r\n",
                  {{"Boss", "111", "", "", "", ""}}},
         CardCase{
-            "EveryValueUnplacedUnderDefaultNames",
+            // The card fills no field: it gives no record, so none of its
+            // values is counted as kept.
+            "NoValueKeptOfACardThatFillsNoField",
             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:Lee;Ann;;;\r\nTEL:1\r\nEMAIL:a@b.c\r\nEND:VCARD\r\n",
             {{"", "", "", "", "", ""}},
             0,
-            3,
+            0,
             {"Field #1", "Field #2", "Field #3", "Field #4", "Field #5", "Field #6"}},
         CardCase{"EmptyValuesFindNoFieldAndAreNotCounted",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL:\r\nTEL: \r\nTEL:3\r\nNOTE:\r\nEND:VCARD\r\n",
