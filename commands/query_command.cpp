@@ -19,6 +19,7 @@
 #include "commands/subcommand.h"
 #include "formats/contact_fields.h"
 #include "formats/group_list.h"
+#include "store/card_identities.h"
 #include "store/matching_records.h"
 #include "store/search_index.h"
 
@@ -125,11 +126,12 @@ class QueryCommand : public Subcommand {
     const MailColumns columns{*address, fieldOf(names, "FN").value_or(0), fieldOf(names, "TEL")};
     records::MatchingRecords found(table, 1, text);
     records::OutgoingCounts replaced;
+    records::CardIdentities* cards = table.cards().exists() ? &table.cards() : nullptr;
     std::size_t count = 0;
     for (std::size_t i = 0, all = found.count(); i < all; ++i) {
       const records::PeopleTable::OrderedRow* row = found.at(i);
       if (!row || !inGroup(*row)) continue;
-      for (const std::string& line : mailLines(table, *row, columns, found.words(), replaced)) {
+      for (const std::string& line : mailLines(cards, *row, columns, found.words(), replaced)) {
         lines += line;
         ++count;
       }

@@ -41,12 +41,11 @@ std::vector<std::string> addressesOf(const records::PeopleTable::OrderedRow& row
 
 }  // namespace
 
-std::vector<std::string> mailLines(records::PeopleTable& table, const records::PeopleTable::OrderedRow& row,
-                                   const MailColumns& columns, const std::vector<std::string>& words,
-                                   records::OutgoingCounts& replaced) {
-  records::CardIdentities& cards = table.cards();
+std::vector<std::string> mailLines(records::CardIdentities* cards,
+                                   const records::PeopleTable::OrderedRow& row, const MailColumns& columns,
+                                   const std::vector<std::string>& words, records::OutgoingCounts& replaced) {
   const std::optional<records::CardIdentity> identity =
-      cards.exists() ? cards.of(row.id.value) : std::optional<records::CardIdentity>();
+      cards ? cards->of(row.id.value) : std::optional<records::CardIdentity>();
   const std::vector<CardText> values =
       identity ? records::cardTextValues(identity->card) : std::vector<CardText>{};
   const std::string name = records::outgoingText(row.fields[columns.name], replaced);

@@ -25,9 +25,12 @@ struct MailColumns {
 };
 
 // The lines of one match, each ending in a newline; none for a record
-// without an address. words: the text looked for (records::searchWords).
-std::vector<std::string> mailLines(records::PeopleTable& table, const records::PeopleTable::OrderedRow& row,
-                                   const MailColumns& columns, const std::vector<std::string>& words,
-                                   records::OutgoingCounts& replaced);
+// without an address. cards: the file's kept cards, or null when it keeps
+// none (asked once by the caller: asking the file for each match would be
+// a read transaction each). words: the text looked for
+// (records::searchWords).
+std::vector<std::string> mailLines(records::CardIdentities* cards,
+                                   const records::PeopleTable::OrderedRow& row, const MailColumns& columns,
+                                   const std::vector<std::string>& words, records::OutgoingCounts& replaced);
 
 }  // namespace kivoran::commands
